@@ -1,0 +1,42 @@
+# The two README commands and the steps under them.
+#   make run            install what is missing, build, open the viewer
+#   make test           install what is missing, build, run every test headless
+#   make test-sanitize  the same tests under AddressSanitizer and UBSan
+#   make bench          the benchmark programs (figures in bench/README.md)
+
+BUILD ?= build
+SANITIZE_BUILD ?= build-sanitize
+JOBS ?= $(shell nproc)
+export QT_QPA_PLATFORM ?= offscreen
+
+.PHONY: all deps configure build test test-sanitize run bench clean
+
+all: build
+
+deps:
+	@scripts/install-deps
+
+configure: deps
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
+
+build: configure
+	@cmake --build $(BUILD) -j $(JOBS)
+
+test: build
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+test-sanitize: deps
+	@cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHALVORA_SANITIZE=ON \
+		-DHALVORA_BUILD_BENCH=OFF > /dev/null
+	@cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	@cd $(SANITIZE_BUILD) && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
+
+run: build
+	@scripts/run-viewer $(BUILD)
+
+bench: build
+	@scripts/install-deps --bench
+	@bench/run-all $(BUILD)
+
+clean:
+	rm -rf $(BUILD) $(SANITIZE_BUILD)

@@ -1,0 +1,49 @@
+// Orvo::Graphics::Image: a raster with a source, either a picture file or a
+// ready buffer of 32-bit pixels.
+//
+// From a file: the constructor loads at once. Every failure is shown in an
+// error box under "Resim Yükleme Hatası" and leaves the image empty (0 x 0);
+// nothing reaches the caller. From a buffer: the pixels are copied as the
+// raster's second constructor copies them; no file is involved.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "graphics/GraphicsElement.h"
+
+namespace Orvo::Graphics {
+
+class Image final : public GraphicsElement {
+public:
+    Image(const std::u16string& fileName, const std::u16string& elementName);
+    Image(const std::u16string& elementName, const std::uint8_t* pixels, std::int32_t width,
+          std::int32_t height);
+    ~Image() override;
+
+    void Clear() override;
+
+    const std::u16string& GetFileName() const { return fileName; }
+    // The image library's format identifier of the file; -1 when unknown.
+    std::int32_t GetFormat() const { return format; }
+    // Bits per pixel of the file before the conversion to 32 bits; 0 when empty.
+    std::uint32_t GetBitDepth() const { return bitDepth; }
+
+private:
+    bool Load();
+    void ResetSource();
+
+    std::u16string fileName;
+    std::int32_t format = -1;
+    std::uint32_t bitDepth = 0;
+};
+
+// The system's text for the calling thread's last error (errno); empty when
+// there is none.
+std::u16string GetSystemErrorText();
+
+// Start and stop the image library, once each per program run.
+void InitialiseImageLibrary();
+void DeinitialiseImageLibrary();
+
+}  // namespace Orvo::Graphics
