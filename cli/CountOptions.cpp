@@ -1,0 +1,205 @@
+// The command line of halvora-count: a table of the options that take a value,
+// one loop over the arguments, then the checks that span several options.
+#include "cli/CountOptions.h"
+
+#include <charconv>
+#include <limits>
+#include <string_view>
+
+namespace Orvo::Count {
+
+namespace {
+
+// Reads a decimal number without sign, blanks or suffix, up to limit.
+bool ParseNumber(std::string_view text, std::uint64_t limit, std::uint64_t& value) {
+    if (text.empty() || text.front() < '0' || text.front() > '9') {
+        return false;
+    }
+    const char* end = text.data() + text.size();
+    auto [stop, code] = std::from_chars(text.data(), end, value);
+    return code == std::errc() && stop == end && value <= limit;
+}
+
+}  // namespace
+
+CountOptions::Action CountOptions::Parse(int argc, const char* const* argv, CountOptions& options,
+                                         std::string& error) {
+    options = CountOptions();
+    bool onlyFiles = false;
+    bool seenOutput = false;
+    bool seenOutputDir = false;
+    bool seenStats = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view argument = argv[i];
+        if (onlyFiles || argument == "-" || !argument.starts_with("-")) {
+            options.files.emplace_back(argument);
+            continue;
+        }
+        if (argument == "--") {
+            onlyFiles = true;
+            continue;
+        }
+        if (argument == "--help" || argument == "-h") {
+            return Action::Help;
+        }
+        if (argument == "--json") {
+            options.json = true;
+            continue;
+        }
+        // The options with a value: "--name VALUE" or "--name=VALUE".
+        std::string_view name = argument;
+        std::string_view value;
+        bool hasValue = false;
+        if (auto equals = argument.find('='); equals != std::string_view::npos) {
+            name = argument.substr(0, equals);
+            value = argument.substr(equals + 1);
+            hasValue = true;
+        }
+        bool known = name == "--output" || name == "-o" || name == "--output-dir" ||
+                     name == "--stats" || name == "--seed" || name == "--max-memory";
+        if (!known) {
+            error = "unknown option " + std::string(argument);
+            return Action::UsageError;
+        }
+        if (!hasValue) {
+            if (i + 1 >= argc) {
+                error = std::string(name) + " needs a value";
+                return Action::UsageError;
+            }
+            value = argv[++i];
+        }
+        if (name == "--output" || name == "-o") {
+            if (seenOutput || value.empty()) {
+                error = seenOutput ? "--output given twice" : "--output needs a file name";
+                return Action::UsageError;
+            }
+            seenOutput = true;
+            options.output = value;
+        } else if (name == "--output-dir") {
+            if (seenOutputDir || value.empty()) {
+                error = seenOutputDir ? "--output-dir given twice" : "--output-dir needs a folder";
+                return Action::UsageError;
+            }
+            seenOutputDir = true;
+            options.outputDir = value;
+        } else if (name == "--stats") {
+            if (seenStats || value.empty()) {
+                error = seenStats ? "--stats given twice" : "--stats needs a file name";
+                return Action::UsageError;
+            }
+            seenStats = true;
+            options.stats = value;
+        } else if (name == "--seed") {
+            std::uint64_t seed = 0;
+            if (!ParseNumber(value, std::numeric_limits<std::uint32_t>::max(), seed)) {
+                error = "--seed needs a whole number from 0 to 4294967295, not '" +
+                        std::string(value) + "'";
+                return Action::UsageError;
+            }
+            options.seed = static_cast<std::uint32_t>(seed);
+        } else {
+            std::uint64_t megabytes = 0;
+            if (!ParseNumber(value, std::uint64_t{1} << 40, megabytes) || megabytes == 0) {
+                error = "--max-memory needs a positive number of megabytes, not '" +
+                        std::string(value) + "'";
+                return Action::UsageError;
+            }
+            options.maxMemoryMb = megabytes;
+        }
+    }
+    if (seenOutput && seenOutputDir) {
+        error = "--output and --output-dir exclude each other";
+        return Action::UsageError;
+    }
+    if (options.files.empty()) {
+        error = "no input file (give one or more files, or - to read their names from stdin)";
+        return Action::UsageError;
+    }
+    return Action::Run;
+}
+
+std::string CountOptions::CheckInputs() const {
+    if (files.empty()) {
+        return "no input file";
+    }
+    if (!output.empty() && files.size() != 1) {
+        return "--output takes one input file; use --output-dir for several";
+    }
+    if (!stats.empty() && files.size() != 1) {
+        return "--stats takes one input file";
+    }
+    return {};
+}
+
+void CountOptions::ExpandStandardInput(std::istream& input) {
+    std::vector<std::string> expanded;
+    bool listRead = false;
+    for (std::string& file : files) {
+        if (file != "-") {
+            expanded.push_back(std::move(file));
+            continue;
+        }
+        if (listRead) {
+            continue;  // standard input is read once
+        }
+        listRead = true;
+        for (std::string line; std::getline(input, line);) {
+            if (!line.empty() && line.back() == '\r') {
+                line.pop_back();
+            }
+            if (!line.empty()) {
+                expanded.push_back(std::move(line));
+            }
+        }
+    }
+    files = std::move(expanded);
+}
+
+std::string CountOptions::HelpText() {
+    return R"(Usage: halvora-count [OPTIONS] FILE...
+
+Counts the zones of zone maps: pictures whose black pixels (red, green and
+blue all 0) draw the borders between zones. Each file is loaded, turned into
+a map, and every zone is found and painted in its own colour, exactly as the
+viewer does. One line per file goes to standard output:
+
+    FILE<TAB>ZONES
+
+A file that cannot be counted gets its message on standard error as
+"caption: message", and the next file is counted.
+
+Options:
+  -                   read further file names from standard input, one per line
+  --json              one JSON object per file instead: file, width, height,
+                      zones, load_ms, map_ms, count_ms (and write_ms and
+                      output with --output/--output-dir, stats_ms with
+                      --stats); a failed file gives {"file": ..., "error": ...}
+  -o, --output PATH   write the processed map (each zone in its colour, the
+                      borders as they were, full size) as a PNG file to PATH;
+                      one input file only, and PATH must not be the input
+  --output-dir DIR    write the processed map of every input into DIR as
+                      NAME.zones.png; a name that would overwrite an input or
+                      an earlier output of the same run gets -2, -3, ... added
+  --stats PATH.csv    write one row per zone, in counting order: zone, first
+                      cell x and y, area in cells, bounding box (min x, min y,
+                      max x, max y) and colour (r, g, b); one input file only
+  --seed N            seed the zone colours with N (0 to 4294967295) so that
+                      the same map gives the same colours every time; without
+                      it they come from the clock, as in the viewer
+  --max-memory MB     refuse to decode a picture that would need more than
+                      MB megabytes
+  --                  everything after this is a file name
+  -h, --help          show this text
+
+Exit status: 0 when every file was counted, 1 when any file failed,
+2 for a usage error.
+
+Examples:
+  halvora-count map.png
+  halvora-count --json --output-dir out/ maps/*.png
+  halvora-count --seed 7 --output map.zones.png --stats map.csv map.png
+  find maps -name '*.bmp' | halvora-count -
+)";
+}
+
+}  // namespace Orvo::Count

@@ -1,0 +1,28 @@
+// The texts of halvora-count, in one place: the captions under which it shows
+// failures and its own messages. The core's messages keep their own texts.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace Orvo::Count::CountTexts {
+
+// The name a picture gets when the tool loads it, as in the viewer.
+inline const std::u16string MapImageName = u"Harita Dosyası";
+
+// Captions of the workflow steps, as the viewer uses them for failures that
+// leave a constructor: loading the picture, building and counting the map.
+inline const std::u16string CaptionLoad = u"Harita Dosyası Açma Hatası";
+inline const std::u16string CaptionProcess = u"Harita İşleme Hatası";
+
+// The tool's own failures are shown as "halvora-count: message".
+inline const std::u16string CaptionTool = u"halvora-count";
+
+inline const std::u16string NothingToWrite = u"the map has no cells to write";
+inline const std::u16string NoMemoryForPicture = u"not enough memory for the processed picture";
+inline const std::u16string CannotWrite = u"cannot write the processed picture to ";
+inline const std::u16string CannotWriteStats = u"cannot write the zone statistics to ";
+inline const std::u16string EmptyImage = u"the picture has no pixels: ";
+inline const std::u16string CountFailed = u"the zones could not all be counted: ";
+
+}  // namespace Orvo::Count::CountTexts

@@ -1,0 +1,45 @@
+// Orvo::Count::ZoneStatistics: one record per zone of a counted map, and its
+// CSV form.
+//
+// Collect labels the non-border cells itself, after the count: it scans the
+// cells in row-major order and, at each non-border cell not yet labelled,
+// starts a new zone and walks it with an explicit stack through left, right,
+// upper and lower neighbours. That is exactly the zone the counter's fill
+// reaches, and the zones come out in the counter's order (row-major order of
+// their first cells), so zone k here is the k-th zone counted. Areas are exact
+// whatever the colours: two zones that drew the same colour stay apart.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "graphics/Color.h"
+#include "map/MapCell.h"
+
+namespace Orvo::Count {
+
+struct ZoneRecord {
+    std::int32_t zone = 0;  // 1 for the first zone counted
+    std::int32_t firstX = 0;
+    std::int32_t firstY = 0;
+    std::uint64_t area = 0;  // cells
+    std::int32_t minX = 0;
+    std::int32_t minY = 0;
+    std::int32_t maxX = 0;
+    std::int32_t maxY = 0;
+    Graphics::Color color;  // the colour of the zone's first cell
+};
+
+class ZoneStatistics {
+public:
+    // The zones of a width x height row-major cell grid, in counting order.
+    static std::vector<ZoneRecord> Collect(const Tessel::MapCell* cells, std::int32_t width,
+                                           std::int32_t height);
+
+    // Writes a header row and one row of numbers per zone. Answers false when
+    // the file cannot be written completely.
+    static bool WriteCsv(const std::string& path, const std::vector<ZoneRecord>& zones);
+};
+
+}  // namespace Orvo::Count
