@@ -1,1 +1,349 @@
+// Orvo::Tessel::Map: construction from an image, the checked per-cell
+// operations, the zone search and fill, and the rendering into the view.
+//
+// The per-cell operations of the interface check their coordinates and show
+// their failures (error/Handlers.h). The map's own whole-grid loops (building
+// the cells, the fill's walk, the search for the next seed, the rendering)
+// use the cell array and the images' pixel buffers directly: they only ever
+// touch positions inside the grid, where the checked operations would give
+// the same answers.
 #include "map/Map.h"
+
+#include <algorithm>
+#include <limits>
+#include <new>
+#include <stdexcept>
+#include <string>
+
+#include "error/Exception.h"
+#include "error/Handlers.h"
+#include "map/LargeBuffer.h"
+#include "map/MapTexts.h"
+#include "map/Rect.h"
+
+namespace Orvo::Tessel {
+
+namespace {
+
+using Error::RunHandled;
+using Error::RunHandledAction;
+
+[[noreturn]] void Throw(std::u16string_view message, std::u16string_view caption) {
+    throw Error::Exception(std::u16string(message), std::u16string(caption));
+}
+
+// The number of cells of a width x height grid; a grid without cells (or a
+// negative side) is an allocation failure.
+std::size_t CellsOf(std::int32_t width, std::int32_t height) {
+    if (width <= 0 || height <= 0) {
+        throw std::bad_alloc();
+    }
+    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    if (count > std::numeric_limits<std::size_t>::max() / sizeof(MapCell)) {
+        throw std::bad_alloc();
+    }
+    return count;
+}
+
+MapCell* AllocateCells(std::size_t count) {
+    return static_cast<MapCell*>(LargeBuffer::Allocate(count * sizeof(MapCell)));
+}
+
+void ReleaseCells(MapCell* cells, std::size_t count) {
+    LargeBuffer::Free(cells, count * sizeof(MapCell));
+}
+
+bool IsBlack(const Graphics::Color& color) {
+    return color.red == 0 && color.green == 0 && color.blue == 0;
+}
+
+bool IsOpen(const MapCell& cell) {
+    return !cell.border && !cell.filled;
+}
+
+}  // namespace
+
+Map::Map(Graphics::Image* image, Kelsa::DrawingSurface* view) : image(image), view(view) {
+    if (image == nullptr) {
+        throw std::invalid_argument("Map: no source image");
+    }
+    width = image->GetWidth();
+    height = image->GetHeight();
+    const std::size_t count = CellsOf(width, height);
+    cells = AllocateCells(count);
+
+    // Rows from the top, each from the left: the cells' storage order, which
+    // is also the order of the image's pixels.
+    const std::uint8_t* pixel = image->GetBits();
+    MapCell* cell = cells;
+    for (std::int32_t y = 0; y < height; ++y) {
+        for (std::int32_t x = 0; x < width; ++x, ++cell) {
+            Graphics::Color color;
+            if (pixel != nullptr) {
+                // As GetPixel reads it: stored blue, green, red, alpha.
+                color = {pixel[2], pixel[1], pixel[0], pixel[3]};
+                pixel += 4;
+            } else {
+                image->GetPixel(x, y, color);
+            }
+            *cell = MapCell{x, y, IsBlack(color), false, color};
+        }
+    }
+}
+
+Map::~Map() {
+    image = nullptr;
+    view = nullptr;
+    delete processedImage;
+    processedImage = nullptr;
+    ReleaseCells(cells, CellCount());
+    cells = nullptr;
+}
+
+std::size_t Map::CellCount() const {
+    return static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+}
+
+void Map::Resize(std::int32_t newWidth, std::int32_t newHeight) {
+    RunHandledAction(Texts::CaptionEdit, [&] {
+        if (newWidth <= 0 || newHeight <= 0) {
+            Throw(Texts::BadSize, Texts::CaptionEdit);
+        }
+        MapCell* resized = AllocateCells(CellsOf(newWidth, newHeight));
+        MapCell* cell = resized;
+        for (std::int32_t y = 0; y < newHeight; ++y) {
+            for (std::int32_t x = 0; x < newWidth; ++x, ++cell) {
+                cell->x = x;
+                cell->y = y;
+                if (x < width && y < height) {
+                    cell->border = cells[static_cast<std::size_t>(y) * width + x].border;
+                }
+            }
+        }
+        ReleaseCells(cells, CellCount());
+        cells = resized;
+        width = newWidth;
+        height = newHeight;
+        searchFrom = 0;
+    });
+}
+
+void Map::GetSize(std::int32_t& outWidth, std::int32_t& outHeight) const {
+    outWidth = width;
+    outHeight = height;
+}
+
+void Map::SetBorder(std::int32_t x, std::int32_t y) {
+    RunHandledAction(Texts::CaptionEdit, [&] {
+        if (!IsInside(x, y)) {
+            Throw(Texts::BadCoordinates, Texts::CaptionEdit);
+        }
+        cells[static_cast<std::size_t>(y) * width + x].border = true;
+    });
+}
+
+void Map::ClearBorder(std::int32_t x, std::int32_t y) {
+    RunHandledAction(Texts::CaptionEdit, [&] {
+        if (!IsInside(x, y)) {
+            Throw(Texts::BadCoordinates, Texts::CaptionEdit);
+        }
+        const std::size_t index = static_cast<std::size_t>(y) * width + x;
+        cells[index].border = false;
+        searchFrom = std::min(searchFrom, index);
+    });
+}
+
+bool Map::IsBorder(std::int32_t x, std::int32_t y) const {
+    return RunHandled(Texts::CaptionAccess, false, [&] {
+        return IsInside(x, y) && cells[static_cast<std::size_t>(y) * width + x].border;
+    });
+}
+
+bool Map::IsInside(std::int32_t x, std::int32_t y) const {
+    return x >= 0 && x < width && y >= 0 && y < height;
+}
+
+bool Map::IsFilled(std::int32_t x, std::int32_t y) const {
+    return RunHandled(Texts::CaptionAccess, false, [&] {
+        return IsInside(x, y) && cells[static_cast<std::size_t>(y) * width + x].filled;
+    });
+}
+
+bool Map::SetFilled(std::int32_t x, std::int32_t y) {
+    return RunHandled(Texts::CaptionEdit, false, [&] {
+        if (!IsInside(x, y)) {
+            Throw(Texts::BadCoordinates, Texts::CaptionEdit);
+        }
+        cells[static_cast<std::size_t>(y) * width + x].filled = true;
+        return true;
+    });
+}
+
+bool Map::SetColor(std::int32_t x, std::int32_t y, const Graphics::Color& color) {
+    return RunHandled(Texts::CaptionEdit, false, [&] {
+        if (!IsInside(x, y)) {
+            Throw(Texts::BadCoordinates, Texts::CaptionEdit);
+        }
+        cells[static_cast<std::size_t>(y) * width + x].color = color;
+        return true;
+    });
+}
+
+// The two cells' 3 x 3 neighbourhoods overlap in a rectangle whose corners,
+// apart from the two cells themselves, are the cells that touch both along
+// an edge. For diagonal neighbours these are (x1, y2) and (x2, y1):
+//
+//     (x1,y1) (x2,y1)
+//     (x1,y2) (x2,y2)
+//
+// The step is closed when both are border cells.
+bool Map::IsDiagonalBlocked(std::int32_t x1, std::int32_t y1, std::int32_t x2,
+                            std::int32_t y2) const {
+    return RunHandled(Texts::CaptionAccess, false, [&] {
+        if (x1 == x2 || y1 == y2) {
+            return false;
+        }
+        const Rect first{std::int64_t{x1} - 1, std::int64_t{y1} - 1, std::int64_t{x1} + 1,
+                         std::int64_t{y1} + 1};
+        const Rect second{std::int64_t{x2} - 1, std::int64_t{y2} - 1, std::int64_t{x2} + 1,
+                          std::int64_t{y2} + 1};
+        Rect common;
+        if (!Rect::Intersect(common, first, second)) {
+            return false;
+        }
+        const std::int64_t corners[4][2] = {{common.left, common.top},
+                                            {common.right, common.top},
+                                            {common.left, common.bottom},
+                                            {common.right, common.bottom}};
+        int borders = 0;
+        for (const auto& corner : corners) {
+            const bool isFirst = corner[0] == x1 && corner[1] == y1;
+            const bool isSecond = corner[0] == x2 && corner[1] == y2;
+            // Corners lie between the two cells, so they fit in 32 bits.
+            if (!isFirst && !isSecond &&
+                IsBorder(static_cast<std::int32_t>(corner[0]),
+                         static_cast<std::int32_t>(corner[1]))) {
+                ++borders;
+            }
+        }
+        return borders == 2;
+    });
+}
+
+bool Map::FillZone(std::int32_t seedX, std::int32_t seedY, Graphics::Color color) {
+    const bool done = RunHandled(Texts::CaptionEdit, false, [&] {
+        if (!IsInside(seedX, seedY)) {
+            Throw(Texts::BadCoordinates, Texts::CaptionAccess);
+        }
+        zoneFill.Run(cells, width, height, static_cast<std::size_t>(seedY) * width + seedX, color,
+                     [](std::size_t) {});
+        return true;
+    });
+    if (!done) {
+        zoneFill.Release();
+    }
+    return done;
+}
+
+bool Map::FindUnfilledCell(std::int32_t& x, std::int32_t& y) {
+    const std::size_t count = CellCount();
+    for (std::size_t i = searchFrom; i < count; ++i) {
+        if (IsOpen(cells[i])) {
+            searchFrom = i;
+            x = cells[i].x;
+            y = cells[i].y;
+            return true;
+        }
+    }
+    // Counting is over: nothing is left to fill.
+    searchFrom = count;
+    zoneFill.Release();
+    return false;
+}
+
+bool Map::GetZoneCount(std::int32_t& count) const {
+    count = zoneCount;
+    return true;
+}
+
+bool Map::SetZoneCount(std::int32_t count) {
+    return RunHandled(Texts::CaptionEdit, false, [&] {
+        if (count < 0) {
+            Throw(Texts::BadZoneCount, Texts::CaptionEdit);
+        }
+        zoneCount = count;
+        return true;
+    });
+}
+
+// The fit is computed in extended precision: s = min(1280 / W, 720 / H),
+// the drawn size W * s by H * s truncated, and the offsets half the margins,
+// truncated. A 37 x 10 map is drawn 1279 x 345 at (0, 187).
+void Map::Render() {
+    RunHandledAction(Texts::CaptionDisplay, [&] {
+        const std::size_t count = CellCount();
+        {
+            LargeBuffer buffer(count * 4);
+            auto* pixel = static_cast<std::uint8_t*>(buffer.GetData());
+            for (std::size_t i = 0; i < count; ++i, pixel += 4) {
+                const Graphics::Color& color = cells[i].color;
+                pixel[0] = color.blue;
+                pixel[1] = color.green;
+                pixel[2] = color.red;
+                pixel[3] = color.alpha;
+            }
+            auto* made = new Graphics::Image(std::u16string(Texts::ProcessedImageName),
+                                             static_cast<const std::uint8_t*>(buffer.GetData()),
+                                             width, height);
+            delete processedImage;
+            processedImage = made;
+        }
+
+        const std::int32_t sourceWidth = processedImage->GetWidth();
+        const std::int32_t sourceHeight = processedImage->GetHeight();
+        if (sourceWidth <= 0 || sourceHeight <= 0) {
+            // The image could not take the pixels (its own box said why).
+            Throw(Texts::ScaleFailed, Texts::CaptionDisplay);
+        }
+        const long double viewWidth = static_cast<float>(Kelsa::ViewWidth);
+        const long double viewHeight = static_cast<float>(Kelsa::ViewHeight);
+        const long double half = 0.5f;
+        const long double fitWidth = viewWidth / sourceWidth;
+        const long double fitHeight = viewHeight / sourceHeight;
+        const long double factor = fitHeight < fitWidth ? fitHeight : fitWidth;
+        const auto drawnWidth = static_cast<std::int32_t>(sourceWidth * factor);
+        const auto drawnHeight = static_cast<std::int32_t>(sourceHeight * factor);
+
+        if (!processedImage->Scale(drawnWidth, drawnHeight)) {
+            Throw(Texts::ScaleFailed, Texts::CaptionDisplay);
+        }
+        if (view == nullptr) {
+            return;
+        }
+        const auto left = static_cast<std::int32_t>(half * (viewWidth - drawnWidth));
+        const auto top = static_cast<std::int32_t>(half * (viewHeight - drawnHeight));
+
+        const std::uint8_t* bits = processedImage->GetBits();
+        const bool direct = bits != nullptr && processedImage->GetWidth() == drawnWidth &&
+                            processedImage->GetHeight() == drawnHeight;
+        for (std::int32_t row = 0; row < drawnHeight; ++row) {
+            for (std::int32_t column = 0; column < drawnWidth; ++column) {
+                Graphics::Color color;
+                if (direct) {
+                    const std::uint8_t* pixel =
+                        bits + (static_cast<std::size_t>(row) * drawnWidth + column) * 4;
+                    color = {pixel[2], pixel[1], pixel[0], pixel[3]};
+                } else {
+                    processedImage->GetPixel(column, row, color);
+                }
+                view->SetPixel(left + column, top + row,
+                               Kelsa::ScreenColor{color.red} +
+                                   Kelsa::ScreenColor{color.green} * 256u +
+                                   Kelsa::ScreenColor{color.blue} * 65536u);
+            }
+        }
+        view->Update();
+    });
+}
+
+}  // namespace Orvo::Tessel

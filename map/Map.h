@@ -6,12 +6,14 @@
 // (red, green and blue 0, whatever the alpha).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "graphics/Image.h"
 #include "map/DrawingSurface.h"
 #include "map/MapCell.h"
 #include "map/MapInterface.h"
+#include "map/ZoneFill.h"
 
 namespace Orvo::Tessel {
 
@@ -46,6 +48,10 @@ public:
     // before it).
     const MapCell* GetCells() const { return cells; }
     const Graphics::Image* GetProcessedImage() const { return processedImage; }
+    // The zone fill's work stack: the most entries it held at once and its
+    // largest buffer in bytes, over every fill of this map.
+    std::size_t GetFillStackPeakEntries() const { return zoneFill.GetPeakEntries(); }
+    std::size_t GetFillStackPeakBytes() const { return zoneFill.GetPeakBytes(); }
 
 private:
     Graphics::Image* image = nullptr;
@@ -55,6 +61,16 @@ private:
     std::int32_t height = 0;
     MapCell* cells = nullptr;
     std::int32_t zoneCount = 0;
+
+    std::size_t CellCount() const;
+
+    // Every cell before this index is a border cell or filled, so the search
+    // for an unfilled cell starts here. Lowered when a cell becomes eligible
+    // again (ClearBorder, Resize).
+    std::size_t searchFrom = 0;
+    // The fill's stack, kept from one zone to the next while zones are
+    // counted and released when no unfilled cell is left.
+    ZoneFill zoneFill;
 };
 
 }  // namespace Orvo::Tessel

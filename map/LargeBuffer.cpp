@@ -1,0 +1,87 @@
+// Orvo::Tessel::LargeBuffer: see the header. Large buffers are anonymous
+// mappings trimmed to a 2 MiB boundary, then advised MADV_HUGEPAGE (the
+// system's transparent huge pages in "madvise" mode use them; in other modes
+// the advice is harmless).
+#include "map/LargeBuffer.h"
+
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+
+namespace Orvo::Tessel {
+
+namespace {
+
+constexpr std::size_t HugePage = std::size_t{2} << 20;
+// Below this a buffer is not worth a mapping of its own.
+constexpr std::size_t MappingThreshold = std::size_t{4} << 20;
+
+std::size_t MappedLength(std::size_t bytes) {
+    if (bytes > SIZE_MAX - 2 * HugePage) {
+        throw std::bad_alloc();
+    }
+    return (bytes + HugePage - 1) / HugePage * HugePage;
+}
+
+}  // namespace
+
+void* LargeBuffer::Allocate(std::size_t bytes) {
+    if (bytes == 0) {
+        throw std::bad_alloc();
+    }
+    if (bytes < MappingThreshold) {
+        void* memory = std::calloc(bytes, 1);
+        if (memory == nullptr) {
+            throw std::bad_alloc();
+        }
+        return memory;
+    }
+    const std::size_t length = MappedLength(bytes);
+    // Map one huge page more than needed, then cut the unaligned head and the
+    // rest of the tail away.
+    void* raw = mmap(nullptr, length + HugePage, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) {
+        throw std::bad_alloc();
+    }
+    const auto start = reinterpret_cast<std::uintptr_t>(raw);
+    const std::uintptr_t aligned = (start + HugePage - 1) / HugePage * HugePage;
+    const std::size_t head = aligned - start;
+    const std::size_t tail = HugePage - head;
+    if (head != 0) {
+        munmap(raw, head);
+    }
+    if (tail != 0) {
+        munmap(reinterpret_cast<void*>(aligned + length), tail);
+    }
+    void* memory = reinterpret_cast<void*>(aligned);
+    madvise(memory, length, MADV_HUGEPAGE);
+    return memory;
+}
+
+void LargeBuffer::Free(void* memory, std::size_t bytes) {
+    if (memory == nullptr) {
+        return;
+    }
+    if (bytes < MappingThreshold) {
+        std::free(memory);
+    } else {
+        munmap(memory, MappedLength(bytes));
+    }
+}
+
+LargeBuffer::LargeBuffer(std::size_t bytes) : data(Allocate(bytes)), size(bytes) {}
+
+LargeBuffer::~LargeBuffer() {
+    Release();
+}
+
+void LargeBuffer::Release() {
+    Free(data, size);
+    data = nullptr;
+    size = 0;
+}
+
+}  // namespace Orvo::Tessel

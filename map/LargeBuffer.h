@@ -1,0 +1,35 @@
+// Orvo::Tessel::LargeBuffer: zeroed memory for the map's per-pixel arrays.
+//
+// The first write to a fresh 4 KiB page is costly, so an array of a few
+// mebibytes or more is mapped on a 2 MiB boundary and the kernel is asked for
+// transparent huge pages on it; a smaller one comes from calloc. Either way
+// the memory starts zeroed. Allocation failure throws std::bad_alloc.
+#pragma once
+
+#include <cstddef>
+
+namespace Orvo::Tessel {
+
+class LargeBuffer {
+public:
+    // Owns a zeroed buffer of `bytes` bytes (at least one).
+    explicit LargeBuffer(std::size_t bytes);
+    ~LargeBuffer();
+    LargeBuffer(const LargeBuffer&) = delete;
+    LargeBuffer& operator=(const LargeBuffer&) = delete;
+
+    void* GetData() const { return data; }
+    std::size_t GetSize() const { return size; }
+    // Releases the buffer now; the destructor then does nothing.
+    void Release();
+
+    // The same without an owner: Free must be given the size Allocate was.
+    static void* Allocate(std::size_t bytes);
+    static void Free(void* memory, std::size_t bytes);
+
+private:
+    void* data = nullptr;
+    std::size_t size = 0;
+};
+
+}  // namespace Orvo::Tessel
