@@ -8,12 +8,15 @@
 // buffer.
 #include "graphics/GraphicsElement.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <limits>
 #include <new>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
 #include "error/Exception.h"
 #include "error/Handlers.h"
@@ -197,9 +200,21 @@ void GraphicsElement::Clear() {
     bits = nullptr;
 }
 
-// The edits: each asks a buffer builder for a new buffer, copies it in with
-// SetBits and releases it. A builder that fails leaves the element as it was;
-// a buffer SetBits refuses leaves it empty.
+// The edits: each asks a buffer builder for a new buffer and hands it to
+// ReplaceBits.
+
+bool GraphicsElement::ReplaceBits(std::uint8_t* buffer, std::int32_t newWidth,
+                                  std::int32_t newHeight) {
+    if (buffer == nullptr) {
+        return false;
+    }
+    const bool stored = SetBits(buffer, newWidth, newHeight);
+    delete[] buffer;
+    if (!stored) {
+        Clear();
+    }
+    return stored;
+}
 
 bool GraphicsElement::SetWidth(std::int32_t newWidth, FillPixel fill, bool stretch) {
     if (bits == nullptr) {
@@ -207,15 +222,7 @@ bool GraphicsElement::SetWidth(std::int32_t newWidth, FillPixel fill, bool stret
         return true;
     }
     std::uint8_t* buffer = ResizeBitsWidth(bits, width, height, newWidth, height, fill, stretch);
-    if (buffer == nullptr) {
-        return false;
-    }
-    const bool stored = SetBits(buffer, newWidth, height);
-    delete[] buffer;
-    if (!stored) {
-        Clear();
-    }
-    return stored;
+    return ReplaceBits(buffer, newWidth, height);
 }
 
 bool GraphicsElement::SetHeight(std::int32_t newHeight, FillPixel fill, bool stretch) {
@@ -224,116 +231,416 @@ bool GraphicsElement::SetHeight(std::int32_t newHeight, FillPixel fill, bool str
         return true;
     }
     std::uint8_t* buffer = ResizeBitsHeight(bits, width, height, width, newHeight, fill, stretch);
-    if (buffer == nullptr) {
-        return false;
-    }
-    const bool stored = SetBits(buffer, width, newHeight);
-    delete[] buffer;
-    if (!stored) {
-        Clear();
-    }
-    return stored;
+    return ReplaceBits(buffer, width, newHeight);
 }
 
 bool GraphicsElement::Scale(std::int32_t newWidth, std::int32_t newHeight) {
     std::uint8_t* buffer = ScaleBits(bits, width, height, newWidth, newHeight);
-    if (buffer == nullptr) {
-        return false;
-    }
-    const bool stored = SetBits(buffer, newWidth, newHeight);
-    delete[] buffer;
-    if (!stored) {
-        Clear();
-    }
-    return stored;
+    return ReplaceBits(buffer, newWidth, newHeight);
 }
 
 bool GraphicsElement::ScaleToRect(std::int32_t left, std::int32_t top, std::int32_t right,
                                   std::int32_t bottom) {
-    return Scale(right - left, bottom - top);
+    // A difference beyond 32 bits saturates and then fails as too large.
+    const auto extent = [](std::int64_t from, std::int64_t to) {
+        return static_cast<std::int32_t>(
+            std::clamp<std::int64_t>(to - from, std::numeric_limits<std::int32_t>::min(),
+                                     std::numeric_limits<std::int32_t>::max()));
+    };
+    return Scale(extent(left, right), extent(top, bottom));
 }
 
 bool GraphicsElement::Rotate(float angle) {
     std::int32_t newWidth = 0;
     std::int32_t newHeight = 0;
     std::uint8_t* buffer = RotateBits(bits, width, height, angle, newWidth, newHeight);
-    if (buffer == nullptr) {
-        return false;
-    }
-    const bool stored = SetBits(buffer, newWidth, newHeight);
-    delete[] buffer;
-    if (!stored) {
-        Clear();
-    }
-    return stored;
+    return ReplaceBits(buffer, newWidth, newHeight);
 }
 
 bool GraphicsElement::FlipVertical() {
     std::uint8_t* buffer = FlipBitsVertical(bits, width, height);
-    if (buffer == nullptr) {
-        return false;
-    }
-    const bool stored = SetBits(buffer, width, height);
-    delete[] buffer;
-    if (!stored) {
-        Clear();
-    }
-    return stored;
+    return ReplaceBits(buffer, width, height);
 }
 
 bool GraphicsElement::FlipHorizontal() {
     std::uint8_t* buffer = FlipBitsHorizontal(bits, width, height);
-    if (buffer == nullptr) {
-        return false;
-    }
-    const bool stored = SetBits(buffer, width, height);
-    delete[] buffer;
-    if (!stored) {
-        Clear();
-    }
-    return stored;
+    return ReplaceBits(buffer, width, height);
 }
 
-// The buffer builders of the size, scale, rotation and mirror edits. Until
-// they are written they fail with a box, so no edit claims to work.
 namespace {
-[[noreturn]] void NotWrittenYet() {
-    throw std::logic_error("this raster edit is not available yet");
+
+// A pixel as one 32-bit value (its four stored bytes, in memory order).
+std::uint32_t LoadPixel(const std::uint8_t* at) {
+    std::uint32_t value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
 }
+
+void StorePixel(std::uint8_t* at, std::uint32_t value) {
+    std::memcpy(at, &value, sizeof value);
+}
+
+// Nearest integer, halves away from zero (as std::lround), for the finite
+// values the raster maps (well inside 64 bits). Exact: the fraction of a float
+// is found without rounding.
+std::int64_t RoundHalfAway(float value) {
+    const float magnitude = std::fabs(value);
+    auto whole = static_cast<std::int64_t>(magnitude);
+    if (magnitude - static_cast<float>(whole) >= 0.5f) {
+        ++whole;
+    }
+    return value < 0.0f ? -whole : whole;
+}
+
+// Writes the fill pixel into count pixels from at.
+void FillPixels(std::uint8_t* at, std::int64_t count, std::uint32_t fill) {
+    for (std::int64_t i = 0; i < count; ++i) {
+        StorePixel(at + i * BytesPerPixel, fill);
+    }
+}
+
+// The hole marker of the scaling: all four bytes 1.
+constexpr std::uint32_t ScaleHole = 0x01010101u;
+
 }  // namespace
 
-std::uint8_t* GraphicsElement::ResizeBitsWidth(const std::uint8_t*, std::int32_t, std::int32_t,
-                                               std::int32_t, std::int32_t, FillPixel, bool) {
-    return RunHandled(CaptionEditBits, static_cast<std::uint8_t*>(nullptr),
-                      []() -> std::uint8_t* { NotWrittenYet(); });
+std::uint8_t* GraphicsElement::ResizeBitsWidth(const std::uint8_t* source, std::int32_t sourceWidth,
+                                               std::int32_t sourceHeight, std::int32_t newWidth,
+                                               std::int32_t newHeight, FillPixel fill,
+                                               bool stretch) {
+    return RunHandled(CaptionEditBits, static_cast<std::uint8_t*>(nullptr), [&] {
+        if (stretch) {
+            return ScaleBits(source, sourceWidth, sourceHeight, newWidth, newHeight);
+        }
+        const std::size_t bytes = BufferBytes(newWidth, newHeight);
+        if (source == nullptr) {
+            Throw(MessageNoBits, CaptionEditBits);
+        }
+        auto* target = new std::uint8_t[bytes];
+        const std::uint32_t fillValue = LoadPixel(fill.bytes);
+        const std::int64_t kept = std::clamp<std::int64_t>(sourceWidth, 0, newWidth);
+        const std::int64_t rows = std::clamp<std::int64_t>(sourceHeight, 0, newHeight);
+        const std::int64_t sourceRow = std::int64_t{sourceWidth} * BytesPerPixel;
+        const std::int64_t targetRow = std::int64_t{newWidth} * BytesPerPixel;
+        for (std::int64_t y = 0; y < newHeight; ++y) {
+            std::uint8_t* row = target + y * targetRow;
+            const std::int64_t copied = y < rows ? kept : 0;
+            std::memcpy(row, source + y * sourceRow, static_cast<std::size_t>(copied * 4));
+            FillPixels(row + copied * BytesPerPixel, newWidth - copied, fillValue);
+        }
+        return target;
+    });
 }
 
-std::uint8_t* GraphicsElement::ResizeBitsHeight(const std::uint8_t*, std::int32_t, std::int32_t,
-                                                std::int32_t, std::int32_t, FillPixel, bool) {
-    return RunHandled(CaptionEditRaster, static_cast<std::uint8_t*>(nullptr),
-                      []() -> std::uint8_t* { NotWrittenYet(); });
+std::uint8_t* GraphicsElement::ResizeBitsHeight(const std::uint8_t* source,
+                                                std::int32_t sourceWidth, std::int32_t sourceHeight,
+                                                std::int32_t newWidth, std::int32_t newHeight,
+                                                FillPixel fill, bool stretch) {
+    return RunHandled(CaptionEditRaster, static_cast<std::uint8_t*>(nullptr), [&] {
+        if (stretch) {
+            return ScaleBits(source, sourceWidth, sourceHeight, newWidth, newHeight);
+        }
+        const std::size_t bytes = BufferBytes(newWidth, newHeight);
+        if (source == nullptr) {
+            Throw(MessageNoBits, CaptionEditRaster);
+        }
+        auto* target = new std::uint8_t[bytes];
+        const std::uint32_t fillValue = LoadPixel(fill.bytes);
+        const std::int64_t kept = std::clamp<std::int64_t>(sourceWidth, 0, newWidth);
+        const std::int64_t rows = std::clamp<std::int64_t>(sourceHeight, 0, newHeight);
+        const std::int64_t sourceRow = std::int64_t{sourceWidth} * BytesPerPixel;
+        const std::int64_t targetRow = std::int64_t{newWidth} * BytesPerPixel;
+        if (kept == newWidth && sourceRow == targetRow) {
+            // The kept rows are one contiguous block in both buffers.
+            std::memcpy(target, source, static_cast<std::size_t>(rows * targetRow));
+        } else {
+            for (std::int64_t y = 0; y < rows; ++y) {
+                std::uint8_t* row = target + y * targetRow;
+                std::memcpy(row, source + y * sourceRow, static_cast<std::size_t>(kept * 4));
+                FillPixels(row + kept * BytesPerPixel, newWidth - kept, fillValue);
+            }
+        }
+        FillPixels(target + rows * targetRow, (newHeight - rows) * newWidth, fillValue);
+        return target;
+    });
 }
 
-std::uint8_t* GraphicsElement::ScaleBits(const std::uint8_t*, std::int32_t, std::int32_t,
-                                         std::int32_t, std::int32_t) {
-    return RunHandled(CaptionEditBits, static_cast<std::uint8_t*>(nullptr),
-                      []() -> std::uint8_t* { NotWrittenYet(); });
+// Nearest-pixel scaling by forward mapping. Source pixel (x, y) goes to
+// (round(fx * x), round(fy * y)) with fx = nw / sw and fy = nh / sh in single
+// precision, rounded halves away from zero; a target column or row past the
+// edge drops the pixel (it never wraps into the next row). Later source
+// pixels overwrite earlier ones. The target starts as holes (all bytes 1);
+// when a dimension grows, holes take their left neighbour, then their upper
+// neighbour (row 0 has none and keeps its holes).
+//
+// Speed without changing the result: the x -> column map is the same for
+// every row, so a source row whose next row lands on the same target row is
+// entirely overwritten by it and is skipped; when shrinking, only the last
+// source row of each target row is read.
+std::uint8_t* GraphicsElement::ScaleBits(const std::uint8_t* source, std::int32_t sourceWidth,
+                                         std::int32_t sourceHeight, std::int32_t newWidth,
+                                         std::int32_t newHeight) {
+    return RunHandled(CaptionEditBits, static_cast<std::uint8_t*>(nullptr), [&] {
+        const std::size_t bytes = BufferBytes(newWidth, newHeight);
+        if (source == nullptr || sourceWidth <= 0 || sourceHeight <= 0) {
+            Throw(MessageNoBits, CaptionEditBits);
+        }
+        auto* target = new std::uint8_t[bytes];
+        if (bytes == 0) {
+            return target;
+        }
+        std::memset(target, 1, bytes);
+
+        const float fx = static_cast<float>(newWidth) / static_cast<float>(sourceWidth);
+        const float fy = static_cast<float>(newHeight) / static_cast<float>(sourceHeight);
+        const std::int64_t sourceRow = std::int64_t{sourceWidth} * BytesPerPixel;
+        const std::int64_t targetRow = std::int64_t{newWidth} * BytesPerPixel;
+
+        std::int64_t ty = RoundHalfAway(0.0f);
+        for (std::int32_t y = 0; y < sourceHeight && ty < newHeight; ++y) {
+            const std::int64_t nextTy =
+                y + 1 < sourceHeight ? RoundHalfAway(fy * static_cast<float>(y + 1)) : -1;
+            if (nextTy != ty) {
+                const std::uint8_t* from = source + y * sourceRow;
+                std::uint8_t* to = target + ty * targetRow;
+                for (std::int32_t x = 0; x < sourceWidth; ++x) {
+                    const std::int64_t tx = RoundHalfAway(fx * static_cast<float>(x));
+                    if (tx >= newWidth) {
+                        break;
+                    }
+                    std::memcpy(to + tx * BytesPerPixel, from + x * BytesPerPixel, 4);
+                }
+            }
+            ty = nextTy;
+        }
+
+        if (newWidth > sourceWidth) {
+            for (std::int64_t y = 0; y < newHeight; ++y) {
+                std::uint8_t* row = target + y * targetRow;
+                std::uint32_t left = LoadPixel(row);
+                for (std::int64_t x = 1; x < newWidth; ++x) {
+                    std::uint8_t* at = row + x * BytesPerPixel;
+                    std::uint32_t pixel = LoadPixel(at);
+                    if (pixel == ScaleHole) {
+                        pixel = left;
+                        StorePixel(at, pixel);
+                    }
+                    left = pixel;
+                }
+            }
+        }
+        if (newHeight > sourceHeight) {
+            for (std::int64_t y = 1; y < newHeight; ++y) {
+                std::uint8_t* row = target + y * targetRow;
+                const std::uint8_t* above = row - targetRow;
+                for (std::int64_t x = 0; x < newWidth; ++x) {
+                    if (LoadPixel(row + x * BytesPerPixel) == ScaleHole) {
+                        StorePixel(row + x * BytesPerPixel, LoadPixel(above + x * BytesPerPixel));
+                    }
+                }
+            }
+        }
+        return target;
+    });
 }
 
-std::uint8_t* GraphicsElement::RotateBits(const std::uint8_t*, std::int32_t, std::int32_t, float,
-                                          std::int32_t&, std::int32_t&) {
-    return RunHandled(CaptionEditBits, static_cast<std::uint8_t*>(nullptr),
-                      []() -> std::uint8_t* { NotWrittenYet(); });
+namespace {
+
+// The exact quarter turns: 0, 1 (90 degrees counter-clockwise on screen), 2
+// or 3 (90 degrees clockwise) of a W x H source into a new buffer.
+void TurnQuarters(const std::uint8_t* source, std::int64_t width, std::int64_t height, int quarters,
+                  std::uint8_t* target) {
+    const std::int64_t pixels = width * height;
+    switch (quarters) {
+        case 0:
+            std::memcpy(target, source, static_cast<std::size_t>(pixels * BytesPerPixel));
+            break;
+        case 2:  // (x, y) -> (W - 1 - x, H - 1 - y): the pixel order reversed.
+            for (std::int64_t i = 0; i < pixels; ++i) {
+                StorePixel(target + (pixels - 1 - i) * BytesPerPixel,
+                           LoadPixel(source + i * BytesPerPixel));
+            }
+            break;
+        case 1:  // (x, y) -> (y, W - 1 - x) in a target H pixels wide.
+            for (std::int64_t y = 0; y < height; ++y) {
+                for (std::int64_t x = 0; x < width; ++x) {
+                    StorePixel(target + ((width - 1 - x) * height + y) * BytesPerPixel,
+                               LoadPixel(source + (y * width + x) * BytesPerPixel));
+                }
+            }
+            break;
+        default:  // 3: (x, y) -> (H - 1 - y, x) in a target H pixels wide.
+            for (std::int64_t y = 0; y < height; ++y) {
+                for (std::int64_t x = 0; x < width; ++x) {
+                    StorePixel(target + (x * height + height - 1 - y) * BytesPerPixel,
+                               LoadPixel(source + (y * width + x) * BytesPerPixel));
+                }
+            }
+            break;
+    }
 }
 
-std::uint8_t* GraphicsElement::FlipBitsVertical(const std::uint8_t*, std::int32_t, std::int32_t) {
-    return RunHandled(CaptionEditBits, static_cast<std::uint8_t*>(nullptr),
-                      []() -> std::uint8_t* { NotWrittenYet(); });
+}  // namespace
+
+// Rotation about the centre, counter-clockwise on screen for a positive angle.
+//
+// An angle whose float value is an exact multiple of 90 degrees (fmod(angle,
+// 90) == 0, so 0, 90, -90, 180, 270, 360, 450, ...) takes an exact integer
+// path: the number of quarter turns is (angle mod 360) / 90, and every pixel
+// moves to its place with no trigonometry and no loss (W x H becomes H x W
+// for an odd number of quarters).
+//
+// Any other angle maps forward in single precision: with centred coordinates
+// u = x - W/2, v = H/2 - y, theta = angle * 3.1415927 / 180, c = cos theta,
+// s = sin theta, the pixel goes to X = c*u - s*v + 1, Y = s*u + c*v, each
+// rounded halves away from zero. The new size is the bounding box of the four
+// mapped corners and the origin; target column X + newWidth/2 and row
+// newHeight/2 - Y are each checked, so a pixel past an edge is dropped instead
+// of landing in another row. All-zero target pixels (the gaps) strictly inside
+// a row are then filled from their left and right neighbours, unless the angle
+// truncated to an integer is a multiple of 90.
+std::uint8_t* GraphicsElement::RotateBits(const std::uint8_t* source, std::int32_t sourceWidth,
+                                          std::int32_t sourceHeight, float angle,
+                                          std::int32_t& newWidth, std::int32_t& newHeight) {
+    return RunHandled(CaptionEditBits, static_cast<std::uint8_t*>(nullptr), [&] {
+        if (!std::isfinite(angle)) {
+            throw std::invalid_argument("rotation angle is not a finite number");
+        }
+        const std::int64_t width = sourceWidth;
+        const std::int64_t height = sourceHeight;
+
+        if (std::fmod(angle, 90.0f) == 0.0f) {
+            const int quarters = (static_cast<int>(std::fmod(angle, 360.0f) / 90.0f) + 4) % 4;
+            const std::size_t bytes = BufferBytes(width, height);
+            if (bytes == 0) {
+                throw std::bad_alloc();
+            }
+            if (source == nullptr) {
+                Throw(MessageNoBits, CaptionEditBits);
+            }
+            newWidth = quarters % 2 == 0 ? sourceWidth : sourceHeight;
+            newHeight = quarters % 2 == 0 ? sourceHeight : sourceWidth;
+            auto* target = new std::uint8_t[bytes];
+            TurnQuarters(source, width, height, quarters, target);
+            return target;
+        }
+
+        const std::int64_t halfWidth = width / 2;
+        const std::int64_t halfHeight = height / 2;
+        const float theta = angle * 3.1415927f / 180.0f;
+        const float c = std::cos(theta);
+        const float s = std::sin(theta);
+        const auto mapX = [c, s](float u, float v) { return RoundHalfAway(c * u - s * v + 1.0f); };
+        const auto mapY = [c, s](float u, float v) { return RoundHalfAway(s * u + c * v); };
+
+        const float left = static_cast<float>(-halfWidth);
+        const float right = static_cast<float>(width - halfWidth);
+        const float top = static_cast<float>(halfHeight);
+        const float bottom = static_cast<float>(-(height - halfHeight));
+        std::int64_t minX = 0, maxX = 0, minY = 0, maxY = 0;
+        for (const auto& [u, v] : {std::pair{left, top}, std::pair{right, top},
+                                   std::pair{right, bottom}, std::pair{left, bottom}}) {
+            minX = std::min(minX, mapX(u, v));
+            maxX = std::max(maxX, mapX(u, v));
+            minY = std::min(minY, mapY(u, v));
+            maxY = std::max(maxY, mapY(u, v));
+        }
+        const std::int64_t boxWidth = maxX - minX;
+        const std::int64_t boxHeight = maxY - minY;
+        if (boxWidth > std::numeric_limits<std::int32_t>::max() ||
+            boxHeight > std::numeric_limits<std::int32_t>::max()) {
+            throw std::bad_alloc();
+        }
+        newWidth = static_cast<std::int32_t>(boxWidth);
+        newHeight = static_cast<std::int32_t>(boxHeight);
+        const std::size_t bytes = BufferBytes(boxWidth, boxHeight);
+        if (bytes == 0) {
+            throw std::bad_alloc();
+        }
+        if (source == nullptr) {
+            Throw(MessageNoBits, CaptionEditBits);
+        }
+        auto* target = new std::uint8_t[bytes]();
+
+        const std::int64_t centreColumn = boxWidth / 2;
+        const std::int64_t centreRow = boxHeight / 2;
+        for (std::int64_t y = 0; y < height; ++y) {
+            const float v = static_cast<float>(halfHeight - y);
+            for (std::int64_t x = 0; x < width; ++x) {
+                const float u = static_cast<float>(x - halfWidth);
+                const std::int64_t column = mapX(u, v) + centreColumn;
+                const std::int64_t row = centreRow - mapY(u, v);
+                if (column < 0 || column >= boxWidth || row < 0 || row >= boxHeight) {
+                    continue;
+                }
+                std::memcpy(target + (row * boxWidth + column) * BytesPerPixel,
+                            source + (y * width + x) * BytesPerPixel, 4);
+            }
+        }
+
+        if (std::fmod(std::trunc(angle), 90.0f) != 0.0f) {
+            for (std::int64_t y = 0; y < boxHeight; ++y) {
+                std::uint8_t* row = target + y * boxWidth * BytesPerPixel;
+                for (std::int64_t x = 1; x + 1 < boxWidth; ++x) {
+                    std::uint8_t* at = row + x * BytesPerPixel;
+                    if (LoadPixel(at) != 0) {
+                        continue;
+                    }
+                    for (int b = 0; b < 4; ++b) {
+                        at[b] = static_cast<std::uint8_t>(
+                            (at[b - BytesPerPixel] + at[b + BytesPerPixel]) / 2);
+                    }
+                }
+            }
+        }
+        return target;
+    });
 }
 
-std::uint8_t* GraphicsElement::FlipBitsHorizontal(const std::uint8_t*, std::int32_t, std::int32_t) {
-    return RunHandled(CaptionEditBits, static_cast<std::uint8_t*>(nullptr),
-                      []() -> std::uint8_t* { NotWrittenYet(); });
+std::uint8_t* GraphicsElement::FlipBitsVertical(const std::uint8_t* source,
+                                                std::int32_t sourceWidth,
+                                                std::int32_t sourceHeight) {
+    return RunHandled(CaptionEditBits, static_cast<std::uint8_t*>(nullptr), [&] {
+        const std::size_t bytes = BufferBytes(sourceWidth, sourceHeight);
+        if (bytes == 0) {
+            throw std::bad_alloc();
+        }
+        if (source == nullptr) {
+            Throw(MessageNoBits, CaptionEditBits);
+        }
+        auto* target = new std::uint8_t[bytes];
+        const std::int64_t rowBytes = std::int64_t{sourceWidth} * BytesPerPixel;
+        for (std::int64_t y = 0; y < sourceHeight; ++y) {
+            std::memcpy(target + y * rowBytes, source + (sourceHeight - 1 - y) * rowBytes,
+                        static_cast<std::size_t>(rowBytes));
+        }
+        return target;
+    });
+}
+
+std::uint8_t* GraphicsElement::FlipBitsHorizontal(const std::uint8_t* source,
+                                                  std::int32_t sourceWidth,
+                                                  std::int32_t sourceHeight) {
+    return RunHandled(CaptionEditBits, static_cast<std::uint8_t*>(nullptr), [&] {
+        const std::size_t bytes = BufferBytes(sourceWidth, sourceHeight);
+        if (bytes == 0) {
+            throw std::bad_alloc();
+        }
+        if (source == nullptr) {
+            Throw(MessageNoBits, CaptionEditBits);
+        }
+        auto* target = new std::uint8_t[bytes];
+        const std::int64_t width = sourceWidth;
+        for (std::int64_t y = 0; y < sourceHeight; ++y) {
+            const std::uint8_t* from = source + y * width * BytesPerPixel;
+            std::uint8_t* to = target + y * width * BytesPerPixel;
+            for (std::int64_t x = 0; x < width; ++x) {
+                StorePixel(to + x * BytesPerPixel,
+                           LoadPixel(from + (width - 1 - x) * BytesPerPixel));
+            }
+        }
+        return target;
+    });
 }
 
 }  // namespace Orvo::Graphics

@@ -67,6 +67,11 @@ protected:
     std::uint8_t* bits = nullptr;
 
 private:
+    // Ends an edit: null (the builder failed and showed its box) leaves the
+    // element as it was; otherwise the buffer is copied in with SetBits and
+    // released, and a refused copy leaves the element empty (Clear).
+    bool ReplaceBits(std::uint8_t* buffer, std::int32_t newWidth, std::int32_t newHeight);
+
     // Buffer builders: each answers a new buffer (new[]) that the caller
     // releases with delete[], or null after its error box.
     static std::uint8_t* CreateBits(const std::uint8_t* source, std::int32_t width,
