@@ -3,6 +3,7 @@
 #include "cli/CountJob.h"
 
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <new>
 
@@ -23,6 +24,17 @@ using Clock = std::chrono::steady_clock;
 
 double MillisecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// The counter seeds its colours from a clock function (a plain function
+// pointer); with --seed the tool gives it this one, which answers the seed.
+std::time_t givenSeed = 0;
+
+std::time_t SeedClock(std::time_t* out) {
+    if (out != nullptr) {
+        *out = givenSeed;
+    }
+    return givenSeed;
 }
 
 }  // namespace
@@ -80,6 +92,10 @@ CountResult CountJob::Run(const std::string& file, const std::string& outputPath
     start = Clock::now();
     Error::RunHandledAction(CountTexts::CaptionProcess, [&] {
         Tessel::MapZoneCounter counter(map.get());
+        if (options.seed) {
+            givenSeed = static_cast<std::time_t>(*options.seed);
+            counter.SetClock(&SeedClock);
+        }
         result.zones = counter.CountZones();
     });
     result.countMs = MillisecondsSince(start);

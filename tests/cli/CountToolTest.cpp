@@ -1,0 +1,484 @@
+// halvora-count from the outside: each test writes small zone maps as picture
+// files, runs the executable with posix_spawn (standard input, output and
+// error through files) and checks its lines, exit status and files.
+//
+// Maps are drawn as text: '#' a black border pixel, '.' white, 'r', 'g', 'b'
+// red, green, blue (non-black zone pixels of other colours).
+#include <FreeImage.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Rgb {
+    int red = 0;
+    int green = 0;
+    int blue = 0;
+    friend auto operator<=>(const Rgb&, const Rgb&) = default;
+};
+
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<Rgb> pixels;  // row-major, top row first
+    const Rgb& At(int x, int y) const { return pixels[std::size_t(y) * width + x]; }
+    bool IsBlack(int x, int y) const { return At(x, y) == Rgb{}; }
+};
+
+Picture FromRows(const std::vector<std::string>& rows) {
+    Picture picture;
+    picture.height = int(rows.size());
+    picture.width = int(rows.front().size());
+    for (const std::string& row : rows) {
+        for (char c : row) {
+            switch (c) {
+                case '#':
+                    picture.pixels.push_back({0, 0, 0});
+                    break;
+                case 'r':
+                    picture.pixels.push_back({200, 0, 0});
+                    break;
+                case 'g':
+                    picture.pixels.push_back({0, 200, 0});
+                    break;
+                case 'b':
+                    picture.pixels.push_back({0, 0, 1});
+                    break;
+                default:
+                    picture.pixels.push_back({255, 255, 255});
+            }
+        }
+    }
+    return picture;
+}
+
+// Writes a 24-bit picture; the format follows the name's extension.
+void WritePicture(const fs::path& path, const Picture& picture) {
+    FIBITMAP* bitmap = FreeImage_Allocate(picture.width, picture.height, 24);
+    ASSERT_NE(bitmap, nullptr);
+    for (int y = 0; y < picture.height; ++y) {
+        BYTE* line = FreeImage_GetScanLine(bitmap, picture.height - 1 - y);
+        for (int x = 0; x < picture.width; ++x, line += 3) {
+            line[FI_RGBA_RED] = BYTE(picture.At(x, y).red);
+            line[FI_RGBA_GREEN] = BYTE(picture.At(x, y).green);
+            line[FI_RGBA_BLUE] = BYTE(picture.At(x, y).blue);
+        }
+    }
+    FREE_IMAGE_FORMAT format = FreeImage_GetFIFFromFilename(path.c_str());
+    ASSERT_TRUE(FreeImage_Save(format, bitmap, path.c_str(), 0)) << path;
+    FreeImage_Unload(bitmap);
+}
+
+Picture ReadPicture(const fs::path& path) {
+    Picture picture;
+    FIBITMAP* loaded = FreeImage_Load(FIF_PNG, path.c_str(), 0);
+    if (loaded == nullptr) {
+        return picture;
+    }
+    FIBITMAP* bitmap = FreeImage_ConvertTo24Bits(loaded);
+    FreeImage_Unload(loaded);
+    picture.width = int(FreeImage_GetWidth(bitmap));
+    picture.height = int(FreeImage_GetHeight(bitmap));
+    for (int y = 0; y < picture.height; ++y) {
+        const BYTE* line = FreeImage_GetScanLine(bitmap, picture.height - 1 - y);
+        for (int x = 0; x < picture.width; ++x, line += 3) {
+            picture.pixels.push_back({line[FI_RGBA_RED], line[FI_RGBA_GREEN], line[FI_RGBA_BLUE]});
+        }
+    }
+    FreeImage_Unload(bitmap);
+    return picture;
+}
+
+// Reference labelling: 4-connected regions of non-black pixels, numbered from
+// 1 in the row-major order of their first pixels; 0 for black.
+std::vector<int> LabelZones(const Picture& picture, int& zones) {
+    std::vector<int> labels(picture.pixels.size(), 0);
+    zones = 0;
+    for (int start = 0; start < int(labels.size()); ++start) {
+        if (labels[start] != 0 || picture.pixels[start] == Rgb{}) {
+            continue;
+        }
+        ++zones;
+        std::vector<int> stack = {start};
+        labels[start] = zones;
+        while (!stack.empty()) {
+            int i = stack.back();
+            stack.pop_back();
+            int x = i % picture.width;
+            int y = i / picture.width;
+            const int steps[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+            for (auto [dx, dy] : steps) {
+                int nx = x + dx;
+                int ny = y + dy;
+                if (nx < 0 || ny < 0 || nx >= picture.width || ny >= picture.height) {
+                    continue;
+                }
+                int j = ny * picture.width + nx;
+                if (labels[j] == 0 && !(picture.pixels[j] == Rgb{})) {
+                    labels[j] = zones;
+                    stack.push_back(j);
+                }
+            }
+        }
+    }
+    return labels;
+}
+
+struct ToolRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+    std::vector<std::string> Lines() const {
+        std::vector<std::string> lines;
+        std::istringstream stream(out);
+        for (std::string line; std::getline(stream, line);) {
+            lines.push_back(line);
+        }
+        return lines;
+    }
+};
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+class CountTool : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "halvora-count-test-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder = pattern;
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    fs::path Map(const std::string& name, const std::vector<std::string>& rows) {
+        fs::path path = folder / name;
+        WritePicture(path, FromRows(rows));
+        return path;
+    }
+
+    // Runs halvora-count with the arguments, feeding input on standard input.
+    ToolRun Count(const std::vector<std::string>& arguments, const std::string& input = "") {
+        fs::path in = folder / "stdin.txt";
+        fs::path out = folder / "stdout.txt";
+        fs::path err = folder / "stderr.txt";
+        std::ofstream(in, std::ios::binary) << input;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        std::vector<std::string> all = {HALVORA_COUNT_PATH};
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (std::string& argument : all) {
+            argv.push_back(argument.data());
+        }
+        argv.push_back(nullptr);
+        ToolRun run;
+        pid_t child = 0;
+        int spawned =
+            posix_spawn(&child, HALVORA_COUNT_PATH, &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0) {
+            ADD_FAILURE() << "cannot start " << HALVORA_COUNT_PATH;
+            return run;
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        run.out = ReadFile(out);
+        run.err = ReadFile(err);
+        return run;
+    }
+
+    fs::path folder;
+};
+
+// Three zones: the anti-diagonal splits the corner (diagonal contact does
+// not join zones), a wall splits the rest; a blue 0,0,1 pixel is not black.
+const std::vector<std::string> ThreeZones = {
+    "..#....", ".#..b..", "#..####", "...#...", "...#...",
+};
+// Its zones: the upper-left corner (3 cells), the big middle one, the lower
+// right (6 cells).
+
+TEST_F(CountTool, CountsKnownMapsOneLinePerFile) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> rows;
+        int zones;
+    };
+    const Case cases[] = {
+        {"three.png", ThreeZones, 3},
+        {"blank.png", {"....", "....", "...."}, 1},
+        {"black.png", {"###", "###"}, 0},
+        {"checker.bmp", {".#.#", "#.#.", ".#.#"}, 6},
+        {"grid.png", {"..#..#..", "..#..#..", "########", "..#..#..", "..#..#.."}, 6},
+        {"ring.png", {"#####", "#...#", "#.#.#", "#...#", "#####"}, 1},
+        {"colours.png", {"rrgg", "rrgg", "####", "bb.."}, 2},
+    };
+    std::vector<std::string> arguments;
+    for (const Case& c : cases) {
+        arguments.push_back(Map(c.name, c.rows).string());
+    }
+    ToolRun run = Count(arguments);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    std::vector<std::string> lines = run.Lines();
+    ASSERT_EQ(lines.size(), std::size(cases)) << run.out;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i], arguments[i] + "\t" + std::to_string(cases[i].zones));
+    }
+}
+
+TEST_F(CountTool, JsonGivesSizeZonesAndStageTimesWithEscapedNames) {
+    // A name with a quote, a backslash, a tab and Turkish letters.
+    fs::path map = Map("harita \"ğüşİöç\"\\\t1.png", ThreeZones);
+    fs::path output = folder / "out.png";
+    ToolRun run = Count({"--json", "--output", output.string(), map.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> lines = run.Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    const std::string& line = lines[0];
+    std::string escapedName = (folder / "harita \\\"ğüşİöç\\\"\\\\\\t1.png").string();
+    EXPECT_NE(line.find("{\"file\":\"" + escapedName + "\","), std::string::npos) << line;
+    EXPECT_NE(line.find("\"width\":7,\"height\":5,\"zones\":3,"), std::string::npos) << line;
+    for (const char* key : {"load_ms", "map_ms", "count_ms", "write_ms"}) {
+        std::regex number(std::string("\"") + key + "\":[0-9]+\\.[0-9]{3}[,}]");
+        EXPECT_TRUE(std::regex_search(line, number)) << key << " in " << line;
+    }
+    EXPECT_EQ(line.back(), '}');
+    EXPECT_EQ(line.find_first_of("\t\n"), std::string::npos);
+
+    // Without an output there is no write time.
+    ToolRun plain = Count({"--json", map.string()});
+    ASSERT_EQ(plain.status, 0);
+    EXPECT_EQ(plain.out.find("write_ms"), std::string::npos) << plain.out;
+
+    // A failed file is an object with the core's message.
+    ToolRun failed = Count({"--json", (folder / "yok\n.png").string()});
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_EQ(failed.out,
+              "{\"file\":\"" + (folder / "yok\\n.png").string() +
+                  "\",\"error\":\"Resim Yükleme Hatası: Resim dosyası bulunamadı!\"}\n");
+}
+
+TEST_F(CountTool, OutputKeepsBordersBlackAndGivesEachZoneOneColour) {
+    const std::vector<std::string> rows = {
+        "....#.....#", "....#.....#", "#####..g..#", "..#...#####",
+        "..#..#.....", "..#.#..rr..", ".....#.....",
+    };
+    fs::path map = Map("zones.png", rows);
+    fs::path output = folder / "zones.out.png";
+    ToolRun run = Count({"--output", output.string(), map.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    Picture source = FromRows(rows);
+    int zones = 0;
+    std::vector<int> labels = LabelZones(source, zones);
+    EXPECT_EQ(run.out, map.string() + "\t" + std::to_string(zones) + "\n");
+    Picture written = ReadPicture(output);
+    ASSERT_EQ(written.width, source.width);
+    ASSERT_EQ(written.height, source.height);
+    std::map<int, std::set<Rgb>> coloursOfZone;
+    for (int y = 0; y < source.height; ++y) {
+        for (int x = 0; x < source.width; ++x) {
+            if (source.IsBlack(x, y)) {
+                EXPECT_TRUE(written.IsBlack(x, y)) << x << "," << y;
+            } else {
+                coloursOfZone[labels[std::size_t(y) * source.width + x]].insert(written.At(x, y));
+                // Zone colours have no channel at 255 (white stays recognisable).
+                EXPECT_LT(written.At(x, y).red, 255);
+            }
+        }
+    }
+    ASSERT_EQ(int(coloursOfZone.size()), zones);
+    for (const auto& [zone, colours] : coloursOfZone) {
+        EXPECT_EQ(colours.size(), 1u) << "zone " << zone;
+    }
+}
+
+TEST_F(CountTool, StatsGiveOneExactRowPerZoneInCountingOrder) {
+    const std::vector<std::string> rows = {
+        "...#....", "...#.##.", "####.#..", "..#..#..", "..#####.", "........",
+    };
+    fs::path map = Map("stats.png", rows);
+    fs::path csv = folder / "stats.csv";
+    fs::path output = folder / "stats.out.png";
+    ToolRun run =
+        Count({"--seed", "5", "--stats", csv.string(), "--output", output.string(), map.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    Picture source = FromRows(rows);
+    int zones = 0;
+    std::vector<int> labels = LabelZones(source, zones);
+    Picture written = ReadPicture(output);
+    std::istringstream text(ReadFile(csv));
+    std::string header;
+    std::getline(text, header);
+    EXPECT_EQ(header, "zone,first_x,first_y,area,min_x,min_y,max_x,max_y,red,green,blue");
+    int rowsRead = 0;
+    long totalArea = 0;
+    for (std::string line; std::getline(text, line);) {
+        ASSERT_TRUE(std::regex_match(line, std::regex("[0-9]+(,[0-9]+){10}"))) << line;
+        std::vector<long> v;
+        std::istringstream fields(line);
+        for (std::string field; std::getline(fields, field, ',');) {
+            v.push_back(std::stol(field));
+        }
+        ++rowsRead;
+        int zone = int(v[0]);
+        EXPECT_EQ(zone, rowsRead);
+        // The first cell is this zone's first pixel in row-major order.
+        int first = int(v[2]) * source.width + int(v[1]);
+        ASSERT_EQ(labels[first], zone) << line;
+        for (int i = 0; i < first; ++i) {
+            EXPECT_NE(labels[i], zone);
+        }
+        long area = 0;
+        int minX = source.width, minY = source.height, maxX = -1, maxY = -1;
+        for (int i = 0; i < int(labels.size()); ++i) {
+            if (labels[i] == zone) {
+                ++area;
+                minX = std::min(minX, i % source.width);
+                maxX = std::max(maxX, i % source.width);
+                minY = std::min(minY, i / source.width);
+                maxY = std::max(maxY, i / source.width);
+            }
+        }
+        EXPECT_EQ(v[3], area) << line;
+        EXPECT_EQ((std::vector<long>{v[4], v[5], v[6], v[7]}),
+                  (std::vector<long>{minX, minY, maxX, maxY}));
+        // The colour is the zone's colour in the written picture.
+        const Rgb& painted = written.At(int(v[1]), int(v[2]));
+        EXPECT_EQ((Rgb{int(v[8]), int(v[9]), int(v[10])}), painted) << line;
+        totalArea += v[3];
+    }
+    EXPECT_EQ(rowsRead, zones);
+    long nonBorder = 0;
+    for (const Rgb& pixel : source.pixels) {
+        nonBorder += pixel == Rgb{} ? 0 : 1;
+    }
+    EXPECT_EQ(totalArea, nonBorder);
+}
+
+TEST_F(CountTool, SeedGivesTheSameColoursEveryTime) {
+    fs::path map = Map("seed.png", {"..#..#..", "..#..#..", "########", "..#..#..", "..#..#.."});
+    auto picture = [&](const std::string& seed, const std::string& name) {
+        fs::path output = folder / name;
+        ToolRun run = Count({"--seed", seed, "--output", output.string(), map.string()});
+        EXPECT_EQ(run.status, 0) << run.err;
+        return ReadFile(output);
+    };
+    std::string first = picture("42", "a.png");
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(picture("42", "b.png"), first);
+    EXPECT_NE(picture("43", "c.png"), first);
+}
+
+TEST_F(CountTool, FailingFileIsReportedAndTheOthersAreStillCounted) {
+    fs::path good1 = Map("good1.png", ThreeZones);
+    fs::path missing = folder / "missing.png";
+    fs::path notPicture = folder / "text.png";
+    std::ofstream(notPicture) << "not a picture";
+    fs::path good2 = Map("good2.bmp", {"..", "##", ".."});
+    ToolRun run = Count({good1.string(), missing.string(), notPicture.string(), good2.string()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, good1.string() + "\t3\n" + good2.string() + "\t2\n");
+    EXPECT_EQ(run.err,
+              "Resim Yükleme Hatası: Resim dosyası bulunamadı!\n"
+              "Resim Yükleme Hatası: Resim dosyası yüklenemedi!\n");
+}
+
+TEST_F(CountTool, ReadsFileNamesFromStandardInput) {
+    fs::path a = Map("a.png", ThreeZones);
+    fs::path b = Map("b b.png", {"...", "###", "..."});
+    ToolRun run = Count({"-"}, a.string() + "\n\n" + b.string() + "\r\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, a.string() + "\t3\n" + b.string() + "\t2\n");
+}
+
+TEST_F(CountTool, OutputDirNeverOverwritesAnInput) {
+    fs::path a = Map("a.png", ThreeZones);
+    // An input that has the name a.png's output would get, and a second
+    // "a" from another folder.
+    fs::path clash = Map("a.zones.png", {"...", "###", "..."});
+    fs::create_directory(folder / "other");
+    fs::path otherA = Map("other/a.bmp", {"#.#"});
+    std::string clashBefore = ReadFile(clash);
+    ToolRun run = Count(
+        {"--json", "--output-dir", folder.string(), a.string(), clash.string(), otherA.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadFile(clash), clashBefore);
+    for (const char* name : {"a-2.zones.png", "a.zones.zones.png", "a-3.zones.png"}) {
+        EXPECT_TRUE(fs::exists(folder / name)) << name;
+        EXPECT_NE(run.out.find("\"output\":\"" + (folder / name).string() + "\""),
+                  std::string::npos)
+            << run.out;
+    }
+    EXPECT_EQ(ReadPicture(folder / "a-3.zones.png").width, 3);
+}
+
+TEST_F(CountTool, UsageErrorsExitWithTwoAndCountNothing) {
+    fs::path a = Map("a.png", ThreeZones);
+    fs::path b = Map("b.png", ThreeZones);
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"--frobnicate", a.string()},
+        {"--seed", "abc", a.string()},
+        {"--seed", "-1", a.string()},
+        {"--seed", "4294967296", a.string()},
+        {"--seed"},
+        {"--output", (folder / "o.png").string(), a.string(), b.string()},
+        {"--output", a.string(), a.string()},
+        {"--output", (folder / "o.png").string(), "--output-dir", folder.string(), a.string()},
+        {"--stats", (folder / "s.csv").string(), a.string(), b.string()},
+        {"--max-memory", "0", a.string()},
+        {"--json"},
+    };
+    std::string before = ReadFile(a);
+    for (const auto& arguments : cases) {
+        ToolRun run = Count(arguments);
+        std::string shown;
+        for (const std::string& argument : arguments) {
+            shown += argument + " ";
+        }
+        EXPECT_EQ(run.status, 2) << shown;
+        EXPECT_EQ(run.out, "") << shown;
+        EXPECT_EQ(run.err.rfind("halvora-count: ", 0), 0u) << shown << run.err;
+    }
+    EXPECT_EQ(ReadFile(a), before);
+    EXPECT_FALSE(fs::exists(folder / "o.png"));
+}
+
+TEST_F(CountTool, HelpNamesEveryOptionWithAnExample) {
+    ToolRun run = Count({"--help"});
+    EXPECT_EQ(run.status, 0);
+    for (const char* option : {"--json", "--output ", "--output-dir", "--stats", "--seed",
+                               "--max-memory", "--help", "Exit status", "Examples:"}) {
+        EXPECT_NE(run.out.find(option), std::string::npos) << option;
+    }
+}
+
+}  // namespace
