@@ -2,12 +2,25 @@
 //
 // The load is one handled operation: each check throws its message under the
 // caption "Resim Yükleme Hatası", the handler shows the box, and the image is
-// cleared. The pixels are decoded by the image library, mirrored so the top row
-// comes first, converted to 32 bits (blue, green, red, alpha, the raster's own
-// order) and handed to SetBits, which makes the raster's copy.
+// cleared. The picture is decoded in a separate process (ImageDecoder): the
+// image library runs there, never here, so a hostile file can at worst kill
+// that process. The decoder mirrors the picture so the top row comes first
+// and converts it to 32 bits (blue, green, red, alpha, the raster's own order);
+// its answer maps to the steps of the load:
+//
+//   1  no file name                         "Resim dosyası ismi seçilmemiş"
+//   2  nothing at the path                  "Resim dosyası bulunamadı!"
+//   3  the format from the name             (the decoder reports it)
+//   4  no bitmap decoded                    "Resim dosyası yüklenemedi!"
+//      refused or failed decoding           the same, two line feeds, the reason
+//   6  no 32-bit copy                       "Resim dosyası dönüştürülemedi!"
+//   7  width 0                              "Resim dosyası genişliği alınamadı"
+//   8  height 0                             "Resim dosyası yüksekliği alınamadı"
+//   9  bit depth 0                          "Resim dosyası pixel bilgisi okunamadı"
+//   10 no pixels                            "Resim dosyası pikselleri alınamadı :",
+//                                           two line feeds, the system's text
+//   11 SetBits copies the pixels (its own box when it cannot)
 #include "graphics/Image.h"
-
-#include <FreeImage.h>
 
 #include <cerrno>
 #include <cstring>
@@ -18,42 +31,18 @@
 #include "error/Exception.h"
 #include "error/Handlers.h"
 #include "error/TextConversion.h"
+#include "graphics/ImageDecoder.h"
+#include "graphics/ImageTexts.h"
 
 namespace Orvo::Graphics {
 
 namespace {
 
-// The texts of image loading, all shown under one caption.
-constexpr std::u16string_view CaptionLoad = u"Resim Yükleme Hatası";
-constexpr std::u16string_view TextNoFileName = u"Resim dosyası ismi seçilmemiş";
-constexpr std::u16string_view TextNotFound = u"Resim dosyası bulunamadı!";
-constexpr std::u16string_view TextNotLoaded = u"Resim dosyası yüklenemedi!";
-constexpr std::u16string_view TextNotConverted = u"Resim dosyası dönüştürülemedi!";
-constexpr std::u16string_view TextNoWidth = u"Resim dosyası genişliği alınamadı";
-constexpr std::u16string_view TextNoHeight = u"Resim dosyası yüksekliği alınamadı";
-constexpr std::u16string_view TextNoDepth = u"Resim dosyası pixel bilgisi okunamadı";
-constexpr std::u16string_view TextNoPixels = u"Resim dosyası pikselleri alınamadı :\n\n";
+using DecodeProtocol::Stage;
 
 [[noreturn]] void Fail(std::u16string_view message) {
-    throw Error::Exception(std::u16string(message), std::u16string(CaptionLoad));
+    throw Error::Exception(std::u16string(message), std::u16string(ImageTexts::CaptionLoad));
 }
-
-// Releases a library bitmap when the load leaves its scope, whichever way.
-class BitmapHolder {
-public:
-    explicit BitmapHolder(FIBITMAP* bitmap) : bitmap(bitmap) {}
-    ~BitmapHolder() {
-        if (bitmap != nullptr) {
-            FreeImage_Unload(bitmap);
-        }
-    }
-    BitmapHolder(const BitmapHolder&) = delete;
-    BitmapHolder& operator=(const BitmapHolder&) = delete;
-    FIBITMAP* Get() const { return bitmap; }
-
-private:
-    FIBITMAP* bitmap;
-};
 
 }  // namespace
 
@@ -82,45 +71,46 @@ void Image::ResetSource() {
 }
 
 bool Image::Load() {
-    bool loaded = Error::RunHandled(CaptionLoad, false, [&] {
+    bool loaded = Error::RunHandled(ImageTexts::CaptionLoad, false, [&] {
         if (fileName.empty()) {
-            Fail(TextNoFileName);
+            Fail(ImageTexts::NoFileName);
         }
-        // The file system and the library take names as UTF-8 bytes.
+        // The file system takes names as UTF-8 bytes.
         const std::string path = Error::ToUtf8(fileName);
         std::error_code ignored;
         if (!std::filesystem::exists(std::filesystem::path(path), ignored)) {
-            Fail(TextNotFound);
+            Fail(ImageTexts::NotFound);
         }
-        format = FreeImage_GetFIFFromFilename(path.c_str());
-        BitmapHolder bitmap(
-            FreeImage_Load(static_cast<FREE_IMAGE_FORMAT>(format), path.c_str(), 0));
-        if (bitmap.Get() == nullptr) {
-            Fail(TextNotLoaded);
+        const DecodedPicture picture = ImageDecoder::Decode(path);
+        format = picture.format;
+        if (!picture.reason.empty()) {
+            Fail(std::u16string(ImageTexts::NotLoaded) +
+                 std::u16string(ImageTexts::ReasonSeparator) + picture.reason);
         }
-        FreeImage_FlipVertical(bitmap.Get());
-        BitmapHolder copy(FreeImage_ConvertTo32Bits(bitmap.Get()));
-        if (copy.Get() == nullptr) {
-            Fail(TextNotConverted);
+        if (picture.stage == Stage::NotLoaded) {
+            Fail(ImageTexts::NotLoaded);
         }
-        width = static_cast<std::int32_t>(FreeImage_GetWidth(bitmap.Get()));
+        if (picture.stage == Stage::NotConverted) {
+            Fail(ImageTexts::NotConverted);
+        }
+        width = static_cast<std::int32_t>(picture.width);
         if (width == 0) {
-            Fail(TextNoWidth);
+            Fail(ImageTexts::NoWidth);
         }
-        height = static_cast<std::int32_t>(FreeImage_GetHeight(bitmap.Get()));
+        height = static_cast<std::int32_t>(picture.height);
         if (height == 0) {
-            Fail(TextNoHeight);
+            Fail(ImageTexts::NoHeight);
         }
-        bitDepth = FreeImage_GetBPP(bitmap.Get());
+        bitDepth = picture.bitDepth;
         if (bitDepth == 0) {
-            Fail(TextNoDepth);
+            Fail(ImageTexts::NoDepth);
         }
-        const BYTE* pixels = FreeImage_GetBits(copy.Get());
-        if (pixels == nullptr) {
-            Fail(std::u16string(TextNoPixels) + GetSystemErrorText());
+        if (picture.stage != Stage::Decoded || picture.pixels == nullptr) {
+            errno = picture.errorNumber;
+            Fail(std::u16string(ImageTexts::NoPixels) + GetSystemErrorText());
         }
         // SetBits shows its own box and clears the image when it cannot copy.
-        return SetBits(pixels, width, height);
+        return SetBits(picture.pixels, width, height);
     });
     if (!loaded) {
         Clear();
@@ -136,12 +126,31 @@ std::u16string GetSystemErrorText() {
     return Error::FromUtf8(std::strerror(code));
 }
 
+// The image library lives in the decoding process, which starts it for each
+// picture. Here the program's start finds the decoder once, and its end
+// forgets it.
 void InitialiseImageLibrary() {
-    FreeImage_Initialise(FALSE);
+    ImageDecoder::Prepare();
 }
 
 void DeinitialiseImageLibrary() {
-    FreeImage_DeInitialise();
+    ImageDecoder::Forget();
+}
+
+void SetImageMemoryLimit(std::uint64_t bytes) {
+    ImageDecoder::SetMemoryLimit(bytes);
+}
+
+std::uint64_t GetImageMemoryLimit() {
+    return ImageDecoder::GetMemoryLimit();
+}
+
+void SetImageDecodeTimeLimit(std::chrono::milliseconds limit) {
+    ImageDecoder::SetTimeLimit(limit);
+}
+
+void SetImageDecoderPath(const std::string& path) {
+    ImageDecoder::SetDecoderPath(path);
 }
 
 }  // namespace Orvo::Graphics

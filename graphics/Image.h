@@ -7,6 +7,7 @@
 // raster's second constructor copies them; no file is involved.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -42,8 +43,26 @@ private:
 // there is none.
 std::u16string GetSystemErrorText();
 
-// Start and stop the image library, once each per program run.
+// Start and stop the image library, once each per program run. The library
+// runs in the decoding process (halvora-decode), which starts it for every
+// picture; these find the decoder at the program's start and forget it at its
+// end. A load without them finds the decoder itself.
 void InitialiseImageLibrary();
 void DeinitialiseImageLibrary();
+
+// The memory a picture may claim, in bytes, counting its raster, its map cells
+// and their processing (about 40 bytes per pixel). A larger picture is refused
+// before it is decoded, with its size in the message. 0, the default, means
+// the memory the machine has available (MemAvailable) at each load.
+void SetImageMemoryLimit(std::uint64_t bytes);
+std::uint64_t GetImageMemoryLimit();
+
+// The wall-clock time one decoding may take (10 s by default); the decoder is
+// killed after it and the load fails with a message.
+void SetImageDecodeTimeLimit(std::chrono::milliseconds limit);
+
+// The decoder program to start instead of the one found beside the running
+// program or in the build tree; empty restores the search. For tests and tools.
+void SetImageDecoderPath(const std::string& path);
 
 }  // namespace Orvo::Graphics

@@ -137,7 +137,7 @@ TEST_P(ImageFormatTest, LoadsTopRowFirstInBlueGreenRedAlphaWithTheFilesDepth) {
 
     Image image(Wide(file), ElementName);
 
-    EXPECT_TRUE(presenter.boxes.empty());
+    EXPECT_EQ(presenter.boxes, std::vector<RecordedBox>{});
     ASSERT_EQ(image.GetWidth(), PictureSize);
     ASSERT_EQ(image.GetHeight(), PictureSize);
     ASSERT_NE(image.GetBits(), nullptr);
@@ -181,7 +181,7 @@ TEST(ImageTest, LoadsAFileWhoseNameHasTurkishLetters) {
 
     Image image(Wide(file), ElementName);
 
-    EXPECT_TRUE(presenter.boxes.empty());
+    EXPECT_EQ(presenter.boxes, std::vector<RecordedBox>{});
     EXPECT_EQ(image.GetWidth(), PictureSize);
     EXPECT_EQ(image.GetFileName(), Wide(file));
     EXPECT_EQ(image.GetFormat(), static_cast<int>(FIF_PNG));
@@ -259,7 +259,7 @@ TEST(ImageTest, FromPixelsCopiesTheBufferAndHasNoSource) {
     Image image(u"İşlenmiş Harita Resmi", pixels.data(), 3, 1);
     pixels[0] = 99;
 
-    EXPECT_TRUE(presenter.boxes.empty());
+    EXPECT_EQ(presenter.boxes, std::vector<RecordedBox>{});
     ASSERT_NE(image.GetBits(), nullptr);
     EXPECT_EQ(image.GetWidth(), 3);
     EXPECT_EQ(image.GetHeight(), 1);
@@ -275,7 +275,7 @@ TEST(ImageTest, FromANullBufferKeepsTheSizeWithoutBitsAndShowsNothing) {
 
     Image image(u"İşlenmiş Harita Resmi", nullptr, 5, 7);
 
-    EXPECT_TRUE(presenter.boxes.empty());
+    EXPECT_EQ(presenter.boxes, std::vector<RecordedBox>{});
     EXPECT_EQ(image.GetWidth(), 5);
     EXPECT_EQ(image.GetHeight(), 7);
     EXPECT_EQ(image.GetBits(), nullptr);

@@ -1,0 +1,82 @@
+#include "decoder/Sandbox.h"
+
+#include <seccomp.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <initializer_list>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define HALVORA_DECODER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HALVORA_DECODER_ASAN 1
+#endif
+#endif
+
+namespace Orvo::Decoder {
+
+void Sandbox::CloseInheritedDescriptors() {
+    close_range(4, UINT_MAX, 0);
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+}
+
+void Sandbox::LimitResources(std::uint64_t addressSpace, std::uint32_t cpuSeconds) {
+#if !defined(HALVORA_DECODER_ASAN)
+    if (addressSpace != 0) {
+        const rlimit space{addressSpace, addressSpace};
+        setrlimit(RLIMIT_AS, &space);
+    }
+#else
+    (void)addressSpace;
+#endif
+    // The soft limit sends SIGXCPU, the hard one a second later SIGKILL.
+    const rlimit cpu{cpuSeconds, static_cast<rlim_t>(cpuSeconds) + 1};
+    setrlimit(RLIMIT_CPU, &cpu);
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+}
+
+bool Sandbox::ConfineSystemCalls() {
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) {
+        return false;
+    }
+    scmp_filter_ctx filter = seccomp_init(SCMP_ACT_KILL_PROCESS);
+    if (filter == nullptr) {
+        return false;
+    }
+    static const int allowed[] = {
+        SCMP_SYS(read),         SCMP_SYS(write),         SCMP_SYS(writev),
+        SCMP_SYS(close),        SCMP_SYS(fstat),         SCMP_SYS(newfstatat),
+        SCMP_SYS(lseek),        SCMP_SYS(ftruncate),     SCMP_SYS(munmap),
+        SCMP_SYS(mremap),       SCMP_SYS(madvise),       SCMP_SYS(brk),
+        SCMP_SYS(futex),        SCMP_SYS(sched_yield),   SCMP_SYS(getpid),
+        SCMP_SYS(gettid),       SCMP_SYS(tgkill),        SCMP_SYS(rt_sigprocmask),
+        SCMP_SYS(rt_sigreturn), SCMP_SYS(clock_gettime), SCMP_SYS(gettimeofday),
+        SCMP_SYS(getrandom),    SCMP_SYS(exit),          SCMP_SYS(exit_group),
+        SCMP_SYS(sysinfo),  // asked by the TIFF reader for the memory size
+    };
+    bool built = true;
+    for (int call : allowed) {
+        built = built && seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 0) == 0;
+    }
+    // Memory, but never executable memory.
+    built = built && seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(mmap), 1,
+                                      SCMP_A2(SCMP_CMP_MASKED_EQ, PROT_EXEC, 0)) == 0;
+    built = built && seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(mprotect), 1,
+                                      SCMP_A2(SCMP_CMP_MASKED_EQ, PROT_EXEC, 0)) == 0;
+    // A library that tries to open a file is told no, rather than killed.
+    for (int call : {SCMP_SYS(open), SCMP_SYS(openat), SCMP_SYS(openat2)}) {
+        built = built && seccomp_rule_add(filter, SCMP_ACT_ERRNO(EACCES), call, 0) == 0;
+    }
+    const bool loaded = built && seccomp_load(filter) == 0;
+    seccomp_release(filter);
+    return loaded;
+}
+
+}  // namespace Orvo::Decoder

@@ -1,0 +1,129 @@
+#include "decoder/StreamProbe.h"
+
+#include <cstring>
+
+namespace Orvo::Decoder {
+
+namespace {
+
+std::uint32_t LittleEndian16(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8;
+}
+
+std::uint32_t LittleEndian32(const std::uint8_t* p) {
+    return LittleEndian16(p) | LittleEndian16(p + 2) << 16;
+}
+
+std::uint32_t BigEndian16(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) << 8 | static_cast<std::uint32_t>(p[1]);
+}
+
+}  // namespace
+
+// A GIF stream: "GIF87a" or "GIF89a", the logical screen descriptor (7 bytes,
+// with the global colour table's size in the low bits of its flags), then
+// blocks: extensions (0x21, label, sub-blocks ending in a zero length), image
+// descriptors (0x2C, left, top, width, height, flags), the trailer (0x3B).
+bool StreamProbe::ReadGifFrameSize(const std::uint8_t* data, std::size_t size, std::uint32_t& width,
+                                   std::uint32_t& height) {
+    if (size < 13 || (std::memcmp(data, "GIF87a", 6) != 0 && std::memcmp(data, "GIF89a", 6) != 0)) {
+        return false;
+    }
+    std::size_t position = 13;
+    const std::uint8_t screenFlags = data[10];
+    if ((screenFlags & 0x80) != 0) {
+        position += 3u * (2u << (screenFlags & 0x07));
+    }
+    while (position < size) {
+        const std::uint8_t block = data[position++];
+        if (block == 0x2C) {
+            if (size - position < 9) {
+                return false;
+            }
+            width = LittleEndian16(data + position + 4);
+            height = LittleEndian16(data + position + 6);
+            return true;
+        }
+        if (block != 0x21 || position >= size) {
+            return false;  // the trailer before any frame, or not a block at all
+        }
+        ++position;  // the extension's label
+        while (position < size) {
+            const std::size_t length = data[position++];
+            if (length == 0) {
+                break;
+            }
+            position += length;
+        }
+    }
+    return false;
+}
+
+// JPEG markers: 0xFF, any number of 0xFF fill bytes, the marker code. SOI,
+// EOI, TEM and RST0..7 stand alone; every other marker before the scan is
+// followed by a big-endian length that counts itself.
+std::vector<std::uint8_t> StreamProbe::StripJpegMetadata(const std::uint8_t* data,
+                                                         std::size_t size) {
+    if (size < 4 || data[0] != 0xFF || data[1] != 0xD8) {
+        return std::vector<std::uint8_t>(data, data + size);
+    }
+    std::vector<std::uint8_t> out;
+    out.reserve(size);
+    out.insert(out.end(), data, data + 2);
+    std::size_t position = 2;
+    while (position < size && data[position] == 0xFF) {
+        std::size_t markerAt = position + 1;
+        while (markerAt < size && data[markerAt] == 0xFF) {
+            ++markerAt;
+        }
+        if (markerAt >= size) {
+            break;
+        }
+        const std::uint8_t marker = data[markerAt];
+        if (marker == 0xDA || marker == 0xD9) {
+            break;  // the scan (or the end): the rest is copied as it is
+        }
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            out.push_back(0xFF);
+            out.push_back(marker);
+            position = markerAt + 1;
+            continue;
+        }
+        if (size - markerAt < 3) {
+            break;
+        }
+        const std::size_t length = BigEndian16(data + markerAt + 1);
+        if (length < 2 || size - (markerAt + 1) < length) {
+            break;
+        }
+        const bool metadata =
+            (marker >= 0xE1 && marker <= 0xEF && marker != 0xEE) || marker == 0xFE;
+        if (!metadata) {
+            out.push_back(0xFF);
+            out.insert(out.end(), data + markerAt, data + markerAt + 1 + length);
+        }
+        position = markerAt + 1 + length;
+    }
+    out.insert(out.end(), data + position, data + size);
+    return out;
+}
+
+// An icon file: reserved (2 bytes, 0), type (2 bytes, 1 for icons), count (2
+// bytes), then count entries of 16 bytes, each ending in the image's size and
+// offset (4 bytes each).
+bool StreamProbe::IsIconDirectorySound(const std::uint8_t* data, std::size_t size) {
+    if (size < 6 || LittleEndian16(data) != 0 || LittleEndian16(data + 2) != 1) {
+        return false;
+    }
+    const std::size_t count = LittleEndian16(data + 4);
+    const std::size_t directoryEnd = 6 + 16 * count;
+    if (count == 0 || directoryEnd > size) {
+        return false;
+    }
+    const std::uint8_t* first = data + 6;
+    const std::uint64_t imageSize = LittleEndian32(first + 8);
+    const std::uint64_t imageOffset = LittleEndian32(first + 12);
+    return imageSize > 0 && imageOffset >= directoryEnd && imageOffset + imageSize <= size;
+}
+
+}  // namespace Orvo::Decoder

@@ -1,0 +1,37 @@
+// StreamProbe: what the decoder reads from a picture's bytes itself, before
+// the image library sees them. Pure functions over a byte range: no library,
+// no system call, so they are safe to run on anything (and are fuzzed
+// in-process).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace Orvo::Decoder {
+
+class StreamProbe {
+public:
+    // The size of the first frame of a GIF stream, read from its image
+    // descriptor without decoding anything (the library's GIF reader allocates
+    // the whole frame even for a header-only load). False when the stream is
+    // not a GIF or ends before its first image descriptor.
+    static bool ReadGifFrameSize(const std::uint8_t* data, std::size_t size, std::uint32_t& width,
+                                 std::uint32_t& height);
+
+    // The JPEG stream without its metadata segments: APP1 to APP13, APP15
+    // (Exif, ICC, XMP, IPTC...) and comments, which the program never uses and
+    // where the library's metadata readers are fragile. APP0 (JFIF) and APP14
+    // (Adobe colour transform, needed for CMYK) stay; everything from the
+    // start of the scan on is copied unchanged. A stream that is not a JPEG, or
+    // is malformed before its scan, keeps its remaining bytes unchanged.
+    static std::vector<std::uint8_t> StripJpegMetadata(const std::uint8_t* data, std::size_t size);
+
+    // True when an icon file's directory is sound: reserved 0, type 1, at
+    // least one entry, the whole directory inside the file (a huge entry count
+    // in a small file is refused), and the first entry's image, the one that
+    // is decoded, inside the file after the directory.
+    static bool IsIconDirectorySound(const std::uint8_t* data, std::size_t size);
+};
+
+}  // namespace Orvo::Decoder
