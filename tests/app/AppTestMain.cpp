@@ -1,0 +1,47 @@
+// The viewer's tests in one program: its first argument names the suite to
+// run (MainWindow, MapView or QtMessagePresenter); the rest go to Qt Test.
+// The application is prepared as the viewer prepares it (style, font,
+// Turkish button texts).
+#include <QApplication>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "app/ApplicationSetup.h"
+
+int RunMainWindowTest(int argc, char* argv[]);
+int RunMapViewTest(int argc, char* argv[]);
+int RunQtMessagePresenterTest(int argc, char* argv[]);
+
+int main(int argc, char* argv[]) {
+    QApplication application(argc, argv);
+    PrepareApplication(application);
+    // Closing a test's window must never end the application.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    struct Suite {
+        const char* name;
+        int (*run)(int, char*[]);
+    };
+    const Suite suites[] = {{"MainWindow", RunMainWindowTest},
+                            {"MapView", RunMapViewTest},
+                            {"QtMessagePresenter", RunQtMessagePresenterTest}};
+    const char* wanted = argc > 1 ? argv[1] : "";
+    std::vector<char*> rest = {argv[0]};
+    for (int i = 2; i < argc; ++i) {
+        rest.push_back(argv[i]);
+    }
+    int failures = 0;
+    bool found = false;
+    for (const Suite& suite : suites) {
+        if (*wanted == '\0' || std::strcmp(wanted, suite.name) == 0) {
+            found = true;
+            failures += suite.run(static_cast<int>(rest.size()), rest.data());
+        }
+    }
+    if (!found) {
+        std::fprintf(stderr, "unknown suite %s\n", wanted);
+        return 2;
+    }
+    return failures;
+}
