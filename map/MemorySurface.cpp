@@ -18,8 +18,13 @@ bool IsOnSurface(std::int32_t x, std::int32_t y) {
 
 }  // namespace
 
-MemorySurface::MemorySurface()
-    : pixels(static_cast<std::size_t>(Kelsa::ViewWidth) * Kelsa::ViewHeight, White) {}
+MemorySurface::MemorySurface() = default;
+
+void MemorySurface::MakePixels() {
+    if (pixels.empty()) {
+        pixels.assign(static_cast<std::size_t>(Kelsa::ViewWidth) * Kelsa::ViewHeight, White);
+    }
+}
 
 void MemorySurface::FillRect(std::int32_t left, std::int32_t top, std::int32_t right,
                              std::int32_t bottom) {
@@ -27,6 +32,7 @@ void MemorySurface::FillRect(std::int32_t left, std::int32_t top, std::int32_t r
     right = std::clamp(right, 0, Kelsa::ViewWidth);
     top = std::clamp(top, 0, Kelsa::ViewHeight);
     bottom = std::clamp(bottom, 0, Kelsa::ViewHeight);
+    MakePixels();
     for (std::int32_t y = top; y < bottom; ++y) {
         for (std::int32_t x = left; x < right; ++x) {
             pixels[IndexOf(x, y)] = White;
@@ -36,12 +42,13 @@ void MemorySurface::FillRect(std::int32_t left, std::int32_t top, std::int32_t r
 
 void MemorySurface::SetPixel(std::int32_t x, std::int32_t y, Kelsa::ScreenColor color) {
     if (IsOnSurface(x, y)) {
+        MakePixels();
         pixels[IndexOf(x, y)] = color;
     }
 }
 
 Kelsa::ScreenColor MemorySurface::GetPixel(std::int32_t x, std::int32_t y) const {
-    return IsOnSurface(x, y) ? pixels[IndexOf(x, y)] : White;
+    return IsOnSurface(x, y) && !pixels.empty() ? pixels[IndexOf(x, y)] : White;
 }
 
 }  // namespace Orvo::Tessel

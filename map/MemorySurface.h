@@ -1,5 +1,6 @@
 // Orvo::Tessel::MemorySurface: a 1280 x 720 drawing surface in memory, white
-// at first, for the tests and the count tool.
+// at first, for the tests and the count tool. Its pixels are made on the
+// first write; until then every pixel reads white.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +24,8 @@ public:
     Kelsa::ScreenColor GetPixel(std::int32_t x, std::int32_t y) const;
 
 private:
+    void MakePixels();
+
     std::vector<Kelsa::ScreenColor> pixels;
 };
 

@@ -1,0 +1,281 @@
+// The map model: cells built from the picture, the checked per-cell
+// operations with their boxes, the stored zone count and Resize.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "graphics/Image.h"
+#include "map/Map.h"
+#include "map/MapCell.h"
+#include "map/MemorySurface.h"
+#include "support/RecordingPresenter.h"
+#include "tests/map/MapPictures.h"
+
+namespace {
+
+using HalvoraTest::ErrorBoxFlags;
+using HalvoraTest::Picture;
+using HalvoraTest::RecordedBox;
+using HalvoraTest::RecordingPresenter;
+using Orvo::Graphics::Color;
+using Orvo::Graphics::Image;
+using Orvo::Tessel::Map;
+using Orvo::Tessel::MapCell;
+using Orvo::Tessel::MemorySurface;
+
+const std::u16string EditCaption = u"Harita Düzenleme Hatası";
+const std::u16string BadCoordinates = u"Harita koordinatlari doğru değil!";
+
+// A 4 x 3 picture with distinct colours; (1, 1) and (3, 2) are black, the
+// first opaque, the second transparent; (2, 0) is almost black.
+Picture SamplePicture() {
+    Picture picture;
+    picture.width = 4;
+    picture.height = 3;
+    for (std::uint8_t i = 0; i < 12; ++i) {
+        picture.colors.push_back(
+            {static_cast<std::uint8_t>(10 + i), static_cast<std::uint8_t>(50 + i),
+             static_cast<std::uint8_t>(90 + i), static_cast<std::uint8_t>(i * 20)});
+    }
+    picture.At(1, 1) = {0, 0, 0, 255};
+    picture.At(3, 2) = {0, 0, 0, 0};
+    picture.At(2, 0) = {0, 0, 1, 255};
+    return picture;
+}
+
+class MapTest : public testing::Test {
+protected:
+    Picture picture = SamplePicture();
+    std::unique_ptr<Image> image = picture.MakeImage();
+    MemorySurface view;
+    Map map{image.get(), &view};
+
+    const MapCell& Cell(std::int32_t x, std::int32_t y) const {
+        return map.GetCells()[static_cast<std::size_t>(y) * 4 + x];
+    }
+};
+
+TEST_F(MapTest, CellsKeepPositionColourAndBlacknessOfTheirPixels) {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    map.GetSize(width, height);
+    EXPECT_EQ(width, 4);
+    EXPECT_EQ(height, 3);
+    for (std::int32_t y = 0; y < 3; ++y) {
+        for (std::int32_t x = 0; x < 4; ++x) {
+            SCOPED_TRACE(testing::Message() << "cell " << x << "," << y);
+            const MapCell& cell = Cell(x, y);
+            EXPECT_EQ(cell.x, x);
+            EXPECT_EQ(cell.y, y);
+            EXPECT_EQ(cell.color, picture.At(x, y));
+            EXPECT_FALSE(cell.filled);
+            // Black whatever the alpha; 0,0,1 is not black.
+            const bool black = (x == 1 && y == 1) || (x == 3 && y == 2);
+            EXPECT_EQ(cell.border, black);
+            EXPECT_EQ(map.IsBorder(x, y), black);
+        }
+    }
+    std::int32_t count = -1;
+    EXPECT_TRUE(map.GetZoneCount(count));
+    EXPECT_EQ(count, 0);
+}
+
+TEST_F(MapTest, IsInsideAcceptsExactlyTheGrid) {
+    const struct {
+        std::int32_t x, y;
+        bool inside;
+    } cases[] = {{0, 0, true},  {3, 2, true},  {-1, 0, false},        {0, -1, false},
+                 {4, 0, false}, {0, 3, false}, {INT32_MIN, 0, false}, {0, INT32_MAX, false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(map.IsInside(c.x, c.y), c.inside) << c.x << "," << c.y;
+    }
+}
+
+// Every checked operation outside the grid: the box it shows (if any), its
+// answer, and no cell changed.
+TEST_F(MapTest, OperationsOutsideTheGridShowTheirBoxAndChangeNothing) {
+    const RecordedBox coordinateBox{BadCoordinates, EditCaption, ErrorBoxFlags};
+    const struct {
+        const char* name;
+        std::function<bool(Map&)> call;  // the answer (true for void operations)
+        bool answer;
+        bool showsBox;
+    } cases[] = {
+        {"SetBorder",
+         [](Map& m) {
+             m.SetBorder(4, 0);
+             return true;
+         },
+         true, true},
+        {"ClearBorder",
+         [](Map& m) {
+             m.ClearBorder(-1, 1);
+             return true;
+         },
+         true, true},
+        {"SetFilled", [](Map& m) { return m.SetFilled(0, 3); }, false, true},
+        {"SetColor",
+         [](Map& m) {
+             return m.SetColor(0, -1, Color{1, 2, 3, 4});
+         },
+         false, true},
+        {"IsBorder", [](Map& m) { return m.IsBorder(-1, 0); }, false, false},
+        {"IsFilled", [](Map& m) { return m.IsFilled(4, 2); }, false, false},
+    };
+    const std::vector<MapCell> before(map.GetCells(), map.GetCells() + 12);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingPresenter presenter;
+        EXPECT_EQ(c.call(map), c.answer);
+        if (c.showsBox) {
+            EXPECT_EQ(presenter.boxes, std::vector<RecordedBox>{coordinateBox});
+        } else {
+            EXPECT_TRUE(presenter.boxes.empty());
+        }
+        for (std::size_t i = 0; i < 12; ++i) {
+            EXPECT_EQ(map.GetCells()[i].border, before[i].border);
+            EXPECT_EQ(map.GetCells()[i].filled, before[i].filled);
+            EXPECT_EQ(map.GetCells()[i].color, before[i].color);
+        }
+    }
+}
+
+TEST_F(MapTest, SettersChangeOnlyTheirCellAndField) {
+    RecordingPresenter presenter;
+    EXPECT_TRUE(map.SetColor(2, 1, Color{7, 8, 9, 10}));
+    EXPECT_TRUE(map.SetFilled(0, 2));
+    map.SetBorder(3, 0);
+    map.ClearBorder(1, 1);
+    EXPECT_TRUE(presenter.boxes.empty());
+
+    EXPECT_EQ(Cell(2, 1).color, (Color{7, 8, 9, 10}));
+    EXPECT_FALSE(Cell(2, 1).filled);
+    EXPECT_TRUE(map.IsFilled(0, 2));
+    EXPECT_EQ(Cell(0, 2).color, picture.At(0, 2));
+    EXPECT_TRUE(map.IsBorder(3, 0));
+    EXPECT_EQ(Cell(3, 0).color, picture.At(3, 0));
+    EXPECT_FALSE(map.IsBorder(1, 1));
+    EXPECT_EQ(Cell(1, 1).color, (Color{0, 0, 0, 255}));
+}
+
+TEST_F(MapTest, ZoneCountAcceptsZeroAndRefusesNegativeCounts) {
+    RecordingPresenter presenter;
+    std::int32_t count = -1;
+    EXPECT_TRUE(map.SetZoneCount(7));
+    EXPECT_TRUE(map.GetZoneCount(count));
+    EXPECT_EQ(count, 7);
+    EXPECT_FALSE(map.SetZoneCount(-1));
+    EXPECT_TRUE(map.GetZoneCount(count));
+    EXPECT_EQ(count, 7);
+    EXPECT_TRUE(map.SetZoneCount(0));
+    EXPECT_TRUE(map.GetZoneCount(count));
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(presenter.boxes, (std::vector<RecordedBox>{{u"Harita alan sayısı geçerli değil!",
+                                                          EditCaption, ErrorBoxFlags}}));
+}
+
+TEST(MapResizeTest, KeepsBorderFlagsWhereTheGridsOverlapAndStartsEveryCellAfresh) {
+    // 3 x 2 with borders at (0, 0) and (2, 1); resized to 2 x 3.
+    const Picture picture = HalvoraTest::Draw({"#..", "..#"});
+    auto image = picture.MakeImage();
+    MemorySurface view;
+    Map map(image.get(), &view);
+    map.SetFilled(1, 0);
+    map.SetZoneCount(5);
+
+    RecordingPresenter presenter;
+    map.Resize(2, 3);
+    EXPECT_TRUE(presenter.boxes.empty());
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    map.GetSize(width, height);
+    ASSERT_EQ(width, 2);
+    ASSERT_EQ(height, 3);
+    for (std::int32_t y = 0; y < 3; ++y) {
+        for (std::int32_t x = 0; x < 2; ++x) {
+            SCOPED_TRACE(testing::Message() << "cell " << x << "," << y);
+            const MapCell& cell = map.GetCells()[static_cast<std::size_t>(y) * 2 + x];
+            EXPECT_EQ(cell.x, x);
+            EXPECT_EQ(cell.y, y);
+            EXPECT_EQ(cell.border, x == 0 && y == 0);
+            EXPECT_FALSE(cell.filled);
+            EXPECT_EQ(cell.color, Color{});
+        }
+    }
+    std::int32_t count = 0;
+    map.GetZoneCount(count);
+    EXPECT_EQ(count, 5);
+}
+
+TEST(MapResizeTest, RefusesSidesOfZeroOrLessAndKeepsTheGrid) {
+    const Picture picture = HalvoraTest::Draw({"#..", "..#"});
+    auto image = picture.MakeImage();
+    MemorySurface view;
+    Map map(image.get(), &view);
+    const std::vector<MapCell> before(map.GetCells(), map.GetCells() + 6);
+    const std::pair<std::int32_t, std::int32_t> sizes[] = {{0, 5}, {5, 0}, {-3, 2}, {2, INT32_MIN}};
+    for (auto [w, h] : sizes) {
+        RecordingPresenter presenter;
+        map.Resize(w, h);
+        EXPECT_EQ(presenter.boxes,
+                  (std::vector<RecordedBox>{{u"Harita boyutlandırma değerleri geçerli değil!",
+                                             EditCaption, ErrorBoxFlags}}))
+            << w << " x " << h;
+    }
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    map.GetSize(width, height);
+    EXPECT_EQ(width, 3);
+    EXPECT_EQ(height, 2);
+    for (std::size_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(map.GetCells()[i].border, before[i].border);
+        EXPECT_EQ(map.GetCells()[i].color, before[i].color);
+    }
+}
+
+TEST(MapConstructionTest, AnEmptyImageThrowsTheAllocationFailure) {
+    RecordingPresenter presenter;
+    Image empty(u"Harita Dosyası", nullptr, 0, 0);
+    MemorySurface view;
+    EXPECT_THROW(Map(&empty, &view), std::bad_alloc);
+    EXPECT_TRUE(presenter.boxes.empty());
+}
+
+TEST(MapConstructionTest, DestroyingTheMapLeavesImageAndViewUsable) {
+    const Picture picture = HalvoraTest::Draw({"#.", ".."});
+    auto image = picture.MakeImage();
+    MemorySurface view;
+    { Map map(image.get(), &view); }
+    Color color;
+    ASSERT_TRUE(image->GetPixel(1, 1, color));
+    EXPECT_EQ(color, HalvoraTest::Light);
+    view.SetPixel(3, 4, 0x123456);
+    EXPECT_EQ(view.GetPixel(3, 4), 0x123456u);
+}
+
+// A grid of more than 4 MiB of cells takes the huge-page path: the same
+// cells as a small one would have.
+TEST(MapConstructionTest, ALargeGridHoldsEveryPixel) {
+    const std::int32_t width = 1000;
+    const std::int32_t height = 700;
+    std::vector<std::uint8_t> bits(static_cast<std::size_t>(width) * height * 4);
+    for (std::size_t i = 0; i < bits.size(); ++i) {
+        bits[i] = static_cast<std::uint8_t>((i * 7) % 13 == 0 ? 0 : i * 31);
+    }
+    Image image(u"Büyük", bits.data(), width, height);
+    MemorySurface view;
+    Map map(&image, &view);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(width) * height; i += 997) {
+        const MapCell& cell = map.GetCells()[i];
+        const std::uint8_t* pixel = &bits[i * 4];
+        ASSERT_EQ(cell.x, static_cast<std::int32_t>(i % width));
+        ASSERT_EQ(cell.y, static_cast<std::int32_t>(i / width));
+        ASSERT_EQ(cell.color, (Color{pixel[2], pixel[1], pixel[0], pixel[3]}));
+        ASSERT_EQ(cell.border, pixel[0] == 0 && pixel[1] == 0 && pixel[2] == 0);
+    }
+}
+
+}  // namespace
