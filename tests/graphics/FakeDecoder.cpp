@@ -1,0 +1,90 @@
+// A stand-in for halvora-decode that misbehaves on purpose, so the tests can
+// show what the loader does with a decoder that crashes, hangs or lies. The
+// behaviour is chosen by HALVORA_FAKE_DECODER (the loader passes its
+// environment on).
+#include <signal.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "graphics/DecodeProtocol.h"
+
+namespace {
+
+namespace Protocol = Orvo::Graphics::DecodeProtocol;
+
+void Send(const void* bytes, std::size_t size) {
+    if (write(Protocol::ReplyDescriptor, bytes, size) != static_cast<ssize_t>(size)) {
+        _exit(5);
+    }
+}
+
+Protocol::Reply DecodedReply(std::uint32_t width, std::uint32_t height) {
+    Protocol::Reply reply;
+    reply.stage = Protocol::Stage::Decoded;
+    reply.format = 13;
+    reply.width = width;
+    reply.height = height;
+    reply.bitDepth = 24;
+    return reply;
+}
+
+}  // namespace
+
+int main() {
+    const char* chosen = std::getenv("HALVORA_FAKE_DECODER");
+    const std::string mode = chosen != nullptr ? chosen : "";
+    if (mode == "crash") {
+        raise(SIGSEGV);
+    } else if (mode == "hang") {
+        for (;;) {
+            pause();
+        }
+    } else if (mode == "garbage") {
+        const char noise[] = "this is not a reply, but it is long enough to look like one";
+        Send(noise, sizeof noise);
+    } else if (mode == "short") {
+        const Protocol::Reply reply = DecodedReply(2, 2);
+        Send(&reply, sizeof reply / 2);
+    } else if (mode == "no-pixels") {
+        // Claims a picture but leaves the memory file empty.
+        const Protocol::Reply reply = DecodedReply(100, 100);
+        Send(&reply, sizeof reply);
+    } else if (mode == "huge") {
+        // Claims a picture far beyond any raster, with nothing behind it.
+        const Protocol::Reply reply = DecodedReply(0xFFFFFFF0u, 0xFFFFFFF0u);
+        Send(&reply, sizeof reply);
+    } else if (mode == "bad-stage") {
+        Protocol::Reply reply = DecodedReply(2, 2);
+        reply.stage = static_cast<Protocol::Stage>(77);
+        Send(&reply, sizeof reply);
+    } else if (mode == "exit-status") {
+        const Protocol::Reply reply = DecodedReply(1, 1);
+        Send(&reply, sizeof reply);
+        _exit(9);
+    } else if (mode == "width-zero") {
+        Protocol::Reply reply = DecodedReply(0, 3);
+        reply.stage = Protocol::Stage::NoWidth;
+        Send(&reply, sizeof reply);
+    } else if (mode == "no-pixel-memory") {
+        Protocol::Reply reply = DecodedReply(3, 3);
+        reply.stage = Protocol::Stage::NoPixels;
+        reply.errorNumber = ENOMEM;
+        Send(&reply, sizeof reply);
+    } else if (mode == "sound") {
+        // A correct answer: one red pixel.
+        const std::uint8_t pixel[4] = {0, 0, 255, 255};
+        if (ftruncate(Protocol::PixelDescriptor, 4) != 0) {
+            _exit(6);
+        }
+        if (pwrite(Protocol::PixelDescriptor, pixel, 4, 0) != 4) {
+            _exit(6);
+        }
+        const Protocol::Reply reply = DecodedReply(1, 1);
+        Send(&reply, sizeof reply);
+    }
+    return 0;
+}
