@@ -186,8 +186,9 @@ Options:
   --seed N            seed the zone colours with N (0 to 4294967295) so that
                       the same map gives the same colours every time; without
                       it they come from the clock, as in the viewer
-  --max-memory MB     refuse to decode a picture that would need more than
-                      MB megabytes
+  --max-memory MB     refuse, before decoding it, a picture whose counting
+                      would need more than MB megabytes (about 40 bytes per
+                      pixel); the default is the memory the machine has free
   --                  everything after this is a file name
   -h, --help          show this text
 

@@ -55,6 +55,9 @@ int main(int argc, char** argv) {
     }
 
     Orvo::Graphics::InitialiseImageLibrary();
+    if (options.maxMemoryMb) {
+        Orvo::Graphics::SetImageMemoryLimit(*options.maxMemoryMb * 1024u * 1024u);
+    }
     bool allCounted = true;
     {
         Orvo::Count::CountJob job(options);

@@ -411,6 +411,20 @@ TEST_F(CountTool, FailingFileIsReportedAndTheOthersAreStillCounted) {
               "Resim Yükleme Hatası: Resim dosyası yüklenemedi!\n");
 }
 
+TEST_F(CountTool, MaxMemoryRefusesALargerPictureBeforeDecodingIt) {
+    // 1 MB holds a 100 x 100 picture's processing, not a 300 x 300 one's.
+    std::vector<std::string> small(100, std::string(100, '.'));
+    std::vector<std::string> large(300, std::string(300, '.'));
+    fs::path smallMap = Map("small.png", small);
+    fs::path largeMap = Map("large.png", large);
+    ToolRun run = Count({"--max-memory", "1", smallMap.string(), largeMap.string()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, smallMap.string() + "\t1\n");
+    EXPECT_EQ(run.err.rfind("Resim Yükleme Hatası: ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find("Resim çok büyük: 300 x 300 piksel"), std::string::npos) << run.err;
+    EXPECT_EQ(Count({largeMap.string()}).status, 0);
+}
+
 TEST_F(CountTool, ReadsFileNamesFromStandardInput) {
     fs::path a = Map("a.png", ThreeZones);
     fs::path b = Map("b b.png", {"...", "###", "..."});
