@@ -88,6 +88,10 @@ CountResult CountJob::Run(const std::string& file, const std::string& outputPath
         result.error = shown;
         return result;
     }
+    // The map has copied every pixel into its cells. The picture's pixels
+    // are released now (the image object stays, empty, since the map points
+    // to it), so they are not held beside the cells and the written picture.
+    image->Clear();
 
     start = Clock::now();
     Error::RunHandledAction(CountTexts::CaptionProcess, [&] {
