@@ -59,7 +59,8 @@ bool Sandbox::ConfineSystemCalls() {
         SCMP_SYS(gettid),       SCMP_SYS(tgkill),        SCMP_SYS(rt_sigprocmask),
         SCMP_SYS(rt_sigreturn), SCMP_SYS(clock_gettime), SCMP_SYS(gettimeofday),
         SCMP_SYS(getrandom),    SCMP_SYS(exit),          SCMP_SYS(exit_group),
-        SCMP_SYS(sysinfo),  // asked by the TIFF reader for the memory size
+        SCMP_SYS(sysinfo),      // asked by the TIFF reader for the memory size
+        SCMP_SYS(sigaltstack),  // set up by the sanitizers' runtime
     };
     bool built = true;
     for (int call : allowed) {

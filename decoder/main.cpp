@@ -99,6 +99,15 @@ std::uint8_t* MapPixelFile(std::size_t bytes) {
 
 }  // namespace
 
+// Under the sanitizers (test builds), a finding ends the decoder with a signal,
+// which the loader reports as a crash, rather than with an exit status.
+extern "C" const char* __asan_default_options() {
+    return "abort_on_error=1";
+}
+extern "C" const char* __ubsan_default_options() {
+    return "abort_on_error=1";
+}
+
 int main(int argc, char** argv) {
     Sandbox::CloseInheritedDescriptors();
     std::uint64_t maxPixels = 0;

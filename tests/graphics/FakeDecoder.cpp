@@ -38,6 +38,7 @@ int main() {
     const char* chosen = std::getenv("HALVORA_FAKE_DECODER");
     const std::string mode = chosen != nullptr ? chosen : "";
     if (mode == "crash") {
+        signal(SIGSEGV, SIG_DFL);  // past any sanitizer's handler
         raise(SIGSEGV);
     } else if (mode == "hang") {
         for (;;) {
