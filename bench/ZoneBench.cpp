@@ -1,0 +1,200 @@
+// Zone maps: building the map from an in-memory image and counting its zones,
+// and rendering a counted map into a 1280 x 720 surface.
+//
+// Two ways to run it:
+//   zone_bench [Google Benchmark options]   warm figures: repeated calls in one
+//                                           process, ns per pixel as counters
+//   zone_bench --cold NAME                  one call in this fresh process: ns per
+//                                           pixel, peak memory beyond the image in
+//                                           bytes per pixel, the fill stack's peak
+// NAME is one of the maps below (voronoi-50-4k, ..., render-4k).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/ZoneMapGenerator.h"
+#include "graphics/Image.h"
+#include "map/Map.h"
+#include "map/MapZoneCounter.h"
+#include "map/MemorySurface.h"
+
+namespace {
+
+using HalvoraBench::ZoneMap;
+using HalvoraBench::ZoneMapGenerator;
+using Orvo::Graphics::Image;
+using Orvo::Tessel::Map;
+using Orvo::Tessel::MapZoneCounter;
+using Orvo::Tessel::MemorySurface;
+
+struct MapSpec {
+    const char* name;
+    const char* kind;
+    std::int32_t width;
+    std::int32_t height;
+    std::int32_t count;
+};
+
+constexpr MapSpec Maps[] = {
+    {"voronoi-50-4k", "voronoi", 3840, 2160, 50},
+    {"voronoi-20000-4k", "voronoi", 3840, 2160, 20000},
+    {"grid-4k", "grid", 3840, 2160, 0},
+    {"serpentine-4k", "serpentine", 3840, 2160, 0},
+    {"polylines-60-4k", "polylines", 3840, 2160, 60},
+    {"voronoi-50-8000", "voronoi", 8000, 8000, 50},
+};
+// The map the rendering is measured on.
+constexpr MapSpec RenderMap = {"render-4k", "voronoi", 3840, 2160, 50};
+
+std::unique_ptr<Image> MakeImage(const MapSpec& spec) {
+    ZoneMapGenerator generator;
+    ZoneMap map = generator.Make(spec.kind, spec.width, spec.height, spec.count);
+    return std::make_unique<Image>(u"Harita Dosyası", map.pixels.data(), map.width, map.height);
+}
+
+// One image per map, made on first use (the 8000 x 8000 one takes seconds).
+Image& CachedImage(const MapSpec& spec) {
+    static std::map<std::string, std::unique_ptr<Image>> images;
+    auto& slot = images[spec.name];
+    if (!slot) {
+        slot = MakeImage(spec);
+    }
+    return *slot;
+}
+
+double Pixels(const MapSpec& spec) {
+    return static_cast<double>(spec.width) * static_cast<double>(spec.height);
+}
+
+void SetPerPixel(benchmark::State& state, double pixels) {
+    // Seconds per pixel: shown with the "n" prefix, i.e. ns per pixel.
+    state.counters["per_pixel"] = benchmark::Counter(
+        pixels, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BuildAndCount(benchmark::State& state, const MapSpec& spec) {
+    Image& image = CachedImage(spec);
+    std::int32_t zones = 0;
+    std::size_t stackPeak = 0;
+    for (auto _ : state) {
+        Map map(&image, nullptr);
+        MapZoneCounter counter(&map);
+        zones = counter.CountZones();
+        stackPeak = map.GetFillStackPeakBytes();
+        benchmark::DoNotOptimize(zones);
+    }
+    SetPerPixel(state, Pixels(spec));
+    state.counters["zones"] = zones;
+    state.counters["stack_bytes"] = static_cast<double>(stackPeak);
+}
+
+void Render(benchmark::State& state, const MapSpec& spec) {
+    Image& image = CachedImage(spec);
+    MemorySurface view;
+    Map map(&image, &view);
+    MapZoneCounter(&map).CountZones();
+    for (auto _ : state) {
+        map.Render();
+    }
+    SetPerPixel(state, Pixels(spec));
+}
+
+// The resident set now and its peak, in bytes, from /proc/self/status.
+void ReadMemory(std::size_t& resident, std::size_t& peak) {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    while (status >> key) {
+        std::size_t kib = 0;
+        if (key == "VmRSS:" && status >> kib) {
+            resident = kib * 1024;
+        } else if (key == "VmHWM:" && status >> kib) {
+            peak = kib * 1024;
+        }
+        status.ignore(1 << 20, '\n');
+    }
+}
+
+// Resets the peak resident set to the current one (Linux 4.0 and later).
+void ResetPeak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+int RunCold(const std::string& name) {
+    const bool render = name == RenderMap.name;
+    const MapSpec* spec = render ? &RenderMap : nullptr;
+    for (const MapSpec& candidate : Maps) {
+        if (name == candidate.name) {
+            spec = &candidate;
+        }
+    }
+    if (spec == nullptr) {
+        std::fprintf(stderr, "unknown map %s\n", name.c_str());
+        return 2;
+    }
+    std::unique_ptr<Image> image = MakeImage(*spec);
+    MemorySurface view;
+    std::unique_ptr<Map> map;
+    if (render) {
+        map = std::make_unique<Map>(image.get(), &view);
+        MapZoneCounter(map.get()).CountZones();
+    }
+    std::size_t before = 0;
+    std::size_t peak = 0;
+    ResetPeak();
+    ReadMemory(before, peak);
+
+    const auto start = std::chrono::steady_clock::now();
+    std::int32_t zones = 0;
+    if (render) {
+        map->Render();
+    } else {
+        map = std::make_unique<Map>(image.get(), &view);
+        zones = MapZoneCounter(map.get()).CountZones();
+    }
+    const auto end = std::chrono::steady_clock::now();
+
+    std::size_t after = 0;
+    ReadMemory(after, peak);
+    const double pixels = Pixels(*spec);
+    const double nanoseconds = std::chrono::duration<double, std::nano>(end - start).count();
+    std::printf(
+        "%-18s cold %s: %7.2f ns/pixel, %6.1f ms, zones %d, peak beyond the %s %.2f "
+        "bytes/pixel, fill stack peak %zu entries (%zu bytes)\n",
+        spec->name, render ? "render" : "build+count", nanoseconds / pixels, nanoseconds / 1e6,
+        zones, render ? "counted map" : "image", static_cast<double>(peak - before) / pixels,
+        map->GetFillStackPeakEntries(), map->GetFillStackPeakBytes());
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--cold") == 0) {
+        return RunCold(argv[2]);
+    }
+    for (const MapSpec& spec : Maps) {
+        benchmark::RegisterBenchmark(
+            (std::string("BuildAndCount/") + spec.name).c_str(),
+            [&spec](benchmark::State& state) { BuildAndCount(state, spec); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->MinTime(1.0);
+    }
+    benchmark::RegisterBenchmark((std::string("Render/") + RenderMap.name).c_str(),
+                                 [](benchmark::State& state) { Render(state, RenderMap); })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->MinTime(1.0);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
