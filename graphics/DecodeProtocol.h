@@ -5,7 +5,8 @@
 //
 //   fd 0  the picture file, read-only; the decoder reads at most the file cap
 //   fd 1  a pipe: the decoder writes exactly one Reply and exits
-//   fd 2  /dev/null (the decoding libraries chatter on standard error)
+//   fd 2  /dev/null (the decoding libraries chatter on standard error), or
+//         the file named by the environment variable HALVORA_DECODER_LOG
 //   fd 3  an empty memory file (memfd): on success the decoder sizes it to
 //         width * height * 4 bytes and writes the 32-bit pixels into it, top
 //         row first, each pixel blue, green, red, alpha, no row padding

@@ -8,15 +8,19 @@
 // buffer.
 #include "graphics/GraphicsElement.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <new>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "error/Exception.h"
 #include "error/Handlers.h"
@@ -57,6 +61,26 @@ std::size_t BufferBytes(std::int64_t width, std::int64_t height) {
         throw std::bad_alloc();
     }
     return static_cast<std::size_t>(width * height * BytesPerPixel);
+}
+
+// A new, uninitialised buffer (released with delete[]). For a buffer of 2 MiB
+// or more, the pages it spans are marked for 2 MiB pages: a large block gets
+// a mapping of its own, and every 2 MiB-aligned stretch of it is then
+// backed by one large page, whose first touch costs a fraction of that of
+// 512 small ones. The mark is only a hint about memory the buffer's own pages
+// hold; content and ownership are unchanged, and if it is not taken nothing
+// else changes.
+std::uint8_t* NewBuffer(std::size_t bytes) {
+    auto* buffer = new std::uint8_t[bytes];
+    constexpr std::uintptr_t LargePage = std::uintptr_t{1} << 21;
+    constexpr std::uintptr_t SmallPage = 4096;
+    if (bytes >= LargePage) {
+        const auto start = reinterpret_cast<std::uintptr_t>(buffer);
+        const std::uintptr_t first = start & ~(SmallPage - 1);
+        const std::uintptr_t last = (start + bytes + SmallPage - 1) & ~(SmallPage - 1);
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    }
+    return buffer;
 }
 
 }  // namespace
@@ -155,7 +179,7 @@ std::uint8_t* GraphicsElement::CreateBits(const std::uint8_t* source, std::int32
         }
         const std::size_t bytes = BufferBytes(width, height);
         // Every byte is overwritten by the copy, so the buffer is not zeroed first.
-        auto* copy = new std::uint8_t[bytes];
+        auto* copy = NewBuffer(bytes);
         std::memcpy(copy, source, bytes);
         return copy;
     });
@@ -316,7 +340,7 @@ std::uint8_t* GraphicsElement::ResizeBitsWidth(const std::uint8_t* source, std::
         if (source == nullptr) {
             Throw(MessageNoBits, CaptionEditBits);
         }
-        auto* target = new std::uint8_t[bytes];
+        auto* target = NewBuffer(bytes);
         const std::uint32_t fillValue = LoadPixel(fill.bytes);
         const std::int64_t kept = std::clamp<std::int64_t>(sourceWidth, 0, newWidth);
         const std::int64_t rows = std::clamp<std::int64_t>(sourceHeight, 0, newHeight);
@@ -344,7 +368,7 @@ std::uint8_t* GraphicsElement::ResizeBitsHeight(const std::uint8_t* source,
         if (source == nullptr) {
             Throw(MessageNoBits, CaptionEditRaster);
         }
-        auto* target = new std::uint8_t[bytes];
+        auto* target = NewBuffer(bytes);
         const std::uint32_t fillValue = LoadPixel(fill.bytes);
         const std::int64_t kept = std::clamp<std::int64_t>(sourceWidth, 0, newWidth);
         const std::int64_t rows = std::clamp<std::int64_t>(sourceHeight, 0, newHeight);
@@ -373,10 +397,13 @@ std::uint8_t* GraphicsElement::ResizeBitsHeight(const std::uint8_t* source,
 // when a dimension grows, holes take their left neighbour, then their upper
 // neighbour (row 0 has none and keeps its holes).
 //
-// Speed without changing the result: the x -> column map is the same for
-// every row, so a source row whose next row lands on the same target row is
-// entirely overwritten by it and is skipped; when shrinking, only the last
-// source row of each target row is read.
+// Speed without changing the result: every source row maps its columns the
+// same way and every source column its rows, so the pixel written last at a
+// target (tx, ty) is always the one from the last source column mapping to tx
+// and the last source row mapping to ty. A table of those source columns
+// (one entry per target column, -1 for none) is built once; then each target
+// pixel is written exactly once, with its source pixel or the hole marker,
+// and a shrinking scale reads only the source rows that survive.
 std::uint8_t* GraphicsElement::ScaleBits(const std::uint8_t* source, std::int32_t sourceWidth,
                                          std::int32_t sourceHeight, std::int32_t newWidth,
                                          std::int32_t newHeight) {
@@ -385,34 +412,48 @@ std::uint8_t* GraphicsElement::ScaleBits(const std::uint8_t* source, std::int32_
         if (source == nullptr || sourceWidth <= 0 || sourceHeight <= 0) {
             Throw(MessageNoBits, CaptionEditBits);
         }
-        auto* target = new std::uint8_t[bytes];
+        auto* target = NewBuffer(bytes);
         if (bytes == 0) {
             return target;
         }
-        std::memset(target, 1, bytes);
 
         const float fx = static_cast<float>(newWidth) / static_cast<float>(sourceWidth);
         const float fy = static_cast<float>(newHeight) / static_cast<float>(sourceHeight);
         const std::int64_t sourceRow = std::int64_t{sourceWidth} * BytesPerPixel;
         const std::int64_t targetRow = std::int64_t{newWidth} * BytesPerPixel;
 
-        std::int64_t ty = RoundHalfAway(0.0f);
+        std::vector<std::int32_t> sourceColumn(static_cast<std::size_t>(newWidth), -1);
+        for (std::int32_t x = 0; x < sourceWidth; ++x) {
+            const std::int64_t tx = RoundHalfAway(fx * static_cast<float>(x));
+            if (tx >= newWidth) {
+                break;  // columns only grow from here on
+            }
+            sourceColumn[static_cast<std::size_t>(tx)] = x;
+        }
+
+        // Target rows [0, unwritten) are done; rows that no source row
+        // reaches are holes.
+        std::int64_t unwritten = 0;
+        std::int64_t ty = 0;
         for (std::int32_t y = 0; y < sourceHeight && ty < newHeight; ++y) {
             const std::int64_t nextTy =
                 y + 1 < sourceHeight ? RoundHalfAway(fy * static_cast<float>(y + 1)) : -1;
             if (nextTy != ty) {
+                std::memset(target + unwritten * targetRow, 1,
+                            static_cast<std::size_t>((ty - unwritten) * targetRow));
                 const std::uint8_t* from = source + y * sourceRow;
                 std::uint8_t* to = target + ty * targetRow;
-                for (std::int32_t x = 0; x < sourceWidth; ++x) {
-                    const std::int64_t tx = RoundHalfAway(fx * static_cast<float>(x));
-                    if (tx >= newWidth) {
-                        break;
-                    }
-                    std::memcpy(to + tx * BytesPerPixel, from + x * BytesPerPixel, 4);
+                for (std::int32_t tx = 0; tx < newWidth; ++tx) {
+                    const std::int32_t x = sourceColumn[static_cast<std::size_t>(tx)];
+                    const std::uint32_t pixel = LoadPixel(from + std::max(x, 0) * BytesPerPixel);
+                    StorePixel(to + tx * BytesPerPixel, x >= 0 ? pixel : ScaleHole);
                 }
+                unwritten = ty + 1;
             }
             ty = nextTy;
         }
+        std::memset(target + unwritten * targetRow, 1,
+                    static_cast<std::size_t>((newHeight - unwritten) * targetRow));
 
         if (newWidth > sourceWidth) {
             for (std::int64_t y = 0; y < newHeight; ++y) {
@@ -520,7 +561,7 @@ std::uint8_t* GraphicsElement::RotateBits(const std::uint8_t* source, std::int32
             }
             newWidth = quarters % 2 == 0 ? sourceWidth : sourceHeight;
             newHeight = quarters % 2 == 0 ? sourceHeight : sourceWidth;
-            auto* target = new std::uint8_t[bytes];
+            auto* target = NewBuffer(bytes);
             TurnQuarters(source, width, height, quarters, target);
             return target;
         }
@@ -560,7 +601,8 @@ std::uint8_t* GraphicsElement::RotateBits(const std::uint8_t* source, std::int32
         if (source == nullptr) {
             Throw(MessageNoBits, CaptionEditBits);
         }
-        auto* target = new std::uint8_t[bytes]();
+        auto* target = NewBuffer(bytes);
+        std::memset(target, 0, bytes);
 
         const std::int64_t centreColumn = boxWidth / 2;
         const std::int64_t centreRow = boxHeight / 2;
@@ -608,7 +650,7 @@ std::uint8_t* GraphicsElement::FlipBitsVertical(const std::uint8_t* source,
         if (source == nullptr) {
             Throw(MessageNoBits, CaptionEditBits);
         }
-        auto* target = new std::uint8_t[bytes];
+        auto* target = NewBuffer(bytes);
         const std::int64_t rowBytes = std::int64_t{sourceWidth} * BytesPerPixel;
         for (std::int64_t y = 0; y < sourceHeight; ++y) {
             std::memcpy(target + y * rowBytes, source + (sourceHeight - 1 - y) * rowBytes,
@@ -629,7 +671,7 @@ std::uint8_t* GraphicsElement::FlipBitsHorizontal(const std::uint8_t* source,
         if (source == nullptr) {
             Throw(MessageNoBits, CaptionEditBits);
         }
-        auto* target = new std::uint8_t[bytes];
+        auto* target = NewBuffer(bytes);
         const std::int64_t width = sourceWidth;
         for (std::int64_t y = 0; y < sourceHeight; ++y) {
             const std::uint8_t* from = source + y * width * BytesPerPixel;

@@ -14,6 +14,7 @@
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <limits>
@@ -283,7 +284,15 @@ DecodedPicture ImageDecoder::Decode(const std::string& path) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, picture.Get(), Protocol::PictureDescriptor);
     posix_spawn_file_actions_adddup2(&actions, replyWrite.Get(), Protocol::ReplyDescriptor);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    // The decoding libraries chatter on standard error; a developer may keep
+    // what they (and the sanitizers) say in a file of their choice.
+    const char* decoderLog = std::getenv("HALVORA_DECODER_LOG");
+    if (decoderLog != nullptr && *decoderLog != '\0') {
+        posix_spawn_file_actions_addopen(&actions, 2, decoderLog, O_WRONLY | O_CREAT | O_APPEND,
+                                         0644);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    }
     posix_spawn_file_actions_adddup2(&actions, pixelFile.Get(), Protocol::PixelDescriptor);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);

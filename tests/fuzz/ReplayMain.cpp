@@ -1,0 +1,48 @@
+// Replays the regression corpus through the fuzz target: every file under
+// CORPUS/<extension>/ is opened as a picture of that extension. Ends with
+// status 0 when every input ran to its end (a crash ends the program).
+//
+//   fuzz_replay CORPUS
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tests/fuzz/ImageFuzzTarget.h"
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: fuzz_replay CORPUS\n");
+        return 2;
+    }
+    namespace fs = std::filesystem;
+    std::vector<fs::path> folders;
+    for (const fs::directory_entry& entry : fs::directory_iterator(argv[1])) {
+        if (entry.is_directory()) {
+            folders.push_back(entry.path());
+        }
+    }
+    std::sort(folders.begin(), folders.end());
+    std::size_t inputs = 0;
+    for (const fs::path& folder : folders) {
+        HalvoraFuzz::SetExtension(folder.filename().string());
+        std::vector<fs::path> files;
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+            if (entry.is_regular_file()) {
+                files.push_back(entry.path());
+            }
+        }
+        std::sort(files.begin(), files.end());
+        for (const fs::path& file : files) {
+            std::ifstream in(file, std::ios::binary);
+            const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+            HalvoraFuzz::RunOne(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+            ++inputs;
+        }
+    }
+    std::printf("%zu inputs replayed\n", inputs);
+    return inputs > 0 ? 0 : 1;
+}
