@@ -2,8 +2,9 @@
 //
 // The picture has the map's full size; each pixel is its cell's colour after
 // the count: zone cells in their zone's colour, border cells black as they
-// were read. It is written as 24-bit RGB through the image library with fast
-// compression. The writer holds the library open for its lifetime (the
+// were read. It is written through the image library with fast compression:
+// as an 8-bit palette picture when the map has at most 256 colours, as 24-bit
+// RGB otherwise. The writer holds the library open for its lifetime (the
 // library counts its start and stop calls, so this adds to the program's own).
 #pragma once
 

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -284,38 +285,78 @@ TEST_F(CountTool, JsonGivesSizeZonesAndStageTimesWithEscapedNames) {
                   "\",\"error\":\"Resim Yükleme Hatası: Resim dosyası bulunamadı!\"}\n");
 }
 
-TEST_F(CountTool, OutputKeepsBordersBlackAndGivesEachZoneOneColour) {
-    const std::vector<std::string> rows = {
-        "....#.....#", "....#.....#", "#####..g..#", "..#...#####",
-        "..#..#.....", "..#.#..rr..", ".....#.....",
-    };
-    fs::path map = Map("zones.png", rows);
-    fs::path output = folder / "zones.out.png";
-    ToolRun run = Count({"--output", output.string(), map.string()});
-    ASSERT_EQ(run.status, 0) << run.err;
+// A grid with a black line every third row and column: 2 x 2 zones.
+std::vector<std::string> GridRows(int zonesAcross, int zonesDown) {
+    std::vector<std::string> rows;
+    for (int y = 0; y < zonesDown * 3; ++y) {
+        std::string row;
+        for (int x = 0; x < zonesAcross * 3; ++x) {
+            row += (x % 3 == 2 || y % 3 == 2) ? '#' : '.';
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
 
-    Picture source = FromRows(rows);
-    int zones = 0;
-    std::vector<int> labels = LabelZones(source, zones);
-    EXPECT_EQ(run.out, map.string() + "\t" + std::to_string(zones) + "\n");
-    Picture written = ReadPicture(output);
-    ASSERT_EQ(written.width, source.width);
-    ASSERT_EQ(written.height, source.height);
-    std::map<int, std::set<Rgb>> coloursOfZone;
-    for (int y = 0; y < source.height; ++y) {
-        for (int x = 0; x < source.width; ++x) {
-            if (source.IsBlack(x, y)) {
-                EXPECT_TRUE(written.IsBlack(x, y)) << x << "," << y;
-            } else {
-                coloursOfZone[labels[std::size_t(y) * source.width + x]].insert(written.At(x, y));
-                // Zone colours have no channel at 255 (white stays recognisable).
-                EXPECT_LT(written.At(x, y).red, 255);
+TEST_F(CountTool, OutputKeepsBordersBlackAndGivesEachZoneOneColour) {
+    // A few zones (a palette picture) and 600 zones (more colours than a
+    // palette holds).
+    const std::vector<std::vector<std::string>> maps = {
+        {"....#.....#", "....#.....#", "#####..g..#", "..#...#####", "..#..#.....", "..#.#..rr..",
+         ".....#....."},
+        GridRows(30, 20),
+    };
+    for (std::size_t m = 0; m < maps.size(); ++m) {
+        const std::vector<std::string>& rows = maps[m];
+        fs::path map = Map("zones" + std::to_string(m) + ".png", rows);
+        fs::path output = folder / ("zones" + std::to_string(m) + ".out.png");
+        fs::path csv = folder / ("zones" + std::to_string(m) + ".csv");
+        ToolRun run = Count({"--output", output.string(), "--stats", csv.string(), map.string()});
+        ASSERT_EQ(run.status, 0) << run.err;
+
+        Picture source = FromRows(rows);
+        int zones = 0;
+        std::vector<int> labels = LabelZones(source, zones);
+        EXPECT_EQ(run.out, map.string() + "\t" + std::to_string(zones) + "\n");
+        Picture written = ReadPicture(output);
+        ASSERT_EQ(written.width, source.width);
+        ASSERT_EQ(written.height, source.height);
+        std::map<int, std::set<Rgb>> coloursOfZone;
+        std::set<Rgb> allColours;
+        for (int y = 0; y < source.height; ++y) {
+            for (int x = 0; x < source.width; ++x) {
+                if (source.IsBlack(x, y)) {
+                    EXPECT_TRUE(written.IsBlack(x, y)) << x << "," << y;
+                } else {
+                    const Rgb& colour = written.At(x, y);
+                    coloursOfZone[labels[std::size_t(y) * source.width + x]].insert(colour);
+                    allColours.insert(colour);
+                    // Zone colours have no channel at 255.
+                    EXPECT_TRUE(colour.red < 255 && colour.green < 255 && colour.blue < 255);
+                }
             }
         }
-    }
-    ASSERT_EQ(int(coloursOfZone.size()), zones);
-    for (const auto& [zone, colours] : coloursOfZone) {
-        EXPECT_EQ(colours.size(), 1u) << "zone " << zone;
+        ASSERT_EQ(int(coloursOfZone.size()), zones);
+        for (const auto& [zone, colours] : coloursOfZone) {
+            EXPECT_EQ(colours.size(), 1u) << "zone " << zone;
+        }
+        if (zones == 600) {
+            EXPECT_GT(allColours.size(), 256u);
+        }
+        // Each zone is painted in the colour its cells have in the map.
+        std::istringstream stats(ReadFile(csv));
+        std::string line;
+        std::getline(stats, line);
+        int rowsRead = 0;
+        while (std::getline(stats, line)) {
+            int zone, x, y, area, minX, minY, maxX, maxY, red, green, blue;
+            ASSERT_EQ(std::sscanf(line.c_str(), "%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d", &zone, &x, &y,
+                                  &area, &minX, &minY, &maxX, &maxY, &red, &green, &blue),
+                      11);
+            EXPECT_EQ(written.At(x, y), (Rgb{red, green, blue})) << line;
+            ++rowsRead;
+        }
+        EXPECT_EQ(rowsRead, zones);
     }
 }
 
