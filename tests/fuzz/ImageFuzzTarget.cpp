@@ -80,9 +80,13 @@ void Prepare() {
 
 }  // namespace
 
-void SetExtension(const std::string& extension) { Current().extension = extension; }
+void SetExtension(const std::string& extension) {
+    Current().extension = extension;
+}
 
-const Outcomes& GetOutcomes() { return Current().outcomes; }
+const Outcomes& GetOutcomes() {
+    return Current().outcomes;
+}
 
 std::string FormatOutcomes() {
     const Outcomes& o = Current().outcomes;
