@@ -63,13 +63,12 @@ std::size_t BufferBytes(std::int64_t width, std::int64_t height) {
     return static_cast<std::size_t>(width * height * BytesPerPixel);
 }
 
-// A new, uninitialised buffer (released with delete[]). For a buffer of 2 MiB
-// or more, the pages it spans are marked for 2 MiB pages: a large block gets
-// a mapping of its own, and every 2 MiB-aligned stretch of it is then
-// backed by one large page, whose first touch costs a fraction of that of
-// 512 small ones. The mark is only a hint about memory the buffer's own pages
-// hold; content and ownership are unchanged, and if it is not taken nothing
-// else changes.
+// A new, uninitialised buffer (released with delete[]). A buffer of 2 MiB or
+// more also has the pages it spans marked for 2 MiB pages: the kernel then
+// backs each 2 MiB-aligned stretch of it with one large page, whose first
+// touch costs a fraction of that of 512 small ones (touching fresh memory is
+// what a whole-picture edit mostly pays for). The mark is a hint only:
+// content, ownership and release stay those of new[].
 std::uint8_t* NewBuffer(std::size_t bytes) {
     auto* buffer = new std::uint8_t[bytes];
     constexpr std::uintptr_t LargePage = std::uintptr_t{1} << 21;
@@ -82,6 +81,39 @@ std::uint8_t* NewBuffer(std::size_t bytes) {
     }
     return buffer;
 }
+
+// A pixel as one 32-bit value (its four stored bytes, in memory order).
+std::uint32_t LoadPixel(const std::uint8_t* at) {
+    std::uint32_t value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+}
+
+void StorePixel(std::uint8_t* at, std::uint32_t value) {
+    std::memcpy(at, &value, sizeof value);
+}
+
+// Nearest integer, halves away from zero (as std::lround), for the finite
+// values the raster maps (well inside 64 bits). Exact: the fraction of a float
+// is found without rounding.
+std::int64_t RoundHalfAway(float value) {
+    const float magnitude = std::fabs(value);
+    auto whole = static_cast<std::int64_t>(magnitude);
+    if (magnitude - static_cast<float>(whole) >= 0.5f) {
+        ++whole;
+    }
+    return value < 0.0f ? -whole : whole;
+}
+
+// Writes the fill pixel into count pixels from at.
+void FillPixels(std::uint8_t* at, std::int64_t count, std::uint32_t fill) {
+    for (std::int64_t i = 0; i < count; ++i) {
+        StorePixel(at + i * BytesPerPixel, fill);
+    }
+}
+
+// The hole marker of the scaling: all four bytes 1.
+constexpr std::uint32_t ScaleHole = 0x01010101u;
 
 }  // namespace
 
@@ -290,43 +322,6 @@ bool GraphicsElement::FlipHorizontal() {
     std::uint8_t* buffer = FlipBitsHorizontal(bits, width, height);
     return ReplaceBits(buffer, width, height);
 }
-
-namespace {
-
-// A pixel as one 32-bit value (its four stored bytes, in memory order).
-std::uint32_t LoadPixel(const std::uint8_t* at) {
-    std::uint32_t value;
-    std::memcpy(&value, at, sizeof value);
-    return value;
-}
-
-void StorePixel(std::uint8_t* at, std::uint32_t value) {
-    std::memcpy(at, &value, sizeof value);
-}
-
-// Nearest integer, halves away from zero (as std::lround), for the finite
-// values the raster maps (well inside 64 bits). Exact: the fraction of a float
-// is found without rounding.
-std::int64_t RoundHalfAway(float value) {
-    const float magnitude = std::fabs(value);
-    auto whole = static_cast<std::int64_t>(magnitude);
-    if (magnitude - static_cast<float>(whole) >= 0.5f) {
-        ++whole;
-    }
-    return value < 0.0f ? -whole : whole;
-}
-
-// Writes the fill pixel into count pixels from at.
-void FillPixels(std::uint8_t* at, std::int64_t count, std::uint32_t fill) {
-    for (std::int64_t i = 0; i < count; ++i) {
-        StorePixel(at + i * BytesPerPixel, fill);
-    }
-}
-
-// The hole marker of the scaling: all four bytes 1.
-constexpr std::uint32_t ScaleHole = 0x01010101u;
-
-}  // namespace
 
 std::uint8_t* GraphicsElement::ResizeBitsWidth(const std::uint8_t* source, std::int32_t sourceWidth,
                                                std::int32_t sourceHeight, std::int32_t newWidth,
