@@ -344,7 +344,9 @@ std::uint8_t* GraphicsElement::ResizeBitsWidth(const std::uint8_t* source, std::
         for (std::int64_t y = 0; y < newHeight; ++y) {
             std::uint8_t* row = target + y * targetRow;
             const std::int64_t copied = y < rows ? kept : 0;
-            std::memcpy(row, source + y * sourceRow, static_cast<std::size_t>(copied * 4));
+            if (copied > 0) {
+                std::memcpy(row, source + y * sourceRow, static_cast<std::size_t>(copied * 4));
+            }
             FillPixels(row + copied * BytesPerPixel, newWidth - copied, fillValue);
         }
         return target;
