@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -122,6 +123,13 @@ void ReadMemory(std::size_t& resident, std::size_t& peak) {
     }
 }
 
+// Processor time of this thread, user and system (page faults included).
+double ThreadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 // Resets the peak resident set to the current one (Linux 4.0 and later).
 void ResetPeak() {
     std::ofstream("/proc/self/clear_refs") << "5";
@@ -152,6 +160,7 @@ int RunCold(const std::string& name) {
     ReadMemory(before, peak);
 
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = ThreadSeconds();
     std::int32_t zones = 0;
     if (render) {
         map->Render();
@@ -160,17 +169,19 @@ int RunCold(const std::string& name) {
         zones = MapZoneCounter(map.get()).CountZones();
     }
     const auto end = std::chrono::steady_clock::now();
+    const double cpuNanoseconds = (ThreadSeconds() - cpuStart) * 1e9;
 
     std::size_t after = 0;
     ReadMemory(after, peak);
     const double pixels = Pixels(*spec);
     const double nanoseconds = std::chrono::duration<double, std::nano>(end - start).count();
     std::printf(
-        "%-18s cold %s: %7.2f ns/pixel, %6.1f ms, zones %d, peak beyond the %s %.2f "
-        "bytes/pixel, fill stack peak %zu entries (%zu bytes)\n",
-        spec->name, render ? "render" : "build+count", nanoseconds / pixels, nanoseconds / 1e6,
-        zones, render ? "counted map" : "image", static_cast<double>(peak - before) / pixels,
-        map->GetFillStackPeakEntries(), map->GetFillStackPeakBytes());
+        "%-18s cold %s: %6.2f ns/pixel processor time (%6.2f wall), %6.1f ms, zones %d, "
+        "peak beyond the %s %.2f bytes/pixel, fill stack peak %zu entries (%zu bytes)\n",
+        spec->name, render ? "render" : "build+count", cpuNanoseconds / pixels,
+        nanoseconds / pixels, cpuNanoseconds / 1e6, zones, render ? "counted map" : "image",
+        static_cast<double>(peak - before) / pixels, map->GetFillStackPeakEntries(),
+        map->GetFillStackPeakBytes());
     return 0;
 }
 
@@ -185,13 +196,11 @@ int main(int argc, char** argv) {
             (std::string("BuildAndCount/") + spec.name).c_str(),
             [&spec](benchmark::State& state) { BuildAndCount(state, spec); })
             ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
             ->MinTime(1.0);
     }
     benchmark::RegisterBenchmark((std::string("Render/") + RenderMap.name).c_str(),
                                  [](benchmark::State& state) { Render(state, RenderMap); })
         ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
         ->MinTime(1.0);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

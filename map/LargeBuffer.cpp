@@ -6,8 +6,10 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 namespace Orvo::Tessel {
@@ -70,6 +72,35 @@ void LargeBuffer::Free(void* memory, std::size_t bytes) {
     } else {
         munmap(memory, MappedLength(bytes));
     }
+}
+
+void* LargeBuffer::Reallocate(void* memory, std::size_t oldBytes, std::size_t newBytes) {
+    if (newBytes == 0) {
+        throw std::bad_alloc();
+    }
+    const bool oldMapped = oldBytes >= MappingThreshold;
+    const bool newMapped = newBytes >= MappingThreshold;
+    if (oldMapped && newMapped) {
+        const std::size_t oldLength = MappedLength(oldBytes);
+        const std::size_t newLength = MappedLength(newBytes);
+        void* moved = mremap(memory, oldLength, newLength, MREMAP_MAYMOVE);
+        if (moved == MAP_FAILED) {
+            throw std::bad_alloc();
+        }
+        madvise(moved, newLength, MADV_HUGEPAGE);
+        return moved;
+    }
+    if (!oldMapped && !newMapped) {
+        void* resized = std::realloc(memory, newBytes);
+        if (resized == nullptr) {
+            throw std::bad_alloc();
+        }
+        return resized;
+    }
+    void* fresh = Allocate(newBytes);
+    std::memcpy(fresh, memory, std::min(oldBytes, newBytes));
+    Free(memory, oldBytes);
+    return fresh;
 }
 
 LargeBuffer::LargeBuffer(std::size_t bytes) : data(Allocate(bytes)), size(bytes) {}

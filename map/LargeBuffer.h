@@ -23,9 +23,15 @@ public:
     // Releases the buffer now; the destructor then does nothing.
     void Release();
 
-    // The same without an owner: Free must be given the size Allocate was.
+    // The same without an owner: Free must be given the size Allocate (or
+    // the last Reallocate) was given.
     static void* Allocate(std::size_t bytes);
     static void Free(void* memory, std::size_t bytes);
+    // Grows or shrinks a buffer from Allocate to `newBytes`, keeping the
+    // first min(oldBytes, newBytes) bytes; the rest is not zeroed. A mapped
+    // buffer is moved by the kernel without copying. On failure throws
+    // std::bad_alloc and the old buffer stays valid.
+    static void* Reallocate(void* memory, std::size_t oldBytes, std::size_t newBytes);
 
 private:
     void* data = nullptr;

@@ -10,6 +10,7 @@
 #include "map/Map.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <stdexcept>
@@ -53,12 +54,33 @@ void ReleaseCells(MapCell* cells, std::size_t count) {
     LargeBuffer::Free(cells, count * sizeof(MapCell));
 }
 
-bool IsBlack(const Graphics::Color& color) {
-    return color.red == 0 && color.green == 0 && color.blue == 0;
+constexpr std::uint8_t BorderFlag = ZoneFill::BorderFlag;
+constexpr std::uint8_t FilledFlag = ZoneFill::FilledFlag;
+
+// A zeroed cell array and its zeroed state bytes, both or neither.
+void AllocateGrid(std::size_t count, MapCell*& cells, std::uint8_t*& states) {
+    MapCell* newCells = AllocateCells(count);
+    try {
+        states = static_cast<std::uint8_t*>(LargeBuffer::Allocate(count));
+    } catch (...) {
+        ReleaseCells(newCells, count);
+        throw;
+    }
+    cells = newCells;
 }
 
-bool IsOpen(const MapCell& cell) {
-    return !cell.border && !cell.filled;
+void ReleaseGrid(std::size_t count, MapCell* cells, std::uint8_t* states) {
+    ReleaseCells(cells, count);
+    LargeBuffer::Free(states, count);
+}
+
+// True when one of the eight bytes of v is zero.
+bool HasZeroByte(std::uint64_t v) {
+    return ((v - 0x0101010101010101ull) & ~v & 0x8080808080808080ull) != 0;
+}
+
+bool IsBlack(const Graphics::Color& color) {
+    return color.red == 0 && color.green == 0 && color.blue == 0;
 }
 
 }  // namespace
@@ -70,23 +92,28 @@ Map::Map(Graphics::Image* image, Kelsa::DrawingSurface* view) : image(image), vi
     width = image->GetWidth();
     height = image->GetHeight();
     const std::size_t count = CellsOf(width, height);
-    cells = AllocateCells(count);
+    AllocateGrid(count, cells, states);
 
     // Rows from the top, each from the left: the cells' storage order, which
     // is also the order of the image's pixels.
     const std::uint8_t* pixel = image->GetBits();
     MapCell* cell = cells;
+    std::uint8_t* state = states;
     for (std::int32_t y = 0; y < height; ++y) {
-        for (std::int32_t x = 0; x < width; ++x, ++cell) {
-            Graphics::Color color;
-            if (pixel != nullptr) {
+        if (pixel != nullptr) {
+            for (std::int32_t x = 0; x < width; ++x, ++cell, ++state, pixel += 4) {
                 // As GetPixel reads it: stored blue, green, red, alpha.
-                color = {pixel[2], pixel[1], pixel[0], pixel[3]};
-                pixel += 4;
-            } else {
-                image->GetPixel(x, y, color);
+                const bool border = (pixel[0] | pixel[1] | pixel[2]) == 0;
+                *cell = MapCell{x, y, border, false, {pixel[2], pixel[1], pixel[0], pixel[3]}};
+                *state = border ? BorderFlag : 0;
             }
-            *cell = MapCell{x, y, IsBlack(color), false, color};
+        } else {
+            for (std::int32_t x = 0; x < width; ++x, ++cell, ++state) {
+                Graphics::Color color;
+                image->GetPixel(x, y, color);
+                *cell = MapCell{x, y, IsBlack(color), false, color};
+                *state = cell->border ? BorderFlag : 0;
+            }
         }
     }
 }
@@ -96,8 +123,9 @@ Map::~Map() {
     view = nullptr;
     delete processedImage;
     processedImage = nullptr;
-    ReleaseCells(cells, CellCount());
+    ReleaseGrid(CellCount(), cells, states);
     cells = nullptr;
+    states = nullptr;
 }
 
 std::size_t Map::CellCount() const {
@@ -109,19 +137,24 @@ void Map::Resize(std::int32_t newWidth, std::int32_t newHeight) {
         if (newWidth <= 0 || newHeight <= 0) {
             Throw(Texts::BadSize, Texts::CaptionEdit);
         }
-        MapCell* resized = AllocateCells(CellsOf(newWidth, newHeight));
+        MapCell* resized = nullptr;
+        std::uint8_t* resizedStates = nullptr;
+        AllocateGrid(CellsOf(newWidth, newHeight), resized, resizedStates);
         MapCell* cell = resized;
+        std::uint8_t* state = resizedStates;
         for (std::int32_t y = 0; y < newHeight; ++y) {
-            for (std::int32_t x = 0; x < newWidth; ++x, ++cell) {
+            for (std::int32_t x = 0; x < newWidth; ++x, ++cell, ++state) {
                 cell->x = x;
                 cell->y = y;
                 if (x < width && y < height) {
                     cell->border = cells[static_cast<std::size_t>(y) * width + x].border;
+                    *state = cell->border ? BorderFlag : 0;
                 }
             }
         }
-        ReleaseCells(cells, CellCount());
+        ReleaseGrid(CellCount(), cells, states);
         cells = resized;
+        states = resizedStates;
         width = newWidth;
         height = newHeight;
         searchFrom = 0;
@@ -138,7 +171,9 @@ void Map::SetBorder(std::int32_t x, std::int32_t y) {
         if (!IsInside(x, y)) {
             Throw(Texts::BadCoordinates, Texts::CaptionEdit);
         }
-        cells[static_cast<std::size_t>(y) * width + x].border = true;
+        const std::size_t index = static_cast<std::size_t>(y) * width + x;
+        cells[index].border = true;
+        states[index] |= BorderFlag;
     });
 }
 
@@ -149,6 +184,7 @@ void Map::ClearBorder(std::int32_t x, std::int32_t y) {
         }
         const std::size_t index = static_cast<std::size_t>(y) * width + x;
         cells[index].border = false;
+        states[index] &= static_cast<std::uint8_t>(~BorderFlag);
         searchFrom = std::min(searchFrom, index);
     });
 }
@@ -174,7 +210,9 @@ bool Map::SetFilled(std::int32_t x, std::int32_t y) {
         if (!IsInside(x, y)) {
             Throw(Texts::BadCoordinates, Texts::CaptionEdit);
         }
-        cells[static_cast<std::size_t>(y) * width + x].filled = true;
+        const std::size_t index = static_cast<std::size_t>(y) * width + x;
+        cells[index].filled = true;
+        states[index] |= FilledFlag;
         return true;
     });
 }
@@ -235,8 +273,8 @@ bool Map::FillZone(std::int32_t seedX, std::int32_t seedY, Graphics::Color color
         if (!IsInside(seedX, seedY)) {
             Throw(Texts::BadCoordinates, Texts::CaptionAccess);
         }
-        zoneFill.Run(cells, width, height, static_cast<std::size_t>(seedY) * width + seedX, color,
-                     [](std::size_t) {});
+        zoneFill.Run(cells, states, width, height, static_cast<std::size_t>(seedY) * width + seedX,
+                     color, [](std::size_t) {});
         return true;
     });
     if (!done) {
@@ -247,8 +285,16 @@ bool Map::FillZone(std::int32_t seedX, std::int32_t seedY, Graphics::Color color
 
 bool Map::FindUnfilledCell(std::int32_t& x, std::int32_t& y) {
     const std::size_t count = CellCount();
-    for (std::size_t i = searchFrom; i < count; ++i) {
-        if (IsOpen(cells[i])) {
+    std::size_t i = searchFrom;
+    // Eight state bytes at a time while none of them is zero (open).
+    for (std::uint64_t eight = 0; i + 8 <= count; i += 8) {
+        std::memcpy(&eight, states + i, 8);
+        if (HasZeroByte(eight)) {
+            break;
+        }
+    }
+    for (; i < count; ++i) {
+        if (states[i] == 0) {
             searchFrom = i;
             x = cells[i].x;
             y = cells[i].y;

@@ -64,6 +64,11 @@ private:
 
     std::size_t CellCount() const;
 
+    // One state byte per cell (ZoneFill::BorderFlag, ZoneFill::FilledFlag),
+    // always equal to the cell's border and filled fields: the fill's walk
+    // and the seed search read these instead of the twelve-byte cells.
+    std::uint8_t* states = nullptr;
+
     // Every cell before this index is a border cell or filled, so the search
     // for an unfilled cell starts here. Lowered when a cell becomes eligible
     // again (ClearBorder, Resize).

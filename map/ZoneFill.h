@@ -20,49 +20,60 @@
 // can change between offering and taking (another path may reach it first),
 // so that one check is made again when an entry is taken.
 //
+// The walk reads a cell's state from a byte per cell kept beside the cells
+// (BorderFlag, FilledFlag): the checks then touch a twelfth of the memory the
+// cells would, and the cells themselves are written once per filled cell.
+//
 // Entries are cell indices (32-bit when the grid has fewer than 2^32 cells).
-// The stack grows on demand (by doubling) and keeps its buffer for the next
-// fill until Release.
+// The stack grows on demand (by doubling, huge pages once it is large) and
+// keeps its buffer for the next fill until Release.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
-#include <memory>
 
 #include "graphics/Color.h"
+#include "map/LargeBuffer.h"
 #include "map/MapCell.h"
 
 namespace Orvo::Tessel {
 
 class ZoneFill {
 public:
+    // The bits of a cell's state byte.
+    static constexpr std::uint8_t BorderFlag = 1;
+    static constexpr std::uint8_t FilledFlag = 2;
+
     ZoneFill() = default;
     ZoneFill(const ZoneFill&) = delete;
     ZoneFill& operator=(const ZoneFill&) = delete;
+    ~ZoneFill() { Release(); }
 
     // Fills the zone of the cell at index seed (< width * height) of the
-    // row-major grid: every reached cell gets color and is marked filled, and
-    // visit(index) is called for it, in the order of filling. A seed that is a
-    // border cell or already filled changes nothing. Throws std::bad_alloc when
-    // the stack cannot grow; the cells filled until then stay filled.
+    // row-major grid: every reached cell gets color, is marked filled (in the
+    // cell and its state byte), and visit(index) is called for it, in the
+    // order of filling. A seed that is a border cell or already filled
+    // changes nothing. Throws std::bad_alloc when the stack cannot grow; the
+    // cells filled until then stay filled.
     template <typename Visit>
-    void Run(MapCell* cells, std::int32_t width, std::int32_t height, std::size_t seed,
-             Graphics::Color color, Visit&& visit) {
+    void Run(MapCell* cells, std::uint8_t* states, std::int32_t width, std::int32_t height,
+             std::size_t seed, Graphics::Color color, Visit&& visit) {
         const std::size_t count =
             static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
         if (count <= std::numeric_limits<std::uint32_t>::max()) {
-            Walk<std::uint32_t>(narrow, cells, width, height, seed, color, visit);
+            Walk<std::uint32_t>(cells, states, width, height, seed, color, visit);
         } else {
-            Walk<std::uint64_t>(wide, cells, width, height, seed, color, visit);
+            Walk<std::uint64_t>(cells, states, width, height, seed, color, visit);
         }
     }
 
     // Frees the stack's buffer; the next fill allocates a new one.
     void Release() {
-        narrow = {};
-        wide = {};
+        LargeBuffer::Free(entries, capacityBytes);
+        entries = nullptr;
+        capacityBytes = 0;
     }
 
     // The most entries the stack held at once, and the largest buffer it used
@@ -71,58 +82,61 @@ public:
     std::size_t GetPeakBytes() const { return peakBytes; }
 
 private:
-    template <typename Index>
-    struct Stack {
-        std::unique_ptr<Index[]> entries;
-        std::size_t capacity = 0;
-    };
-
-    // Makes room for at least `needed` entries, keeping the first `used`.
-    template <typename Index>
-    void Grow(Stack<Index>& stack, std::size_t used, std::size_t needed) {
-        std::size_t capacity = std::max<std::size_t>({needed, 2 * stack.capacity, 4096});
-        std::unique_ptr<Index[]> larger(new Index[capacity]);
-        std::copy(stack.entries.get(), stack.entries.get() + used, larger.get());
-        stack.entries = std::move(larger);
-        stack.capacity = capacity;
-        peakBytes = std::max(peakBytes, capacity * sizeof(Index));
+    // Makes room for at least `needed` entries of `entryBytes` bytes.
+    void Grow(std::size_t needed, std::size_t entryBytes) {
+        const std::size_t bytes =
+            std::max<std::size_t>({needed * entryBytes, 2 * capacityBytes, 16384});
+        entries = entries == nullptr ? LargeBuffer::Allocate(bytes)
+                                     : LargeBuffer::Reallocate(entries, capacityBytes, bytes);
+        capacityBytes = bytes;
+        peakBytes = std::max(peakBytes, bytes);
     }
 
     template <typename Index, typename Visit>
-    void Walk(Stack<Index>& stack, MapCell* cells, std::int32_t width, std::int32_t height,
+    void Walk(MapCell* cells, std::uint8_t* states, std::int32_t width, std::int32_t height,
               std::size_t seed, Graphics::Color color, Visit& visit) {
-        auto open = [cells](std::size_t i) { return !cells[i].border && !cells[i].filled; };
-        auto wall = [cells](std::size_t i) { return cells[i].border; };
+        auto open = [states](std::size_t i) { return states[i] == 0; };
+        auto wall = [states](std::size_t i) { return (states[i] & BorderFlag) != 0; };
         if (!open(seed)) {
             return;
         }
         // Each taken cell pushes at most eight entries.
         constexpr std::size_t MaxPushes = 8;
-        if (stack.capacity < 1 + MaxPushes) {
-            Grow(stack, 0, 1 + MaxPushes);
+        std::size_t capacity = capacityBytes / sizeof(Index);
+        if (capacity < 1 + MaxPushes) {
+            Grow(1 + MaxPushes, sizeof(Index));
+            capacity = capacityBytes / sizeof(Index);
         }
+        Index* stack = static_cast<Index*>(entries);
         const std::size_t w = static_cast<std::size_t>(width);
         const std::int32_t lastX = width - 1;
         const std::int32_t lastY = height - 1;
         std::size_t size = 0;
-        stack.entries[size++] = static_cast<Index>(seed);
+        stack[size++] = static_cast<Index>(seed);
         std::size_t peak = size;
         while (size != 0) {
-            const std::size_t i = stack.entries[--size];
-            MapCell& cell = cells[i];
-            if (cell.filled) {
+            const std::size_t i = stack[--size];
+            if (states[i] & FilledFlag) {
                 continue;
             }
+            states[i] |= FilledFlag;
+            MapCell& cell = cells[i];
             cell.color = color;
             cell.filled = true;
             visit(i);
-            if (size + MaxPushes > stack.capacity) {
-                Grow(stack, size, size + MaxPushes);
+            // The position from the index, not from the cell: the cell is
+            // only written, so the walk does not wait for its cache line.
+            const auto y = static_cast<std::int32_t>(static_cast<Index>(i) / static_cast<Index>(w));
+            const auto x = static_cast<std::int32_t>(i - static_cast<std::size_t>(y) * w);
+            if (size + MaxPushes > capacity) {
+                Grow(size + MaxPushes, sizeof(Index));
+                capacity = capacityBytes / sizeof(Index);
+                stack = static_cast<Index*>(entries);
             }
-            Index* top = stack.entries.get() + size;
-            const bool left = cell.x > 0;
-            const bool right = cell.x < lastX;
-            if (cell.y > 0) {
+            Index* top = stack + size;
+            const bool left = x > 0;
+            const bool right = x < lastX;
+            if (y > 0) {
                 const std::size_t up = i - w;
                 if (left && open(up - 1) && !(wall(up) && wall(i - 1))) {
                     *top++ = static_cast<Index>(up - 1);
@@ -140,7 +154,7 @@ private:
             if (right && open(i + 1)) {
                 *top++ = static_cast<Index>(i + 1);
             }
-            if (cell.y < lastY) {
+            if (y < lastY) {
                 const std::size_t down = i + w;
                 if (left && open(down - 1) && !(wall(down) && wall(i - 1))) {
                     *top++ = static_cast<Index>(down - 1);
@@ -152,14 +166,14 @@ private:
                     *top++ = static_cast<Index>(down + 1);
                 }
             }
-            size = static_cast<std::size_t>(top - stack.entries.get());
+            size = static_cast<std::size_t>(top - stack);
             peak = std::max(peak, size);
         }
         peakEntries = std::max(peakEntries, peak);
     }
 
-    Stack<std::uint32_t> narrow;
-    Stack<std::uint64_t> wide;
+    void* entries = nullptr;
+    std::size_t capacityBytes = 0;
     std::size_t peakEntries = 0;
     std::size_t peakBytes = 0;
 };

@@ -272,6 +272,10 @@ TEST(ZoneFillTest, WalkMatchesTheDocumentedFillCellByCell) {
         TestMap documented(picture);
         TestMap real(picture);
         std::vector<MapCell> walked = real.Cells();
+        std::vector<std::uint8_t> states;
+        for (const MapCell& cell : walked) {
+            states.push_back(cell.border ? ZoneFill::BorderFlag : 0);
+        }
         ZoneFill walk;
         Position seed;
         int zone = 0;
@@ -281,7 +285,7 @@ TEST(ZoneFillTest, WalkMatchesTheDocumentedFillCellByCell) {
                               255};
             const auto expected = DocumentedFill(documented.map, seed.first, seed.second, color);
             std::vector<Position> order;
-            walk.Run(walked.data(), width, height,
+            walk.Run(walked.data(), states.data(), width, height,
                      static_cast<std::size_t>(seed.second) * width + seed.first, color,
                      [&](std::size_t i) {
                          order.push_back({walked[i].x, walked[i].y});
@@ -290,6 +294,10 @@ TEST(ZoneFillTest, WalkMatchesTheDocumentedFillCellByCell) {
             ASSERT_TRUE(real.map.FillZone(seed.first, seed.second, color));
             ExpectSameCells(real.Cells(), documented.Cells());
             ExpectSameCells(walked, documented.Cells());
+            for (std::size_t i = 0; i < walked.size(); ++i) {
+                ASSERT_EQ(states[i], (walked[i].border ? ZoneFill::BorderFlag : 0) |
+                                         (walked[i].filled ? ZoneFill::FilledFlag : 0));
+            }
             comparedCells += order.size();
             ++zone;
         }
