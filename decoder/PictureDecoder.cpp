@@ -64,8 +64,7 @@ Reply Stopped(Reply reply, Stage stage) {
 PictureDecoder::PictureDecoder(std::string fileName, std::uint64_t maxPixels)
     : fileName(std::move(fileName)), maxPixels(maxPixels) {}
 
-Reply PictureDecoder::Decode(std::vector<std::uint8_t> bytes,
-                             const PixelDestination& destination) const {
+Reply PictureDecoder::Decode(std::vector<std::uint8_t> bytes, const PixelWriter& writer) const {
     Reply reply;
     const FREE_IMAGE_FORMAT format = FreeImage_GetFIFFromFilename(fileName.c_str());
     reply.format = format;
@@ -145,20 +144,28 @@ Reply PictureDecoder::Decode(std::vector<std::uint8_t> bytes,
     }
     errno = 0;
     const std::size_t rowBytes = std::size_t{reply.width} * 4;
-    std::uint8_t* pixels = FreeImage_GetBits(copy.Get()) != nullptr &&
-                                   FreeImage_GetWidth(copy.Get()) == reply.width &&
-                                   FreeImage_GetHeight(copy.Get()) == reply.height
-                               ? destination(rowBytes * reply.height)
-                               : nullptr;
-    if (pixels == nullptr) {
+    const std::uint8_t* pixels = FreeImage_GetBits(copy.Get());
+    if (pixels == nullptr || FreeImage_GetWidth(copy.Get()) != reply.width ||
+        FreeImage_GetHeight(copy.Get()) != reply.height ||
+        !writer(nullptr, rowBytes * reply.height, 0)) {
         reply.errorNumber = errno;
         return Stopped(reply, Stage::NoPixels);
     }
-    // The library's rows may be padded; ours are not. After the mirror its
-    // first scanline is the top row.
-    for (std::uint32_t y = 0; y < reply.height; ++y) {
-        std::memcpy(pixels + rowBytes * y, FreeImage_GetScanLine(copy.Get(), static_cast<int>(y)),
-                    rowBytes);
+    // After the mirror the first scanline is the top row. Rows of 32 bits are
+    // not padded, so they usually go in one piece.
+    const std::size_t pitch = FreeImage_GetPitch(copy.Get());
+    bool written = true;
+    if (pitch == rowBytes) {
+        written = writer(pixels, rowBytes * reply.height, 0);
+    } else {
+        for (std::uint32_t y = 0; written && y < reply.height; ++y) {
+            written = writer(FreeImage_GetScanLine(copy.Get(), static_cast<int>(y)), rowBytes,
+                             rowBytes * y);
+        }
+    }
+    if (!written) {
+        reply.errorNumber = errno;
+        return Stopped(reply, Stage::NoPixels);
     }
     return Stopped(reply, Stage::Decoded);
 }

@@ -8,7 +8,7 @@
 // in the library, the worst outcome is this process dying, which the loader
 // reports as a failed load.
 #include <FreeImage.h>
-#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -59,13 +59,20 @@ bool ParseNumber(std::string_view text, Number& value) {
     Answer(reply);
 }
 
-// Reads the whole picture, at most maxBytes of it.
+// Reads the whole picture, at most maxBytes of it. The buffer is sized from
+// the file once; a file that grows while it is read is followed.
 std::vector<std::uint8_t> ReadPicture(std::uint64_t maxBytes) {
-    std::vector<std::uint8_t> bytes;
+    struct stat status {};
+    std::size_t expected = 0;
+    if (fstat(Protocol::PictureDescriptor, &status) == 0 && status.st_size > 0 &&
+        static_cast<std::uint64_t>(status.st_size) <= maxBytes) {
+        expected = static_cast<std::size_t>(status.st_size);
+    }
+    std::vector<std::uint8_t> bytes(expected + 1);
     std::size_t used = 0;
     for (;;) {
-        if (bytes.size() - used < 65536) {
-            bytes.resize(bytes.size() + 1024 * 1024);
+        if (used == bytes.size()) {
+            bytes.resize(bytes.size() * 2);
         }
         const ssize_t n =
             read(Protocol::PictureDescriptor, bytes.data() + used, bytes.size() - used);
@@ -87,14 +94,26 @@ std::vector<std::uint8_t> ReadPicture(std::uint64_t maxBytes) {
     return bytes;
 }
 
-// The pixel destination: the memory file of descriptor 3, sized and mapped.
-std::uint8_t* MapPixelFile(std::size_t bytes) {
-    if (ftruncate(Protocol::PixelDescriptor, static_cast<off_t>(bytes)) != 0) {
-        return nullptr;
+// The pixel writer: the memory file of descriptor 3, sized once, then filled
+// with pwrite (the kernel copies into the file's pages; no page faults here).
+bool WritePixels(const std::uint8_t* source, std::size_t bytes, std::size_t offset) {
+    if (source == nullptr) {
+        return ftruncate(Protocol::PixelDescriptor, static_cast<off_t>(bytes)) == 0;
     }
-    void* address =
-        mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, Protocol::PixelDescriptor, 0);
-    return address == MAP_FAILED ? nullptr : static_cast<std::uint8_t*>(address);
+    while (bytes > 0) {
+        const ssize_t n =
+            pwrite(Protocol::PixelDescriptor, source, bytes, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        source += n;
+        offset += static_cast<std::size_t>(n);
+        bytes -= static_cast<std::size_t>(n);
+    }
+    return true;
 }
 
 }  // namespace
@@ -124,5 +143,5 @@ int main(int argc, char** argv) {
     Sandbox::ConfineSystemCalls();
 
     const PictureDecoder decoder(argv[1], maxPixels);
-    Answer(decoder.Decode(std::move(bytes), MapPixelFile));
+    Answer(decoder.Decode(std::move(bytes), WritePixels));
 }

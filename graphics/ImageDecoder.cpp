@@ -402,7 +402,9 @@ DecodedPicture ImageDecoder::Decode(const std::string& path) {
     }
     // Nobody may shrink the file under the mapping.
     fcntl(pixelFile.Get(), F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE);
-    void* mapping = mmap(nullptr, pixelBytes, PROT_READ, MAP_SHARED, pixelFile.Get(), 0);
+    // Populated at once: one call maps every page instead of one fault each.
+    void* mapping =
+        mmap(nullptr, pixelBytes, PROT_READ, MAP_SHARED | MAP_POPULATE, pixelFile.Get(), 0);
     if (mapping == MAP_FAILED) {
         decoded.stage = Stage::NoPixels;
         decoded.errorNumber = errno;
