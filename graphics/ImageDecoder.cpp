@@ -175,7 +175,13 @@ Ending AwaitDecoder(pid_t pid, int replyFd, std::chrono::steady_clock::time_poin
         }
         if (replyClosed || processFd.Get() < 0 || (watched[1].revents & POLLIN) != 0) {
             const pid_t reaped = waitpid(pid, &ending.status, WNOHANG);
-            exited = reaped == pid;
+            // ECHILD: the program ignores SIGCHLD and the kernel reaped the
+            // decoder; its reply alone must then be sound.
+            const bool reapedElsewhere = reaped < 0 && errno == ECHILD;
+            exited = reaped == pid || reapedElsewhere;
+            if (reapedElsewhere) {
+                ending.status = 0;
+            }
         }
     }
     if (!exited) {

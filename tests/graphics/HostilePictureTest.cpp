@@ -4,6 +4,7 @@
 // lies is a failed load; odd files and names are handled.
 #include <FreeImage.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -579,6 +580,22 @@ TEST_F(HostilePictureTest, ASoundAnswerIsCopiedIntoTheRaster) {
               (std::array<int, 4>{0, 0, 255, 255}));
     EXPECT_EQ(image->GetFormat(), 13);
     EXPECT_EQ(image->GetBitDepth(), 24u);
+}
+
+TEST_F(HostilePictureTest, LoadsInAProgramThatIgnoresItsChildren) {
+    const fs::path file = folder.path / "harita.png";
+    WritePicture(file, FIF_PNG, 24);
+    // The kernel then reaps the decoder itself; waiting for it finds nothing.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction previous {};
+    ASSERT_EQ(sigaction(SIGCHLD, &ignore, &previous), 0);
+
+    const std::vector<RecordedBox> boxes = Load(file);
+    sigaction(SIGCHLD, &previous, nullptr);
+
+    EXPECT_EQ(boxes, std::vector<RecordedBox>{});
+    EXPECT_EQ(image->GetWidth(), HalvoraTest::PictureSize);
 }
 
 TEST_F(HostilePictureTest, AMissingDecoderIsAFailedLoad) {
