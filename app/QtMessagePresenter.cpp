@@ -1,8 +1,11 @@
 // QtMessagePresenter: the message-box flags turned into a QMessageBox.
 #include "app/QtMessagePresenter.h"
 
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QString>
 
 #include "error/MessageBox.h"
@@ -22,6 +25,21 @@ QMessageBox::Icon IconForFlags(unsigned int flags) {
         default:
             return QMessageBox::NoIcon;
     }
+}
+// Widens a box so that a window manager can show its whole caption: a short
+// text would otherwise make the box narrower than its title.
+void FitCaption(QMessageBox& box, const QString& caption) {
+    auto* layout = qobject_cast<QGridLayout*>(box.layout());
+    if (layout == nullptr) {
+        return;
+    }
+    // The title font is the window manager's; allow for a bolder, larger one
+    // and the buttons of the title bar.
+    constexpr int TitleBarButtons = 120;
+    const int wanted =
+        QFontMetrics(box.font()).horizontalAdvance(caption) * 3 / 2 + TitleBarButtons;
+    layout->addItem(new QSpacerItem(wanted, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                    layout->rowCount(), 0, 1, layout->columnCount());
 }
 }  // namespace
 
@@ -53,6 +71,7 @@ int QtMessagePresenter::operator()(const std::u16string& text, const std::u16str
         box.setDefaultButton(box.addButton(QMessageBox::Ok));
     }
 
+    FitCaption(box, box.windowTitle());
     box.exec();
     if (!question) {
         return Code::Ok;

@@ -26,6 +26,8 @@ struct SeenBox {
     bool modal = false;
     QWidget* parent = nullptr;
     Qt::TextFormat format = Qt::AutoText;
+    int width = 0;
+    int captionWidth = 0;
 };
 
 QString Plain(QString text) {
@@ -51,6 +53,8 @@ HalvoraTest::ModalDriver Answer(SeenBox& seen, Action action, int& boxes) {
         seen.modal = box->isModal();
         seen.parent = box->parentWidget();
         seen.format = box->textFormat();
+        seen.width = box->width();
+        seen.captionWidth = box->fontMetrics().horizontalAdvance(box->windowTitle());
         switch (action) {
             case Action::PressReturn:
                 QTest::keyClick(box, Qt::Key_Return);
@@ -119,13 +123,13 @@ void QtMessagePresenterTest::boxFollowsItsFlags() {
     int boxes = 0;
     const auto driver = Answer(seen, action, boxes);
     const QtMessagePresenter presenter(&owner);
-    const int result = presenter(u"Harita işlendi: ğüşıöç İ", u"Başlık", flags);
+    const int result = presenter(u"Harita işlendi: ğüşıöç İ", u"Harita Görüntüleme Hatası", flags);
 
     QVERIFY(!driver.TimedOut());
     QCOMPARE(boxes, 1);
     QCOMPARE(result, answer);
     QCOMPARE(seen.text, QStringLiteral("Harita işlendi: ğüşıöç İ"));
-    QCOMPARE(seen.caption, QStringLiteral("Başlık"));
+    QCOMPARE(seen.caption, QStringLiteral("Harita Görüntüleme Hatası"));
     QCOMPARE(seen.icon, icon);
     QCOMPARE(seen.buttons, buttons);
     // No is the default of the question; the single OK otherwise.
@@ -133,6 +137,8 @@ void QtMessagePresenterTest::boxFollowsItsFlags() {
     QCOMPARE(seen.topmost, topmost);
     QVERIFY(seen.modal);
     QCOMPARE(seen.parent, &owner);
+    // Wide enough for a title bar to show the whole caption.
+    QVERIFY2(seen.width > seen.captionWidth + 100, qPrintable(QString::number(seen.width)));
 }
 
 void QtMessagePresenterTest::textIsShownAsItIs() {
