@@ -9,6 +9,7 @@
 //                                           bytes per pixel, the fill stack's peak
 // NAME is one of the maps below (voronoi-50-4k, ..., render-4k).
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -130,6 +131,14 @@ double ThreadSeconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
+// System (kernel) time of this thread: page faults and the zeroing of pages.
+double SystemSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return static_cast<double>(usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_stime.tv_usec) * 1e-6;
+}
+
 // Resets the peak resident set to the current one (Linux 4.0 and later).
 void ResetPeak() {
     std::ofstream("/proc/self/clear_refs") << "5";
@@ -161,6 +170,7 @@ int RunCold(const std::string& name) {
 
     const auto start = std::chrono::steady_clock::now();
     const double cpuStart = ThreadSeconds();
+    const double systemStart = SystemSeconds();
     std::int32_t zones = 0;
     if (render) {
         map->Render();
@@ -170,18 +180,20 @@ int RunCold(const std::string& name) {
     }
     const auto end = std::chrono::steady_clock::now();
     const double cpuNanoseconds = (ThreadSeconds() - cpuStart) * 1e9;
+    const double systemNanoseconds = (SystemSeconds() - systemStart) * 1e9;
 
     std::size_t after = 0;
     ReadMemory(after, peak);
     const double pixels = Pixels(*spec);
     const double nanoseconds = std::chrono::duration<double, std::nano>(end - start).count();
     std::printf(
-        "%-18s cold %s: %6.2f ns/pixel processor time (%6.2f wall), %6.1f ms, zones %d, "
-        "peak beyond the %s %.2f bytes/pixel, fill stack peak %zu entries (%zu bytes)\n",
+        "%-18s cold %s: %6.2f ns/pixel processor time (of it %5.2f in the kernel; "
+        "%6.2f wall), %6.1f ms, zones %d, peak beyond the %s %.2f bytes/pixel, fill "
+        "stack peak %zu entries (%zu bytes)\n",
         spec->name, render ? "render" : "build+count", cpuNanoseconds / pixels,
-        nanoseconds / pixels, cpuNanoseconds / 1e6, zones, render ? "counted map" : "image",
-        static_cast<double>(peak - before) / pixels, map->GetFillStackPeakEntries(),
-        map->GetFillStackPeakBytes());
+        systemNanoseconds / pixels, nanoseconds / pixels, cpuNanoseconds / 1e6, zones,
+        render ? "counted map" : "image", static_cast<double>(peak - before) / pixels,
+        map->GetFillStackPeakEntries(), map->GetFillStackPeakBytes());
     return 0;
 }
 

@@ -1,7 +1,9 @@
 // Orvo::Tessel::LargeBuffer: see the header. Large buffers are anonymous
 // mappings trimmed to a 2 MiB boundary, then advised MADV_HUGEPAGE (the
 // system's transparent huge pages in "madvise" mode use them; in other modes
-// the advice is harmless).
+// the advice is harmless) and populated in one call: on the 2-vCPU machine of
+// the benchmarks that costs about 0.1 ns per byte against 1.6-1.8 ns per byte
+// when the same huge pages come one fault at a time (bench/README.md).
 #include "map/LargeBuffer.h"
 
 #include <sys/mman.h>
@@ -17,6 +19,11 @@ namespace Orvo::Tessel {
 namespace {
 
 constexpr std::size_t HugePage = std::size_t{2} << 20;
+#ifdef MADV_POPULATE_WRITE
+constexpr int PopulateWrite = MADV_POPULATE_WRITE;
+#else
+constexpr int PopulateWrite = 23;  // the value of MADV_POPULATE_WRITE in Linux 5.14
+#endif
 // Below this a buffer is not worth a mapping of its own.
 constexpr std::size_t MappingThreshold = std::size_t{4} << 20;
 
@@ -60,6 +67,10 @@ void* LargeBuffer::Allocate(std::size_t bytes) {
     }
     void* memory = reinterpret_cast<void*>(aligned);
     madvise(memory, length, MADV_HUGEPAGE);
+    // Asking for every page at once is much cheaper here than one fault per
+    // page; a kernel without MADV_POPULATE_WRITE (before 5.14) refuses it and
+    // the pages come on first touch instead.
+    madvise(memory, length, PopulateWrite);
     return memory;
 }
 
