@@ -20,26 +20,53 @@ namespace Orvo::Tessel {
 class Map final : public Kelsa::MapInterface {
 public:
     // Builds the grid from the image's pixels. Throws std::bad_alloc for an
-    // image without pixels (0 x 0); keeps non-owning pointers to both.
+    // image without pixels (0 x 0) and std::invalid_argument for no image;
+    // keeps non-owning pointers to both. A null view is allowed: Render then
+    // makes and scales the processed image but draws nothing.
     Map(Graphics::Image* image, Kelsa::DrawingSurface* view);
     Map(const Map&) = delete;
     Map& operator=(const Map&) = delete;
     ~Map() override;
 
+    // A new grid of newWidth x newHeight: border flags kept where old and new
+    // grids overlap, every cell unfilled with colour 0,0,0,0. A side of 0 or
+    // less, or a failed allocation, shows a box and keeps the grid.
     void Resize(std::int32_t newWidth, std::int32_t newHeight) override;
     void GetSize(std::int32_t& width, std::int32_t& height) const override;
+
+    // Per-cell operations. Setters outside the grid show "Harita koordinatlari
+    // doğru değil!" and answer false (or do nothing); IsBorder and IsFilled
+    // answer false outside the grid without a box.
     void SetBorder(std::int32_t x, std::int32_t y) override;
     void ClearBorder(std::int32_t x, std::int32_t y) override;
     bool IsBorder(std::int32_t x, std::int32_t y) const override;
-    void Render() override;
     bool IsInside(std::int32_t x, std::int32_t y) const override;
     bool IsFilled(std::int32_t x, std::int32_t y) const override;
     bool SetFilled(std::int32_t x, std::int32_t y) override;
     bool SetColor(std::int32_t x, std::int32_t y, const Graphics::Color& color) override;
+
+    // Makes the image "İşlenmiş Harita Resmi" from the cells' colours (the
+    // previous one released), scales it to fit 1280 x 720 keeping its aspect
+    // and draws it centred, pixel by pixel, into the view; the rest of the
+    // view keeps its pixels. A picture that cannot be scaled is reported and
+    // nothing is drawn.
+    void Render() override;
+
+    // True when both cells that touch the diagonal step from (x1, y1) to
+    // (x2, y2) along an edge are border cells; false for any two cells that
+    // are not diagonal neighbours. Cells outside the grid are not borders.
     bool IsDiagonalBlocked(std::int32_t x1, std::int32_t y1, std::int32_t x2,
                            std::int32_t y2) const override;
+    // Paints the zone of the seed in color and marks its cells filled (see
+    // ZoneFill.h). A seed outside the grid shows a box and answers false; a
+    // border or filled seed answers true and changes nothing.
     bool FillZone(std::int32_t seedX, std::int32_t seedY, Graphics::Color color) override;
+    // The first cell in row-major order that is neither border nor filled.
+    // Resumes where the previous call found one: every cell before it is
+    // known to be border or filled (ClearBorder and Resize move that point
+    // back), so counting all zones scans the grid once.
     bool FindUnfilledCell(std::int32_t& x, std::int32_t& y) override;
+    // The stored zone count; SetZoneCount refuses a negative count with a box.
     bool GetZoneCount(std::int32_t& count) const override;
     bool SetZoneCount(std::int32_t count) override;
 
