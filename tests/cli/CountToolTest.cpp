@@ -466,6 +466,22 @@ TEST_F(CountTool, MaxMemoryRefusesALargerPictureBeforeDecodingIt) {
     EXPECT_EQ(Count({largeMap.string()}).status, 0);
 }
 
+TEST_F(CountTool, ExportThatCannotBeWrittenFailsTheFile) {
+    fs::path map = Map("map.png", ThreeZones);
+    fs::path missingFolder = folder / "no" / "such";
+    const std::vector<std::vector<std::string>> cases = {
+        {"--output", (missingFolder / "out.png").string(), map.string()},
+        {"--stats", (missingFolder / "stats.csv").string(), map.string()},
+    };
+    for (const auto& arguments : cases) {
+        ToolRun run = Count(arguments);
+        EXPECT_EQ(run.status, 1) << arguments[0];
+        EXPECT_EQ(run.out, "") << arguments[0];
+        EXPECT_EQ(run.err.rfind("halvora-count: cannot write the ", 0), 0u) << run.err;
+        EXPECT_NE(run.err.find((missingFolder).string()), std::string::npos) << run.err;
+    }
+}
+
 TEST_F(CountTool, ReadsFileNamesFromStandardInput) {
     fs::path a = Map("a.png", ThreeZones);
     fs::path b = Map("b b.png", {"...", "###", "..."});
