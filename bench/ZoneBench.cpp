@@ -98,6 +98,15 @@ void BuildAndCount(benchmark::State& state, const MapSpec& spec) {
     state.counters["stack_bytes"] = static_cast<double>(stackPeak);
 }
 
+void Build(benchmark::State& state, const MapSpec& spec) {
+    Image& image = CachedImage(spec);
+    for (auto _ : state) {
+        Map map(&image, nullptr);
+        benchmark::DoNotOptimize(map.GetCells());
+    }
+    SetPerPixel(state, Pixels(spec));
+}
+
 void Render(benchmark::State& state, const MapSpec& spec) {
     Image& image = CachedImage(spec);
     MemorySurface view;
@@ -210,6 +219,10 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMillisecond)
             ->MinTime(1.0);
     }
+    benchmark::RegisterBenchmark((std::string("Build/") + Maps[0].name).c_str(),
+                                 [](benchmark::State& state) { Build(state, Maps[0]); })
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(1.0);
     benchmark::RegisterBenchmark((std::string("Render/") + RenderMap.name).c_str(),
                                  [](benchmark::State& state) { Render(state, RenderMap); })
         ->Unit(benchmark::kMillisecond)
