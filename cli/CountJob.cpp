@@ -122,8 +122,9 @@ CountResult CountJob::Run(const std::string& file, const std::string& outputPath
     }
     if (!options.stats.empty()) {
         start = Clock::now();
-        auto zones = ZoneStatistics::Collect(cells, result.width, result.height);
-        bool written = ZoneStatistics::WriteCsv(options.stats, zones);
+        std::uint64_t zones = 0;
+        bool written =
+            ZoneStatistics::WriteCsv(options.stats, cells, result.width, result.height, zones);
         result.statsMs = MillisecondsSince(start);
         if (!written) {
             Error::ShowErrorBox(CountTexts::CannotWriteStats + Error::FromUtf8(options.stats),
@@ -131,7 +132,7 @@ CountResult CountJob::Run(const std::string& file, const std::string& outputPath
             result.error = shown;
             return result;
         }
-        if (zones.size() != static_cast<std::size_t>(result.zones)) {
+        if (zones != static_cast<std::uint64_t>(result.zones)) {
             Error::ShowErrorBox(CountTexts::CountFailed + Error::FromUtf8(file),
                                 CountTexts::CaptionTool);
             result.error = shown;

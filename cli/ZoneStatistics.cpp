@@ -2,7 +2,8 @@
 //
 // A bit per cell marks cells already given to a zone; a cell is marked when
 // it is pushed, so each cell enters the stack at most once and the stack never
-// holds more than width x height positions.
+// holds more than width x height positions. A cell's own position fields give
+// its column and row.
 //
 //          (x, y-1)
 //   (x-1, y)  (x, y)  (x+1, y)      the four steps of a zone walk
@@ -10,14 +11,15 @@
 #include "cli/ZoneStatistics.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <memory>
 
 namespace Orvo::Count {
 
-std::vector<ZoneRecord> ZoneStatistics::Collect(const Tessel::MapCell* cells, std::int32_t width,
-                                                std::int32_t height) {
-    std::vector<ZoneRecord> zones;
+std::uint64_t ZoneStatistics::ForEachZone(const Tessel::MapCell* cells, std::int32_t width,
+                                          std::int32_t height, const Visitor& visit) {
+    std::uint64_t zones = 0;
     if (cells == nullptr || width <= 0 || height <= 0) {
         return zones;
     }
@@ -32,7 +34,7 @@ std::vector<ZoneRecord> ZoneStatistics::Collect(const Tessel::MapCell* cells, st
             continue;
         }
         ZoneRecord zone;
-        zone.zone = static_cast<std::int32_t>(zones.size() + 1);
+        zone.zone = static_cast<std::int32_t>(++zones);
         zone.firstX = static_cast<std::int32_t>(seed % std::uint64_t(width));
         zone.firstY = static_cast<std::int32_t>(seed / std::uint64_t(width));
         zone.minX = zone.maxX = zone.firstX;
@@ -43,8 +45,8 @@ std::vector<ZoneRecord> ZoneStatistics::Collect(const Tessel::MapCell* cells, st
         while (!stack.empty()) {
             std::uint64_t i = stack.back();
             stack.pop_back();
-            auto x = static_cast<std::int32_t>(i % std::uint64_t(width));
-            auto y = static_cast<std::int32_t>(i / std::uint64_t(width));
+            const std::int32_t x = cells[i].x;
+            const std::int32_t y = cells[i].y;
             ++zone.area;
             zone.minX = std::min(zone.minX, x);
             zone.maxX = std::max(zone.maxX, x);
@@ -69,28 +71,45 @@ std::vector<ZoneRecord> ZoneStatistics::Collect(const Tessel::MapCell* cells, st
                 visit(i + std::uint64_t(width));
             }
         }
-        zones.push_back(zone);
+        visit(zone);
     }
     return zones;
 }
 
-bool ZoneStatistics::WriteCsv(const std::string& path, const std::vector<ZoneRecord>& zones) {
+bool ZoneStatistics::WriteCsv(const std::string& path, const Tessel::MapCell* cells,
+                              std::int32_t width, std::int32_t height, std::uint64_t& zones) {
+    zones = 0;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "w"),
                                                          &std::fclose);
     if (!file) {
         return false;
     }
-    bool written = std::fputs("zone,first_x,first_y,area,min_x,min_y,max_x,max_y,red,green,blue\n",
-                              file.get()) >= 0;
-    for (const ZoneRecord& zone : zones) {
-        if (!written) {
-            break;
+    std::string text = "zone,first_x,first_y,area,min_x,min_y,max_x,max_y,red,green,blue\n";
+    bool written = true;
+    auto put = [&text](auto value, char after) {
+        char digits[24];
+        text.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+        text += after;
+    };
+    zones = ForEachZone(cells, width, height, [&](const ZoneRecord& zone) {
+        put(zone.zone, ',');
+        put(zone.firstX, ',');
+        put(zone.firstY, ',');
+        put(zone.area, ',');
+        put(zone.minX, ',');
+        put(zone.minY, ',');
+        put(zone.maxX, ',');
+        put(zone.maxY, ',');
+        put(unsigned(zone.color.red), ',');
+        put(unsigned(zone.color.green), ',');
+        put(unsigned(zone.color.blue), '\n');
+        if (text.size() >= (1u << 20)) {
+            written =
+                written && std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
+            text.clear();
         }
-        written = std::fprintf(file.get(), "%d,%d,%d,%llu,%d,%d,%d,%d,%u,%u,%u\n", zone.zone,
-                               zone.firstX, zone.firstY, static_cast<unsigned long long>(zone.area),
-                               zone.minX, zone.minY, zone.maxX, zone.maxY, unsigned(zone.color.red),
-                               unsigned(zone.color.green), unsigned(zone.color.blue)) > 0;
-    }
+    });
+    written = written && std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
     return std::fclose(file.release()) == 0 && written;
 }
 

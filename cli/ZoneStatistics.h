@@ -11,8 +11,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
-#include <vector>
 
 #include "graphics/Color.h"
 #include "map/MapCell.h"
@@ -33,13 +33,19 @@ struct ZoneRecord {
 
 class ZoneStatistics {
 public:
-    // The zones of a width x height row-major cell grid, in counting order.
-    static std::vector<ZoneRecord> Collect(const Tessel::MapCell* cells, std::int32_t width,
-                                           std::int32_t height);
+    using Visitor = std::function<void(const ZoneRecord&)>;
 
-    // Writes a header row and one row of numbers per zone. Answers false when
-    // the file cannot be written completely.
-    static bool WriteCsv(const std::string& path, const std::vector<ZoneRecord>& zones);
+    // Calls visit once per zone of a width x height row-major cell grid, in
+    // counting order, as soon as the zone is complete (nothing is kept per
+    // zone). Answers the number of zones.
+    static std::uint64_t ForEachZone(const Tessel::MapCell* cells, std::int32_t width,
+                                     std::int32_t height, const Visitor& visit);
+
+    // Writes a header row and one row of numbers per zone to path. Answers
+    // false when the file cannot be written completely; zones receives the
+    // number of rows written.
+    static bool WriteCsv(const std::string& path, const Tessel::MapCell* cells, std::int32_t width,
+                         std::int32_t height, std::uint64_t& zones);
 };
 
 }  // namespace Orvo::Count
