@@ -1,7 +1,7 @@
 // Orvo::Count::ZoneStatistics: one record per zone of a counted map, and its
 // CSV form.
 //
-// Collect labels the non-border cells itself, after the count: it scans the
+// ForEachZone labels the non-border cells itself, after the count: it scans the
 // cells in row-major order and, at each non-border cell not yet labelled,
 // starts a new zone and walks it with an explicit stack through left, right,
 // upper and lower neighbours. That is exactly the zone the counter's fill
