@@ -5,7 +5,6 @@
 #include <chrono>
 #include <ctime>
 #include <memory>
-#include <new>
 
 #include "cli/CountTexts.h"
 #include "cli/ZoneStatistics.h"
