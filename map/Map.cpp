@@ -79,10 +79,6 @@ bool HasZeroByte(std::uint64_t v) {
     return ((v - 0x0101010101010101ull) & ~v & 0x8080808080808080ull) != 0;
 }
 
-bool IsBlack(const Graphics::Color& color) {
-    return color.red == 0 && color.green == 0 && color.blue == 0;
-}
-
 }  // namespace
 
 Map::Map(Graphics::Image* image, Kelsa::DrawingSurface* view) : image(image), view(view) {
@@ -92,28 +88,25 @@ Map::Map(Graphics::Image* image, Kelsa::DrawingSurface* view) : image(image), vi
     width = image->GetWidth();
     height = image->GetHeight();
     const std::size_t count = CellsOf(width, height);
+    // A picture with a size but no pixels has nothing to read: every
+    // GetPixel would fail with a box of its own. It is refused like one
+    // without any size.
+    const std::uint8_t* pixel = image->GetBits();
+    if (pixel == nullptr) {
+        throw std::bad_alloc();
+    }
     AllocateGrid(count, cells, states);
 
     // Rows from the top, each from the left: the cells' storage order, which
-    // is also the order of the image's pixels.
-    const std::uint8_t* pixel = image->GetBits();
+    // is also the order of the image's pixels. Each pixel is read as GetPixel
+    // reads it: stored blue, green, red, alpha.
     MapCell* cell = cells;
     std::uint8_t* state = states;
     for (std::int32_t y = 0; y < height; ++y) {
-        if (pixel != nullptr) {
-            for (std::int32_t x = 0; x < width; ++x, ++cell, ++state, pixel += 4) {
-                // As GetPixel reads it: stored blue, green, red, alpha.
-                const bool border = (pixel[0] | pixel[1] | pixel[2]) == 0;
-                *cell = MapCell{x, y, border, false, {pixel[2], pixel[1], pixel[0], pixel[3]}};
-                *state = border ? BorderFlag : 0;
-            }
-        } else {
-            for (std::int32_t x = 0; x < width; ++x, ++cell, ++state) {
-                Graphics::Color color;
-                image->GetPixel(x, y, color);
-                *cell = MapCell{x, y, IsBlack(color), false, color};
-                *state = cell->border ? BorderFlag : 0;
-            }
+        for (std::int32_t x = 0; x < width; ++x, ++cell, ++state, pixel += 4) {
+            const bool border = (pixel[0] | pixel[1] | pixel[2]) == 0;
+            *cell = MapCell{x, y, border, false, {pixel[2], pixel[1], pixel[0], pixel[3]}};
+            *state = border ? BorderFlag : 0;
         }
     }
 }

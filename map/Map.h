@@ -20,7 +20,8 @@ namespace Orvo::Tessel {
 class Map final : public Kelsa::MapInterface {
 public:
     // Builds the grid from the image's pixels. Throws std::bad_alloc for an
-    // image without pixels (0 x 0) and std::invalid_argument for no image;
+    // image without pixels (0 x 0, or a size without a pixel buffer) and
+    // std::invalid_argument for no image;
     // keeps non-owning pointers to both. A null view is allowed: Render then
     // makes and scales the processed image but draws nothing.
     Map(Graphics::Image* image, Kelsa::DrawingSurface* view);

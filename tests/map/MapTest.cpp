@@ -236,11 +236,17 @@ TEST(MapResizeTest, RefusesSidesOfZeroOrLessAndKeepsTheGrid) {
     }
 }
 
-TEST(MapConstructionTest, AnEmptyImageThrowsTheAllocationFailure) {
+// An image left empty by a failed load, or given a size but no pixels: no
+// map can be built, and the constructor says so with the allocation failure
+// (one box in the caller, not one per pixel).
+TEST(MapConstructionTest, AnImageWithoutPixelsThrowsTheAllocationFailure) {
     RecordingPresenter presenter;
-    Image empty(u"Harita Dosyası", nullptr, 0, 0);
-    MemorySurface view;
-    EXPECT_THROW(Map(&empty, &view), std::bad_alloc);
+    const std::pair<std::int32_t, std::int32_t> sizes[] = {{0, 0}, {3, 2}, {0, 5}};
+    for (auto [w, h] : sizes) {
+        Image empty(u"Harita Dosyası", nullptr, w, h);
+        MemorySurface view;
+        EXPECT_THROW(Map(&empty, &view), std::bad_alloc) << w << " x " << h;
+    }
     EXPECT_TRUE(presenter.boxes.empty());
 }
 
