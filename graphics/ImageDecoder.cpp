@@ -21,6 +21,7 @@
 #include <string_view>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "error/TextConversion.h"
 #include "graphics/ImageTexts.h"
@@ -202,6 +203,27 @@ Ending AwaitDecoder(pid_t pid, int replyFd, std::chrono::steady_clock::time_poin
     return ending;
 }
 
+// The decoder's environment: this program's, with the C library asked to
+// back large allocations with huge pages. A fresh process touches every page
+// of the decoded picture for the first time; in 2 MB pages that is a few
+// hundred page faults instead of tens of thousands (a 16-megapixel picture
+// decodes several times faster).
+std::vector<std::string> DecoderEnvironment() {
+    constexpr std::string_view Tunables = "GLIBC_TUNABLES=";
+    std::string tunables = std::string(Tunables) + "glibc.malloc.hugetlb=1";
+    std::vector<std::string> environment;
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+        const std::string_view text(*entry);
+        if (text.substr(0, Tunables.size()) == Tunables) {
+            tunables.append(1, ':').append(text.substr(Tunables.size()));
+        } else {
+            environment.emplace_back(text);
+        }
+    }
+    environment.push_back(tunables);
+    return environment;
+}
+
 DecodedPicture Refused(std::u16string reason) {
     DecodedPicture picture;
     picture.reason = std::move(reason);
@@ -324,7 +346,14 @@ DecodedPicture ImageDecoder::Decode(const std::string& path) {
                     nullptr};
     const auto deadline = std::chrono::steady_clock::now() + settings.timeLimit;
     pid_t pid = 0;
-    const int spawnError = posix_spawn(&pid, decoder.c_str(), &actions, &attributes, argv, environ);
+    const std::vector<std::string> environment = DecoderEnvironment();
+    std::vector<char*> envp;
+    for (const std::string& entry : environment) {
+        envp.push_back(const_cast<char*>(entry.c_str()));
+    }
+    envp.push_back(nullptr);
+    const int spawnError =
+        posix_spawn(&pid, decoder.c_str(), &actions, &attributes, argv, envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (spawnError != 0) {
