@@ -24,6 +24,8 @@ struct ConventionCase {
     RecordedBox expected;
 };
 
+void PrintTo(const ConventionCase& c, std::ostream* out) { *out << c.name; }
+
 class HandlerConventionTest : public testing::TestWithParam<ConventionCase> {};
 
 TEST_P(HandlerConventionTest, ShowsOneErrorBoxAndAnswersTheFailureValue) {

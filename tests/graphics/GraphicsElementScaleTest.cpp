@@ -43,6 +43,9 @@ struct SizeCase {
     std::vector<RecordedBox> boxes;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const SizeCase& c, std::ostream* out) { *out << c.name; }
+
 class SizeChangeTest : public testing::TestWithParam<SizeCase> {};
 
 TEST_P(SizeChangeTest, GivesTheExpectedPictureAndBoxes) {

@@ -57,6 +57,9 @@ struct RefusedBits {
     RecordedBox box;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const RefusedBits& c, std::ostream* out) { *out << c.name; }
+
 class SetBitsRefusalTest : public testing::TestWithParam<RefusedBits> {};
 
 TEST_P(SetBitsRefusalTest, ShowsOneBoxAndLeavesTheElementEmpty) {
