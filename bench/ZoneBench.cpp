@@ -37,7 +37,7 @@ using Orvo::Tessel::Map;
 using Orvo::Tessel::MapZoneCounter;
 using Orvo::Tessel::MemorySurface;
 
-struct MapSpec {
+struct MapRecipe {
     const char* name;
     const char* kind;
     std::int32_t width;
@@ -45,7 +45,7 @@ struct MapSpec {
     std::int32_t count;
 };
 
-constexpr MapSpec Maps[] = {
+constexpr MapRecipe Maps[] = {
     {"voronoi-50-4k", "voronoi", 3840, 2160, 50},
     {"voronoi-20000-4k", "voronoi", 3840, 2160, 20000},
     {"grid-4k", "grid", 3840, 2160, 0},
@@ -54,26 +54,26 @@ constexpr MapSpec Maps[] = {
     {"voronoi-50-8000", "voronoi", 8000, 8000, 50},
 };
 // The map the rendering is measured on.
-constexpr MapSpec RenderMap = {"render-4k", "voronoi", 3840, 2160, 50};
+constexpr MapRecipe RenderMap = {"render-4k", "voronoi", 3840, 2160, 50};
 
-std::unique_ptr<Image> MakeImage(const MapSpec& spec) {
+std::unique_ptr<Image> MakeImage(const MapRecipe& recipe) {
     ZoneMapGenerator generator;
-    ZoneMap map = generator.Make(spec.kind, spec.width, spec.height, spec.count);
+    ZoneMap map = generator.Make(recipe.kind, recipe.width, recipe.height, recipe.count);
     return std::make_unique<Image>(u"Harita Dosyası", map.pixels.data(), map.width, map.height);
 }
 
 // One image per map, made on first use (the 8000 x 8000 one takes seconds).
-Image& CachedImage(const MapSpec& spec) {
+Image& CachedImage(const MapRecipe& recipe) {
     static std::map<std::string, std::unique_ptr<Image>> images;
-    auto& slot = images[spec.name];
+    auto& slot = images[recipe.name];
     if (!slot) {
-        slot = MakeImage(spec);
+        slot = MakeImage(recipe);
     }
     return *slot;
 }
 
-double Pixels(const MapSpec& spec) {
-    return static_cast<double>(spec.width) * static_cast<double>(spec.height);
+double Pixels(const MapRecipe& recipe) {
+    return static_cast<double>(recipe.width) * static_cast<double>(recipe.height);
 }
 
 void SetPerPixel(benchmark::State& state, double pixels) {
@@ -82,8 +82,8 @@ void SetPerPixel(benchmark::State& state, double pixels) {
         pixels, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void BuildAndCount(benchmark::State& state, const MapSpec& spec) {
-    Image& image = CachedImage(spec);
+void BuildAndCount(benchmark::State& state, const MapRecipe& recipe) {
+    Image& image = CachedImage(recipe);
     std::int32_t zones = 0;
     std::size_t stackPeak = 0;
     for (auto _ : state) {
@@ -93,29 +93,29 @@ void BuildAndCount(benchmark::State& state, const MapSpec& spec) {
         stackPeak = map.GetFillStackPeakBytes();
         benchmark::DoNotOptimize(zones);
     }
-    SetPerPixel(state, Pixels(spec));
+    SetPerPixel(state, Pixels(recipe));
     state.counters["zones"] = zones;
     state.counters["stack_bytes"] = static_cast<double>(stackPeak);
 }
 
-void Build(benchmark::State& state, const MapSpec& spec) {
-    Image& image = CachedImage(spec);
+void Build(benchmark::State& state, const MapRecipe& recipe) {
+    Image& image = CachedImage(recipe);
     for (auto _ : state) {
         Map map(&image, nullptr);
         benchmark::DoNotOptimize(map.GetCells());
     }
-    SetPerPixel(state, Pixels(spec));
+    SetPerPixel(state, Pixels(recipe));
 }
 
-void Render(benchmark::State& state, const MapSpec& spec) {
-    Image& image = CachedImage(spec);
+void Render(benchmark::State& state, const MapRecipe& recipe) {
+    Image& image = CachedImage(recipe);
     MemorySurface view;
     Map map(&image, &view);
     MapZoneCounter(&map).CountZones();
     for (auto _ : state) {
         map.Render();
     }
-    SetPerPixel(state, Pixels(spec));
+    SetPerPixel(state, Pixels(recipe));
 }
 
 // The resident set now and its peak, in bytes, from /proc/self/status.
@@ -155,17 +155,17 @@ void ResetPeak() {
 
 int RunCold(const std::string& name) {
     const bool render = name == RenderMap.name;
-    const MapSpec* spec = render ? &RenderMap : nullptr;
-    for (const MapSpec& candidate : Maps) {
+    const MapRecipe* recipe = render ? &RenderMap : nullptr;
+    for (const MapRecipe& candidate : Maps) {
         if (name == candidate.name) {
-            spec = &candidate;
+            recipe = &candidate;
         }
     }
-    if (spec == nullptr) {
+    if (recipe == nullptr) {
         std::fprintf(stderr, "unknown map %s\n", name.c_str());
         return 2;
     }
-    std::unique_ptr<Image> image = MakeImage(*spec);
+    std::unique_ptr<Image> image = MakeImage(*recipe);
     MemorySurface view;
     std::unique_ptr<Map> map;
     if (render) {
@@ -193,13 +193,13 @@ int RunCold(const std::string& name) {
 
     std::size_t after = 0;
     ReadMemory(after, peak);
-    const double pixels = Pixels(*spec);
+    const double pixels = Pixels(*recipe);
     const double nanoseconds = std::chrono::duration<double, std::nano>(end - start).count();
     std::printf(
         "%-18s cold %s: %6.2f ns/pixel processor time (of it %5.2f in the kernel; "
         "%6.2f wall), %6.1f ms, zones %d, peak beyond the %s %.2f bytes/pixel, fill "
         "stack peak %zu entries (%zu bytes)\n",
-        spec->name, render ? "render" : "build+count", cpuNanoseconds / pixels,
+        recipe->name, render ? "render" : "build+count", cpuNanoseconds / pixels,
         systemNanoseconds / pixels, nanoseconds / pixels, cpuNanoseconds / 1e6, zones,
         render ? "counted map" : "image", static_cast<double>(peak - before) / pixels,
         map->GetFillStackPeakEntries(), map->GetFillStackPeakBytes());
@@ -212,10 +212,10 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--cold") == 0) {
         return RunCold(argv[2]);
     }
-    for (const MapSpec& spec : Maps) {
+    for (const MapRecipe& recipe : Maps) {
         benchmark::RegisterBenchmark(
-            (std::string("BuildAndCount/") + spec.name).c_str(),
-            [&spec](benchmark::State& state) { BuildAndCount(state, spec); })
+            (std::string("BuildAndCount/") + recipe.name).c_str(),
+            [&recipe](benchmark::State& state) { BuildAndCount(state, recipe); })
             ->Unit(benchmark::kMillisecond)
             ->MinTime(1.0);
     }
