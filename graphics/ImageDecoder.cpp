@@ -242,24 +242,6 @@ std::u16string TooLargeReason(std::uint64_t width, std::uint64_t height, std::ui
 
 }  // namespace
 
-DecodedPicture::DecodedPicture(DecodedPicture&& other) noexcept
-    : stage(other.stage),
-      format(other.format),
-      width(other.width),
-      height(other.height),
-      bitDepth(other.bitDepth),
-      errorNumber(other.errorNumber),
-      pixels(std::exchange(other.pixels, nullptr)),
-      reason(std::move(other.reason)),
-      mapping(std::exchange(other.mapping, nullptr)),
-      mappingBytes(std::exchange(other.mappingBytes, 0)) {}
-
-DecodedPicture::~DecodedPicture() {
-    if (mapping != nullptr) {
-        munmap(mapping, mappingBytes);
-    }
-}
-
 DecodedPicture ImageDecoder::Decode(const std::string& path) {
     // The file is opened here, without blocking (a FIFO would wait for a
     // writer) and only a regular file goes to the decoder.
