@@ -82,6 +82,19 @@ std::uint8_t* NewBuffer(std::size_t bytes) {
     return buffer;
 }
 
+// The new buffer of a mirror of a width x height source: an element without
+// pixels is an allocation failure, one sized without bits has nothing to mirror.
+std::uint8_t* NewMirrorTarget(const std::uint8_t* source, std::int32_t width, std::int32_t height) {
+    const std::size_t bytes = BufferBytes(width, height);
+    if (bytes == 0) {
+        throw std::bad_alloc();
+    }
+    if (source == nullptr) {
+        Throw(MessageNoBits, CaptionEditBits);
+    }
+    return NewBuffer(bytes);
+}
+
 // A pixel as one 32-bit value (its four stored bytes, in memory order).
 std::uint32_t LoadPixel(const std::uint8_t* at) {
     std::uint32_t value;
@@ -640,14 +653,7 @@ std::uint8_t* GraphicsElement::FlipBitsVertical(const std::uint8_t* source,
                                                 std::int32_t sourceWidth,
                                                 std::int32_t sourceHeight) {
     return RunHandled(CaptionEditBits, static_cast<std::uint8_t*>(nullptr), [&] {
-        const std::size_t bytes = BufferBytes(sourceWidth, sourceHeight);
-        if (bytes == 0) {
-            throw std::bad_alloc();
-        }
-        if (source == nullptr) {
-            Throw(MessageNoBits, CaptionEditBits);
-        }
-        auto* target = NewBuffer(bytes);
+        auto* target = NewMirrorTarget(source, sourceWidth, sourceHeight);
         const std::int64_t rowBytes = std::int64_t{sourceWidth} * BytesPerPixel;
         for (std::int64_t y = 0; y < sourceHeight; ++y) {
             std::memcpy(target + y * rowBytes, source + (sourceHeight - 1 - y) * rowBytes,
@@ -661,14 +667,7 @@ std::uint8_t* GraphicsElement::FlipBitsHorizontal(const std::uint8_t* source,
                                                   std::int32_t sourceWidth,
                                                   std::int32_t sourceHeight) {
     return RunHandled(CaptionEditBits, static_cast<std::uint8_t*>(nullptr), [&] {
-        const std::size_t bytes = BufferBytes(sourceWidth, sourceHeight);
-        if (bytes == 0) {
-            throw std::bad_alloc();
-        }
-        if (source == nullptr) {
-            Throw(MessageNoBits, CaptionEditBits);
-        }
-        auto* target = NewBuffer(bytes);
+        auto* target = NewMirrorTarget(source, sourceWidth, sourceHeight);
         const std::int64_t width = sourceWidth;
         for (std::int64_t y = 0; y < sourceHeight; ++y) {
             const std::uint8_t* from = source + y * width * BytesPerPixel;
