@@ -236,6 +236,11 @@ struct RefusalCase {
     std::u16string message;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const RefusalCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class RefusedPictureTest : public HostilePictureTest,
                            public testing::WithParamInterface<RefusalCase> {};
 
@@ -432,6 +437,11 @@ struct TypedCase {
     std::uint32_t bitDepth;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const TypedCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class TypedPictureTest : public HostilePictureTest,
                          public testing::WithParamInterface<TypedCase> {};
 
@@ -525,6 +535,11 @@ struct DecoderCase {
     const char* mode;
     std::u16string message;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const DecoderCase& c, std::ostream* out) {
+    *out << c.mode;
+}
 
 class MisbehavingDecoderTest : public HostilePictureTest,
                                public testing::WithParamInterface<DecoderCase> {};

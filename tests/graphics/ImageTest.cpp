@@ -56,6 +56,11 @@ struct FormatCase {
     int tolerance;  // per channel; JPEG is lossy
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const FormatCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class ImageFormatTest : public testing::TestWithParam<FormatCase> {};
 
 TEST_P(ImageFormatTest, LoadsTopRowFirstInBlueGreenRedAlphaWithTheFilesDepth) {
@@ -124,6 +129,11 @@ struct FailureCase {
     std::u16string (*prepare)(const fs::path& folder);
     std::u16string message;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const FailureCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class ImageFailureTest : public testing::TestWithParam<FailureCase> {};
 
