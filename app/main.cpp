@@ -14,6 +14,19 @@
 
 namespace {
 const std::u16string ProgramCaption = u"Halvora";
+
+// Makes the main window the parent of every box while it lives, and gives
+// the boxes no parent again before the window is gone, so a box shown after
+// it (an escaped exception) never refers to a destroyed window.
+class BoxParent {
+public:
+    explicit BoxParent(QWidget* window) {
+        Orvo::Error::SetMessagePresenter(QtMessagePresenter(window));
+    }
+    ~BoxParent() { Orvo::Error::SetMessagePresenter(QtMessagePresenter()); }
+    BoxParent(const BoxParent&) = delete;
+    BoxParent& operator=(const BoxParent&) = delete;
+};
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -22,7 +35,7 @@ int main(int argc, char* argv[]) {
     try {
         PrepareApplication(application);
         THalvora Halvora;
-        Orvo::Error::SetMessagePresenter(QtMessagePresenter(&Halvora));
+        BoxParent boxParent(&Halvora);
         Halvora.show();
         QApplication::exec();
     } catch (const Orvo::Error::Exception& error) {
