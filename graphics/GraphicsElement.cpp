@@ -125,6 +125,36 @@ void FillPixels(std::uint8_t* at, std::int64_t count, std::uint32_t fill) {
     }
 }
 
+// Crops or pads a width x height source to newWidth x newHeight: the
+// overlap keeps its pixels, every other pixel gets the fill value. A source
+// without bits is refused under the caption of the calling builder.
+std::uint8_t* CropOrPadBits(const std::uint8_t* source, std::int32_t sourceWidth,
+                            std::int32_t sourceHeight, std::int32_t newWidth,
+                            std::int32_t newHeight, FillPixel fill, std::u16string_view caption) {
+    const std::size_t bytes = BufferBytes(newWidth, newHeight);
+    if (source == nullptr) {
+        Throw(MessageNoBits, caption);
+    }
+    auto* target = NewBuffer(bytes);
+    const std::uint32_t fillValue = LoadPixel(fill.bytes);
+    const std::int64_t kept = std::clamp<std::int64_t>(sourceWidth, 0, newWidth);
+    const std::int64_t rows = std::clamp<std::int64_t>(sourceHeight, 0, newHeight);
+    const std::int64_t sourceRow = std::int64_t{sourceWidth} * BytesPerPixel;
+    const std::int64_t targetRow = std::int64_t{newWidth} * BytesPerPixel;
+    if (kept == newWidth && sourceRow == targetRow) {
+        // The kept rows are one contiguous block in both buffers.
+        std::memcpy(target, source, static_cast<std::size_t>(rows * targetRow));
+    } else {
+        for (std::int64_t y = 0; y < rows; ++y) {
+            std::uint8_t* row = target + y * targetRow;
+            std::memcpy(row, source + y * sourceRow, static_cast<std::size_t>(kept * 4));
+            FillPixels(row + kept * BytesPerPixel, newWidth - kept, fillValue);
+        }
+    }
+    FillPixels(target + rows * targetRow, (newHeight - rows) * newWidth, fillValue);
+    return target;
+}
+
 // The hole marker of the scaling: all four bytes 1.
 constexpr std::uint32_t ScaleHole = 0x01010101u;
 
@@ -344,25 +374,8 @@ std::uint8_t* GraphicsElement::ResizeBitsWidth(const std::uint8_t* source, std::
         if (stretch) {
             return ScaleBits(source, sourceWidth, sourceHeight, newWidth, newHeight);
         }
-        const std::size_t bytes = BufferBytes(newWidth, newHeight);
-        if (source == nullptr) {
-            Throw(MessageNoBits, CaptionEditBits);
-        }
-        auto* target = NewBuffer(bytes);
-        const std::uint32_t fillValue = LoadPixel(fill.bytes);
-        const std::int64_t kept = std::clamp<std::int64_t>(sourceWidth, 0, newWidth);
-        const std::int64_t rows = std::clamp<std::int64_t>(sourceHeight, 0, newHeight);
-        const std::int64_t sourceRow = std::int64_t{sourceWidth} * BytesPerPixel;
-        const std::int64_t targetRow = std::int64_t{newWidth} * BytesPerPixel;
-        for (std::int64_t y = 0; y < newHeight; ++y) {
-            std::uint8_t* row = target + y * targetRow;
-            const std::int64_t copied = y < rows ? kept : 0;
-            if (copied > 0) {
-                std::memcpy(row, source + y * sourceRow, static_cast<std::size_t>(copied * 4));
-            }
-            FillPixels(row + copied * BytesPerPixel, newWidth - copied, fillValue);
-        }
-        return target;
+        return CropOrPadBits(source, sourceWidth, sourceHeight, newWidth, newHeight, fill,
+                             CaptionEditBits);
     });
 }
 
@@ -374,28 +387,8 @@ std::uint8_t* GraphicsElement::ResizeBitsHeight(const std::uint8_t* source,
         if (stretch) {
             return ScaleBits(source, sourceWidth, sourceHeight, newWidth, newHeight);
         }
-        const std::size_t bytes = BufferBytes(newWidth, newHeight);
-        if (source == nullptr) {
-            Throw(MessageNoBits, CaptionEditRaster);
-        }
-        auto* target = NewBuffer(bytes);
-        const std::uint32_t fillValue = LoadPixel(fill.bytes);
-        const std::int64_t kept = std::clamp<std::int64_t>(sourceWidth, 0, newWidth);
-        const std::int64_t rows = std::clamp<std::int64_t>(sourceHeight, 0, newHeight);
-        const std::int64_t sourceRow = std::int64_t{sourceWidth} * BytesPerPixel;
-        const std::int64_t targetRow = std::int64_t{newWidth} * BytesPerPixel;
-        if (kept == newWidth && sourceRow == targetRow) {
-            // The kept rows are one contiguous block in both buffers.
-            std::memcpy(target, source, static_cast<std::size_t>(rows * targetRow));
-        } else {
-            for (std::int64_t y = 0; y < rows; ++y) {
-                std::uint8_t* row = target + y * targetRow;
-                std::memcpy(row, source + y * sourceRow, static_cast<std::size_t>(kept * 4));
-                FillPixels(row + kept * BytesPerPixel, newWidth - kept, fillValue);
-            }
-        }
-        FillPixels(target + rows * targetRow, (newHeight - rows) * newWidth, fillValue);
-        return target;
+        return CropOrPadBits(source, sourceWidth, sourceHeight, newWidth, newHeight, fill,
+                             CaptionEditRaster);
     });
 }
 
