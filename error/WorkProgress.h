@@ -1,0 +1,68 @@
+// Progress and cancellation of long work, reported from inside the core.
+//
+// The viewer runs an open (load, map, count, rendering preparation) on a
+// worker thread and shows how far it is; the count tool may show files done.
+// The core does not know who listens: long loops report their progress to the
+// monitor installed on the calling thread, and ask it whether the user has
+// cancelled. Without a monitor (the default on every thread) reports go
+// nowhere and nothing is ever cancelled, so the documented behaviour is the
+// same as before.
+//
+// A loop that sees a cancel request stops at the next convenient point (the
+// next row, the next poll of the decoder) by throwing WorkCancelled. That type
+// is deliberately not an Exception, a std::exception or a ToolkitException:
+// the handler convention lets it pass untouched, so no box is shown, and the
+// code that started the work catches it.
+#pragma once
+
+#include <cstdint>
+
+namespace Orvo::Error {
+
+// What is being done; a listener may weight the stages of one open.
+enum class WorkStage {
+    Reading,     // bytes of the picture file read
+    Decoding,    // the decoder at work (done/total may stay 0 until it answers)
+    Converting,  // rows of pixels copied into the raster
+    Building,    // rows of map cells built
+    Counting,    // rows labelled or zones filled
+    Rendering,   // rows of the processed picture made
+};
+
+class WorkMonitor {
+public:
+    virtual ~WorkMonitor() = default;
+    // done out of total units of the stage (total 0: unknown). Called often:
+    // keep it cheap and thread-safe towards the listener.
+    virtual void Report(WorkStage stage, std::uint64_t done, std::uint64_t total) = 0;
+    // True once the work should stop.
+    virtual bool IsCancelled() const = 0;
+};
+
+// Thrown by long work that found IsCancelled true.
+struct WorkCancelled {};
+
+// Installs the monitor of the calling thread (nullptr: none) and answers the
+// one it replaces. The monitor is not owned.
+WorkMonitor* SetWorkMonitor(WorkMonitor* monitor);
+WorkMonitor* GetWorkMonitor();
+
+// Forwards to the calling thread's monitor, if any.
+void ReportWork(WorkStage stage, std::uint64_t done, std::uint64_t total);
+bool IsWorkCancelled();
+// Throws WorkCancelled when the calling thread's work has been cancelled.
+void ThrowIfWorkCancelled();
+
+// Installs a monitor for one scope and puts the previous one back.
+class ScopedWorkMonitor {
+public:
+    explicit ScopedWorkMonitor(WorkMonitor* monitor) : previous(SetWorkMonitor(monitor)) {}
+    ~ScopedWorkMonitor() { SetWorkMonitor(previous); }
+    ScopedWorkMonitor(const ScopedWorkMonitor&) = delete;
+    ScopedWorkMonitor& operator=(const ScopedWorkMonitor&) = delete;
+
+private:
+    WorkMonitor* previous;
+};
+
+}  // namespace Orvo::Error
