@@ -7,8 +7,8 @@
 // holds at most 2^31 - 1 bytes (about 536 million pixels), and a larger or
 // negative size fails as an allocation failure instead of wrapping around.
 //
-// Every edit is copy-based: a buffer builder (a static function taking a
-// source buffer and its size) makes a complete new buffer, SetBits copies it
+// Every edit is copy-based: a buffer builder (a function of the edit's own
+// source file, taking a source buffer and its size) makes a complete new buffer, SetBits copies it
 // into the element, and the temporary is released. Each operation that can
 // fail shows its own error box (error/Handlers.h) and answers a failure value.
 //
@@ -88,8 +88,9 @@ public:
 
     // Turns the picture about its centre, counter-clockwise on screen for a
     // positive angle in degrees; the size becomes the rotated bounding box.
-    // Multiples of 90 are exact and lossless. A non-finite angle, an element
-    // without bits or one with no pixels fails with a box, unchanged.
+    // Multiples of 90 are exact and lossless. A non-finite angle, one too
+    // large to turn into a rotation, an element without bits or one with no
+    // pixels fails with a box, unchanged.
     virtual bool Rotate(float angle);
     // Nearest-pixel resampling to newWidth x newHeight. Fails with a box, the
     // element unchanged, when it has no pixels or the size is negative or too
@@ -117,27 +118,6 @@ private:
     // element as it was; otherwise the buffer is copied in with SetBits and
     // released, and a refused copy leaves the element empty (Clear).
     bool ReplaceBits(std::uint8_t* buffer, std::int32_t newWidth, std::int32_t newHeight);
-
-    // Buffer builders: each answers a new buffer (new[]) that the caller
-    // releases with delete[], or null after its error box.
-    static std::uint8_t* CreateBits(const std::uint8_t* source, std::int32_t width,
-                                    std::int32_t height);
-    static std::uint8_t* ResizeBitsWidth(const std::uint8_t* source, std::int32_t sourceWidth,
-                                         std::int32_t sourceHeight, std::int32_t newWidth,
-                                         std::int32_t newHeight, FillPixel fill, bool stretch);
-    static std::uint8_t* ResizeBitsHeight(const std::uint8_t* source, std::int32_t sourceWidth,
-                                          std::int32_t sourceHeight, std::int32_t newWidth,
-                                          std::int32_t newHeight, FillPixel fill, bool stretch);
-    static std::uint8_t* ScaleBits(const std::uint8_t* source, std::int32_t sourceWidth,
-                                   std::int32_t sourceHeight, std::int32_t newWidth,
-                                   std::int32_t newHeight);
-    static std::uint8_t* RotateBits(const std::uint8_t* source, std::int32_t sourceWidth,
-                                    std::int32_t sourceHeight, float angle, std::int32_t& newWidth,
-                                    std::int32_t& newHeight);
-    static std::uint8_t* FlipBitsVertical(const std::uint8_t* source, std::int32_t sourceWidth,
-                                          std::int32_t sourceHeight);
-    static std::uint8_t* FlipBitsHorizontal(const std::uint8_t* source, std::int32_t sourceWidth,
-                                            std::int32_t sourceHeight);
 };
 
 }  // namespace Orvo::Graphics

@@ -150,16 +150,28 @@ TEST_F(RotateFailureTest, AnElementWithoutBitsIsRefusedAndKeepsItsSize) {
     EXPECT_EQ(sized.GetBits(), nullptr);
 }
 
-TEST_F(RotateFailureTest, AnAngleThatIsNoNumberChangesNothing) {
+// An angle that is no number, or one whose radians overflow a float, has no
+// rotation to make: a Turkish box under the edit's caption, pixels unchanged.
+TEST_F(RotateFailureTest, AnAngleWithNoRotationToMakeChangesNothing) {
+    const std::u16string notFinite = u"Döndürme açısı geçerli bir sayı değil!";
+    const std::u16string tooLarge = u"Döndürme açısı çok büyük!";
+    const struct {
+        float angle;
+        const std::u16string& text;
+    } cases[] = {
+        {std::numeric_limits<float>::quiet_NaN(), notFinite},
+        {std::numeric_limits<float>::infinity(), notFinite},
+        {-std::numeric_limits<float>::infinity(), notFinite},
+        {3.0e38f, tooLarge},
+        {-2.0e38f, tooLarge},
+    };
     Picture picture(3, 2, threeByTwo);
-    EXPECT_FALSE(picture.Rotate(std::numeric_limits<float>::quiet_NaN()));
-    EXPECT_FALSE(picture.Rotate(std::numeric_limits<float>::infinity()));
-    ASSERT_EQ(presenter.boxes.size(), 2u);
-    for (const RecordedBox& box : presenter.boxes) {
-        EXPECT_EQ(box.caption, CaptionEditBits);
-        EXPECT_EQ(box.flags, ErrorBoxFlags);
-        EXPECT_FALSE(box.text.empty());
+    std::vector<RecordedBox> expected;
+    for (const auto& c : cases) {
+        EXPECT_FALSE(picture.Rotate(c.angle)) << c.angle;
+        expected.push_back({c.text, std::u16string(CaptionEditBits), ErrorBoxFlags});
     }
+    EXPECT_EQ(presenter.boxes, expected);
     EXPECT_EQ(PixelsOf(picture), threeByTwo);
 }
 
