@@ -3,13 +3,16 @@
 #   make test           install what is missing, build, run every test headless
 #   make test-sanitize  the same tests under AddressSanitizer and UBSan
 #   make bench          the benchmark programs (figures in bench/README.md)
+#   make install        install into PREFIX (default /usr/local; DESTDIR is honoured)
+#   make package        the Debian package, in the build folder
 
 BUILD ?= build
+PREFIX ?= /usr/local
 SANITIZE_BUILD ?= build-sanitize
 JOBS ?= $(shell nproc)
 export QT_QPA_PLATFORM ?= offscreen
 
-.PHONY: all deps configure build test test-sanitize run bench clean
+.PHONY: all deps configure build test test-sanitize run bench install package clean
 
 all: build
 
@@ -37,6 +40,12 @@ run: build
 bench: build
 	@scripts/install-deps --bench
 	@bench/run-all $(BUILD)
+
+install: build
+	@cmake --install $(BUILD) --prefix $(PREFIX)
+
+package: build
+	@cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD)
