@@ -1,0 +1,68 @@
+// Orvo::Output::PngWriter: a picture given row by row, written as a PNG file
+// into an AtomicFile, every write checked.
+//
+// The picture comes from a row source: a function that fills row y (0 is the
+// top) with width red, green, blue byte triples. Nothing else is assumed
+// about where the pixels live (map cells, zone labels, a window's image).
+//
+// A picture of at most 256 colours is written as an 8-bit palette picture:
+// the writer first reads the rows once to collect the colours (stopping at the
+// 257th), then reads them again to write their palette indices, unfiltered.
+// Any other picture is written as 8-bit RGB with the settings' row filter and
+// compression level. Either way the file holds exactly the colours given. The
+// source must give the same rows each time it is asked; it is asked for every
+// row once or twice, in order from the top, and holds nothing between calls.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "output/AtomicFile.h"
+
+namespace Orvo::Output {
+
+enum class PngRowFilter { None, Sub, Up, Average, Paeth, All };
+
+// How RGB pictures are compressed. The defaults were chosen by measurement on
+// processed zone maps (bench/PngWriteBench.cpp, figures in bench/README.md).
+struct PngSettings {
+    PngRowFilter filter = PngRowFilter::None;
+    int level = 1;           // zlib 0..9
+    bool runLength = false;  // zlib's Z_RLE strategy instead of the default
+    bool tryPalette = true;  // look for at most 256 colours first
+};
+
+class PngWriter {
+public:
+    using RgbRowSource = std::function<void(std::int32_t y, std::uint8_t* rgb)>;
+
+    using RowFilter = PngRowFilter;
+    using Settings = PngSettings;
+
+    // How a write ended. Failed pictures leave nothing at the target.
+    enum class Outcome {
+        Written,
+        BadSize,       // width or height not positive
+        FileFailed,    // the file refused: see AtomicFile::GetFailure
+        EncoderFailed  // the PNG library stopped (out of memory)
+    };
+
+    // Writes a width x height picture from rows into file and commits it.
+    // file must not have been opened yet: it is opened here and, on every
+    // outcome but Written, discarded.
+    static Outcome Write(AtomicFile& file, std::int32_t width, std::int32_t height,
+                         const RgbRowSource& rows, const Settings& settings = Settings());
+
+    // The same to a path; on FileFailed, failure holds the stage and errno.
+    static Outcome WriteFile(const std::string& path, std::int32_t width, std::int32_t height,
+                             const RgbRowSource& rows, WriteFailure& failure,
+                             const Settings& settings = Settings());
+
+    // The number of distinct colours of the rows, up to 257 (257 meaning
+    // "more than a palette holds"): the first pass of Write on its own.
+    static std::uint32_t CountColours(std::int32_t width, std::int32_t height,
+                                      const RgbRowSource& rows);
+};
+
+}  // namespace Orvo::Output

@@ -1,0 +1,166 @@
+// PngWriter: what is written reads back, through libpng, as exactly the
+// rows given, in a palette picture when there are at most 256 colours; a
+// picture that cannot be written leaves nothing.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "output/OutputTestFolder.h"
+#include "output/PngWriter.h"
+
+namespace {
+
+using HalvoraTest::FileSizeLimit;
+using Orvo::Output::PngWriter;
+using Orvo::Output::WriteFailure;
+
+struct Picture {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::vector<std::uint8_t> rgb;  // row-major, top row first
+    bool palette = false;           // read back: the file has a colour map
+
+    PngWriter::RgbRowSource Rows() const {
+        return [this](std::int32_t y, std::uint8_t* row) {
+            std::memcpy(row, rgb.data() + std::size_t(y) * width * 3, std::size_t(width) * 3);
+        };
+    }
+};
+
+// A picture of `colours` distinct colours (at least 1) laid out in runs of
+// `run` pixels, as zones lie along a row; colours never seen in order.
+Picture MakePicture(std::int32_t width, std::int32_t height, std::uint32_t colours,
+                    std::int32_t run) {
+    Picture picture{width, height, {}, false};
+    for (std::int32_t y = 0; y < height; ++y) {
+        for (std::int32_t x = 0; x < width; ++x) {
+            const std::uint32_t n = std::uint32_t((y * 7 + x / run) % std::int32_t(colours));
+            const std::uint32_t colour = (n * 2654435761u) & 0xFFFFFF;
+            picture.rgb.push_back(std::uint8_t(colour >> 16));
+            picture.rgb.push_back(std::uint8_t(colour >> 8));
+            picture.rgb.push_back(std::uint8_t(colour));
+        }
+    }
+    return picture;
+}
+
+Picture ReadPng(const std::string& path) {
+    Picture picture;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) {
+        return picture;
+    }
+    picture.palette = (image.format & PNG_FORMAT_FLAG_COLORMAP) != 0;
+    image.format = PNG_FORMAT_RGB;
+    picture.width = std::int32_t(image.width);
+    picture.height = std::int32_t(image.height);
+    picture.rgb.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr)) {
+        return Picture();
+    }
+    return picture;
+}
+
+class PngWriterTest : public HalvoraTest::OutputTestFolder {};
+
+TEST_F(PngWriterTest, WrittenPicturesReadBackExactly) {
+    using Filter = PngWriter::RowFilter;
+    struct Case {
+        const char* name;
+        Picture picture;
+        PngWriter::Settings settings;
+        bool palette;
+    };
+    const Case cases[] = {
+        {"one-pixel", MakePicture(1, 1, 1, 1), {}, true},
+        {"two-colours", MakePicture(37, 11, 2, 5), {}, true},
+        {"256-colours", MakePicture(300, 40, 256, 3), {}, true},
+        {"257-colours", MakePicture(300, 40, 257, 3), {}, false},
+        {"257-colours-last-row",
+         [] {
+             // The 257th colour appears in the last pixel only.
+             Picture p = MakePicture(256, 20, 256, 1);
+             std::uint8_t* last = p.rgb.data() + p.rgb.size() - 3;
+             last[0] = 1, last[1] = 2, last[2] = 3;
+             if (PngWriter::CountColours(p.width, p.height, p.Rows()) != 257) {
+                 ADD_FAILURE() << "the fixture needs 257 colours";
+             }
+             return p;
+         }(),
+         {},
+         false},
+        {"many-colours-sub-level-9",
+         MakePicture(123, 45, 5000, 2),
+         {Filter::Sub, 9, false, true},
+         false},
+        {"many-colours-up-rle", MakePicture(123, 45, 5000, 7), {Filter::Up, 1, true, true}, false},
+        {"many-colours-all-filters",
+         MakePicture(300, 9, 900, 1),
+         {Filter::All, 6, false, true},
+         false},
+        {"few-colours-no-palette",
+         MakePicture(50, 50, 3, 4),
+         {Filter::Paeth, 0, false, false},
+         false},
+        {"tall-and-thin", MakePicture(1, 3000, 40, 1), {}, true},
+    };
+    for (const Case& c : cases) {
+        const std::string path = PathOf(std::string(c.name) + ".png");
+        WriteFailure failure;
+        ASSERT_EQ(PngWriter::WriteFile(path, c.picture.width, c.picture.height, c.picture.Rows(),
+                                       failure, c.settings),
+                  PngWriter::Outcome::Written)
+            << c.name << ": " << failure.Reason();
+        const Picture read = ReadPng(path);
+        EXPECT_EQ(read.width, c.picture.width) << c.name;
+        EXPECT_EQ(read.height, c.picture.height) << c.name;
+        EXPECT_TRUE(read.rgb == c.picture.rgb) << c.name;
+        EXPECT_EQ(read.palette, c.palette) << c.name;
+    }
+}
+
+TEST_F(PngWriterTest, APictureThatCannotBeWrittenLeavesTheTargetAsItWas) {
+    const std::string target = PathOf("map.png");
+    Put(target, "previous picture");
+    // Many colours, little compression: far more than the limit.
+    const Picture large = MakePicture(1000, 300, 100000, 1);
+    {
+        FileSizeLimit limit(50000);
+        WriteFailure failure;
+        EXPECT_EQ(PngWriter::WriteFile(target, large.width, large.height, large.Rows(), failure,
+                                       {PngWriter::RowFilter::None, 0, false, true}),
+                  PngWriter::Outcome::FileFailed);
+        EXPECT_EQ(failure.stage, WriteFailure::Stage::Write);
+        EXPECT_EQ(failure.errorNumber, EFBIG);
+    }
+    WriteFailure full;
+    EXPECT_EQ(PngWriter::WriteFile("/dev/full", large.width, large.height, large.Rows(), full),
+              PngWriter::Outcome::FileFailed);
+    EXPECT_EQ(full.errorNumber, ENOSPC);
+
+    WriteFailure none;
+    EXPECT_EQ(PngWriter::WriteFile(PathOf("empty.png"), 0, 5, large.Rows(), none),
+              PngWriter::Outcome::BadSize);
+    EXPECT_EQ(Read(target), "previous picture");
+    EXPECT_EQ(Listing(), std::set<std::string>{"map.png"});
+}
+
+TEST_F(PngWriterTest, CountColoursStopsAtTheFirstColourBeyondAPalette) {
+    std::int32_t rowsAsked = 0;
+    const Picture many = MakePicture(400, 100, 1000, 1);
+    auto rows = [&](std::int32_t y, std::uint8_t* row) {
+        ++rowsAsked;
+        many.Rows()(y, row);
+    };
+    EXPECT_EQ(PngWriter::CountColours(many.width, many.height, rows), 257u);
+    EXPECT_EQ(rowsAsked, 1);  // 400 pixels of row 0 hold 400 colours
+    const Picture few = MakePicture(40, 30, 13, 2);
+    EXPECT_EQ(PngWriter::CountColours(few.width, few.height, few.Rows()), 13u);
+}
+
+}  // namespace
