@@ -47,7 +47,12 @@ using DecodeProtocol::Stage;
 }  // namespace
 
 Image::Image(const std::u16string& fileName, const std::u16string& elementName)
-    : GraphicsElement(elementName), fileName(fileName) {
+    : GraphicsElement(elementName), fileName(fileName), path(Error::ToUtf8(fileName)) {
+    Load();
+}
+
+Image::Image(const std::string& path, const std::u16string& elementName)
+    : GraphicsElement(elementName), fileName(Error::FromUtf8(path)), path(path) {
     Load();
 }
 
@@ -66,6 +71,7 @@ void Image::Clear() {
 
 void Image::ResetSource() {
     fileName.clear();
+    path.clear();
     format = -1;
     bitDepth = 0;
 }
@@ -75,8 +81,6 @@ bool Image::Load() {
         if (fileName.empty()) {
             Fail(ImageTexts::NoFileName);
         }
-        // The file system takes names as UTF-8 bytes.
-        const std::string path = Error::ToUtf8(fileName);
         std::error_code ignored;
         if (!std::filesystem::exists(std::filesystem::path(path), ignored)) {
             Fail(ImageTexts::NotFound);

@@ -18,6 +18,9 @@ namespace Orvo::Graphics {
 class Image final : public GraphicsElement {
 public:
     Image(const std::u16string& fileName, const std::u16string& elementName);
+    // The same for a file named by the file system's own bytes, which need not
+    // be UTF-8 (GetFileName answers them as text, an invalid byte as U+FFFD).
+    Image(const std::string& path, const std::u16string& elementName);
     Image(const std::u16string& elementName, const std::uint8_t* pixels, std::int32_t width,
           std::int32_t height);
     ~Image() override;
@@ -35,6 +38,7 @@ private:
     void ResetSource();
 
     std::u16string fileName;
+    std::string path;  // fileName's bytes as the file system takes them
     std::int32_t format = -1;
     std::uint32_t bitDepth = 0;
 };

@@ -122,6 +122,22 @@ TEST(ImageTest, LoadsAFileWhoseNameHasTurkishLetters) {
     EXPECT_EQ(image.GetFormat(), static_cast<int>(FIF_PNG));
 }
 
+TEST(ImageTest, LoadsAFileNamedByBytesThatAreNotUtf8) {
+    TemporaryFolder folder;
+    // "ı" and "ş" as a Latin-5 system writes them: bytes that are not UTF-8,
+    // whose text form (U+FFFD) would name another file.
+    const std::string name = std::string("harita\xFD\xFE.png");
+    const fs::path file = folder.path / name;
+    WritePicture(file, FIF_PNG, 24);
+    RecordingPresenter presenter;
+
+    Image image(file.string(), ElementName);
+
+    EXPECT_EQ(presenter.boxes, std::vector<RecordedBox>{});
+    EXPECT_EQ(image.GetWidth(), PictureSize);
+    EXPECT_EQ(image.GetFileName(), Wide(folder.path) + u"/harita\uFFFD\uFFFD.png");
+}
+
 // Each failure a load can meet on this system, with its one box.
 struct FailureCase {
     const char* name;
