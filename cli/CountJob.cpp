@@ -2,12 +2,17 @@
 // the steady clock.
 #include "cli/CountJob.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <chrono>
 #include <ctime>
 #include <memory>
+#include <system_error>
 
 #include "cli/CountTexts.h"
-#include "cli/ZoneStatistics.h"
+#include "cli/NameText.h"
+#include "cli/ProcessedMapWriter.h"
 #include "error/Handlers.h"
 #include "error/TextConversion.h"
 #include "graphics/Image.h"
@@ -41,11 +46,9 @@ std::time_t SeedClock(std::time_t* out) {
 CountJob::CountJob(const CountOptions& options) : options(options) {
     previous = Error::SetMessagePresenter(
         [this](const std::u16string& text, const std::u16string& caption, unsigned int flags) {
-            if (!shown.empty()) {
-                shown += "\n";
-            }
-            shown += Error::ToUtf8(caption) + ": " + Error::ToUtf8(text);
-            return previous(text, caption, flags);
+            shown.push_back(Error::ToUtf8(caption) + ": " + Error::ToUtf8(text));
+            return (flags & Error::MessageFlags::YesNo) != 0 ? Error::ButtonCode::No
+                                                             : Error::ButtonCode::Ok;
         });
 }
 
@@ -53,25 +56,36 @@ CountJob::~CountJob() {
     Error::SetMessagePresenter(previous);
 }
 
-CountResult CountJob::Run(const std::string& file, const std::string& outputPath) {
+CountResult CountJob::Run(const std::string& file, const std::string& outputPath,
+                          StatisticsFile* stats) {
     CountResult result;
     result.file = file;
     shown.clear();
 
     auto start = Clock::now();
     std::unique_ptr<Graphics::Image> image;
+    // A name the system cannot look up (too long, a loop of links, a folder
+    // that cannot be searched) is not a missing file: say why.
+    if (struct stat status{}; stat(file.c_str(), &status) != 0 && errno != ENOENT) {
+        const std::string reason = std::error_code(errno, std::generic_category()).message();
+        Error::ShowErrorBox(
+            CountTexts::CannotOpen + Error::FromUtf8(NameText::Readable(file) + ": " + reason),
+            CountTexts::CaptionTool);
+        result.failures = shown;
+        return result;
+    }
     Error::RunHandledAction(CountTexts::CaptionLoad, [&] {
-        image = std::make_unique<Graphics::Image>(Error::FromUtf8(file), CountTexts::MapImageName);
+        image = std::make_unique<Graphics::Image>(file, CountTexts::MapImageName);
     });
     result.loadMs = MillisecondsSince(start);
     if (!image || image->GetWidth() <= 0 || image->GetHeight() <= 0) {
         // The image has shown why; a map of an empty image would only add an
         // allocation failure.
         if (shown.empty()) {
-            Error::ShowErrorBox(CountTexts::EmptyImage + Error::FromUtf8(file),
+            Error::ShowErrorBox(CountTexts::EmptyImage + Error::FromUtf8(NameText::Readable(file)),
                                 CountTexts::CaptionTool);
         }
-        result.error = shown;
+        result.failures = shown;
         return result;
     }
     result.width = image->GetWidth();
@@ -84,7 +98,7 @@ CountResult CountJob::Run(const std::string& file, const std::string& outputPath
                             [&] { map = std::make_unique<Tessel::Map>(image.get(), &surface); });
     result.mapMs = MillisecondsSince(start);
     if (!map) {
-        result.error = shown;
+        result.failures = shown;
         return result;
     }
     // The map has copied every pixel into its cells. The picture's pixels
@@ -104,37 +118,32 @@ CountResult CountJob::Run(const std::string& file, const std::string& outputPath
     result.countMs = MillisecondsSince(start);
     if (!shown.empty()) {
         // A fill or the counter failed: the number is not the map's count.
-        result.error = shown;
+        result.failures = shown;
         return result;
     }
 
     const Tessel::MapCell* cells = map->GetCells();
     if (!outputPath.empty()) {
         start = Clock::now();
-        bool written = writer.Write(cells, result.width, result.height, outputPath);
+        bool written = ProcessedMapWriter::Write(cells, result.width, result.height, outputPath);
         result.writeMs = MillisecondsSince(start);
         result.output = outputPath;
         if (!written) {
-            result.error = shown;
+            result.failures = shown;
             return result;
         }
     }
-    if (!options.stats.empty()) {
+    if (stats != nullptr) {
+        // A statistics file that fails is the run's failure: the caller
+        // reports it for every file once the run is over.
         start = Clock::now();
         std::uint64_t zones = 0;
-        bool written =
-            ZoneStatistics::WriteCsv(options.stats, cells, result.width, result.height, zones);
+        const bool written = stats->Append(file, cells, result.width, result.height, zones);
         result.statsMs = MillisecondsSince(start);
-        if (!written) {
-            Error::ShowErrorBox(CountTexts::CannotWriteStats + Error::FromUtf8(options.stats),
+        if (written && zones != static_cast<std::uint64_t>(result.zones)) {
+            Error::ShowErrorBox(CountTexts::CountFailed + Error::FromUtf8(NameText::Readable(file)),
                                 CountTexts::CaptionTool);
-            result.error = shown;
-            return result;
-        }
-        if (zones != static_cast<std::uint64_t>(result.zones)) {
-            Error::ShowErrorBox(CountTexts::CountFailed + Error::FromUtf8(file),
-                                CountTexts::CaptionTool);
-            result.error = shown;
+            result.failures = shown;
             return result;
         }
     }

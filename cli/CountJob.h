@@ -1,20 +1,21 @@
 // Orvo::Count::CountJob: the work for one file, the viewer's open command
 // without a window.
 //
-// Run loads the picture as the viewer does (an Image from the file name,
+// Run loads the picture as the viewer does (an Image from the file's bytes,
 // named "Harita Dosyası"), builds a Map on an in-memory surface, counts with a
-// MapZoneCounter, and then, as asked, writes the processed picture and the
-// zone statistics. Each stage is timed. Boxes shown meanwhile go to the
-// presenter that was installed before the job (standard error by default) and
-// are also kept for the file's result; a file counts as counted only when no
+// MapZoneCounter, and then, as asked, writes the processed picture and adds
+// the zone statistics to the run's CSV. Each stage is timed. Boxes shown
+// meanwhile are kept for the file's result and not shown: the caller writes
+// them, one line each, naming the file. A file counts as counted only when no
 // box was shown for it.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "cli/CountOptions.h"
 #include "cli/CountResult.h"
-#include "cli/ProcessedMapWriter.h"
+#include "cli/StatisticsFile.h"
 #include "error/MessageBox.h"
 
 namespace Orvo::Count {
@@ -26,14 +27,14 @@ public:
     CountJob(const CountJob&) = delete;
     CountJob& operator=(const CountJob&) = delete;
 
-    // Counts one file; outputPath empty writes no picture.
-    CountResult Run(const std::string& file, const std::string& outputPath);
+    // Counts one file; outputPath empty writes no picture, stats null no
+    // statistics.
+    CountResult Run(const std::string& file, const std::string& outputPath, StatisticsFile* stats);
 
 private:
     const CountOptions& options;
-    ProcessedMapWriter writer;
     Error::MessagePresenter previous;
-    std::string shown;  // boxes of the file being counted
+    std::vector<std::string> shown;  // boxes of the file being counted
 };
 
 }  // namespace Orvo::Count

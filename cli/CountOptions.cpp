@@ -42,6 +42,9 @@ CountOptions::Action CountOptions::Parse(int argc, const char* const* argv, Coun
         if (argument == "--help" || argument == "-h") {
             return Action::Help;
         }
+        if (argument == "--version") {
+            return Action::Version;
+        }
         if (argument == "--json") {
             options.json = true;
             continue;
@@ -125,9 +128,6 @@ std::string CountOptions::CheckInputs() const {
     if (!output.empty() && files.size() != 1) {
         return "--output takes one input file; use --output-dir for several";
     }
-    if (!stats.empty() && files.size() != 1) {
-        return "--stats takes one input file";
-    }
     return {};
 }
 
@@ -165,8 +165,23 @@ viewer does. One line per file goes to standard output:
 
     FILE<TAB>ZONES
 
-A file that cannot be counted gets its message on standard error as
-"caption: message", and the next file is counted.
+In FILE a backslash, a tab, a line feed and a carriage return are written
+as \\, \t, \n and \r, so every record is one line with one tab (as linear
+TSV writes fields); a byte of the name that is not UTF-8 is written as \xHH.
+Names are opened exactly as given, byte for byte.
+
+A file that cannot be counted gets one line on standard error per message:
+"FILE: caption: message" (FILE escaped as above, the message's own line
+breaks written as "; "), and the next file is counted. On a terminal,
+standard error also shows how many files are done and which one is being
+counted; the line disappears when the run ends.
+
+Outputs are checked before anything is read: no output may be an input or
+another output (the same file under any name or link), or the run stops
+with exit status 2. Each output is written to a temporary file beside it and
+put in place only when complete: a write that fails (disk full, no
+permission, ...) leaves no partial file, keeps the file that was there, and
+fails the input with the reason.
 
 Options:
   -                   read further file names from standard input, one per line
@@ -176,13 +191,18 @@ Options:
                       --stats); a failed file gives {"file": ..., "error": ...}
   -o, --output PATH   write the processed map (each zone in its colour, the
                       borders as they were, full size) as a PNG file to PATH;
-                      one input file only, and PATH must not be the input
+                      one input file only; a device such as /dev/null is
+                      written in place
   --output-dir DIR    write the processed map of every input into DIR as
                       NAME.zones.png; a name that would overwrite an input or
                       an earlier output of the same run gets -2, -3, ... added
-  --stats PATH.csv    write one row per zone, in counting order: zone, first
-                      cell x and y, area in cells, bounding box (min x, min y,
-                      max x, max y) and colour (r, g, b); one input file only
+  --stats PATH.csv    write one CSV row per zone of every input, in input and
+                      counting order: file, zone, first cell x and y, area in
+                      cells, bounding box (min x, min y, max x, max y) and
+                      colour (r, g, b); the file is quoted as RFC 4180 asks
+                      (a byte that is not UTF-8 as \xHH). The lines of
+                      standard output follow once the CSV is in place; if it
+                      cannot be written, every file fails with the reason
   --seed N            seed the zone colours with N (0 to 4294967295) so that
                       the same map gives the same colours every time; without
                       it they come from the clock, as in the viewer
@@ -191,6 +211,7 @@ Options:
                       pixel); the default is the memory the machine has free
   --                  everything after this is a file name
   -h, --help          show this text
+  --version           show the version
 
 Exit status: 0 when every file was counted, 1 when any file failed,
 2 for a usage error.

@@ -1,7 +1,7 @@
 // Orvo::Count::CountOptions: the command line of halvora-count.
 //
 // Parse reads the arguments once, checks them and answers what to do: run,
-// show the help, or stop with a usage error (exit status 2) and its message.
+// show the help or the version, or stop with a usage error (exit status 2) and its message.
 // File names are kept as the bytes the shell gave (UTF-8 on Linux); "-" among
 // them stands for a list read from standard input, expanded by the caller.
 #pragma once
@@ -19,18 +19,18 @@ struct CountOptions {
     bool json = false;
     std::string output;     // --output: one input only
     std::string outputDir;  // --output-dir: names derived from the inputs
-    std::string stats;      // --stats: one input only
+    std::string stats;      // --stats: one CSV for all inputs
     std::optional<std::uint32_t> seed;
     std::optional<std::uint64_t> maxMemoryMb;
 
-    enum class Action { Run, Help, UsageError };
+    enum class Action { Run, Help, Version, UsageError };
 
     // Reads argv[1..argc-1]. On UsageError, error holds a one-line reason.
     static Action Parse(int argc, const char* const* argv, CountOptions& options,
                         std::string& error);
 
     // Checks what depends on the final list of inputs (after "-" was
-    // expanded): --output and --stats need exactly one input, at least one
+    // expanded): --output needs exactly one input, at least one
     // input is needed. Answers an empty text when all is well.
     std::string CheckInputs() const;
 

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "cli/NameText.h"
 #include "error/TextConversion.h"
 
 namespace Orvo::Count {
@@ -19,22 +20,39 @@ std::string Milliseconds(double value) {
 
 std::string CountResult::FormatLine(bool json) const {
     if (!json) {
-        return counted ? file + "\t" + std::to_string(zones) : std::string();
+        return counted ? NameText::Escaped(file) + "\t" + std::to_string(zones) : std::string();
     }
-    std::string line = "{\"file\":" + JsonString(file);
+    std::string line = "{\"file\":" + JsonString(NameText::Readable(file));
     if (!counted) {
+        std::string error;
+        for (const std::string& failure : failures) {
+            error += (error.empty() ? "" : "\n") + failure;
+        }
         return line + ",\"error\":" + JsonString(error) + "}";
     }
     line += ",\"width\":" + std::to_string(width) + ",\"height\":" + std::to_string(height) +
             ",\"zones\":" + std::to_string(zones) + ",\"load_ms\":" + Milliseconds(loadMs) +
             ",\"map_ms\":" + Milliseconds(mapMs) + ",\"count_ms\":" + Milliseconds(countMs);
     if (writeMs) {
-        line += ",\"write_ms\":" + Milliseconds(*writeMs) + ",\"output\":" + JsonString(output);
+        line += ",\"write_ms\":" + Milliseconds(*writeMs) +
+                ",\"output\":" + JsonString(NameText::Readable(output));
     }
     if (statsMs) {
         line += ",\"stats_ms\":" + Milliseconds(*statsMs);
     }
     return line + "}";
+}
+
+std::string CountResult::FormatFailures() const {
+    std::string lines;
+    if (counted) {
+        return lines;
+    }
+    const std::string name = NameText::Escaped(file);
+    for (const std::string& failure : failures) {
+        lines += name + ": " + NameText::FoldLines(failure) + "\n";
+    }
+    return lines;
 }
 
 std::string CountResult::JsonString(std::string_view text) {

@@ -22,6 +22,7 @@ inline const std::u16string NothingToWrite = u"the map has no cells to write";
 inline const std::u16string NoMemoryForPicture = u"not enough memory for the processed picture";
 inline const std::u16string CannotWrite = u"cannot write the processed picture to ";
 inline const std::u16string CannotWriteStats = u"cannot write the zone statistics to ";
+inline const std::u16string CannotOpen = u"cannot open ";
 inline const std::u16string EmptyImage = u"the picture has no pixels: ";
 inline const std::u16string CountFailed = u"the zones could not all be counted: ";
 

@@ -1,8 +1,6 @@
 // Output names: the input's stem, ".zones.png", and a number where needed.
 #include "cli/OutputNames.h"
 
-#include <system_error>
-
 namespace Orvo::Count {
 
 namespace fs = std::filesystem;
@@ -10,7 +8,7 @@ namespace fs = std::filesystem;
 OutputNames::OutputNames(const std::vector<std::string>& inputs, fs::path folder)
     : folder(std::move(folder)) {
     for (const std::string& input : inputs) {
-        taken.insert(Resolved(input));
+        taken.Add(FileIdentity::Of(input), input);
     }
 }
 
@@ -26,25 +24,13 @@ std::string OutputNames::NameFor(const std::string& input) {
             name += std::to_string(number);
         }
         name += ".zones.png";
-        fs::path candidate = folder / name;
-        if (taken.insert(Resolved(candidate)).second) {
-            return candidate.string();
+        const std::string candidate = (folder / name).string();
+        const FileIdentity identity = FileIdentity::Of(candidate);
+        if (!taken.Find(identity)) {
+            taken.Add(identity, candidate);
+            return candidate;
         }
     }
-}
-
-bool OutputNames::IsSameFile(const fs::path& a, const fs::path& b) {
-    std::error_code error;
-    if (fs::equivalent(a, b, error)) {
-        return true;
-    }
-    return Resolved(a) == Resolved(b);
-}
-
-fs::path OutputNames::Resolved(const fs::path& path) {
-    std::error_code error;
-    fs::path resolved = fs::weakly_canonical(path, error);
-    return error ? fs::absolute(path, error).lexically_normal() : resolved;
 }
 
 }  // namespace Orvo::Count

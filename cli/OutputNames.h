@@ -3,14 +3,15 @@
 // With a folder, an input "maps/north.png" gives "DIR/north.zones.png". A
 // name that is one of the inputs, or that an earlier input of the same run
 // already got, becomes "north-2.zones.png", "north-3.zones.png", ... so no
-// input and no earlier output is ever overwritten. Paths are compared after
-// resolving ".", ".." and symbolic links.
+// input and no earlier output is ever overwritten. Files are compared by
+// FileIdentity (device and inode, or the resolved path of a file yet to be).
 #pragma once
 
 #include <filesystem>
-#include <set>
 #include <string>
 #include <vector>
+
+#include "cli/FileIdentity.h"
 
 namespace Orvo::Count {
 
@@ -21,14 +22,9 @@ public:
     // The output path for one input (called once per input, in order).
     std::string NameFor(const std::string& input);
 
-    // True when the two paths name the same file (or would, once created).
-    static bool IsSameFile(const std::filesystem::path& a, const std::filesystem::path& b);
-
 private:
-    static std::filesystem::path Resolved(const std::filesystem::path& path);
-
     std::filesystem::path folder;
-    std::set<std::filesystem::path> taken;
+    FileIdentity::Set taken;
 };
 
 }  // namespace Orvo::Count

@@ -2,10 +2,9 @@
 //
 // The picture has the map's full size; each pixel is its cell's colour after
 // the count: zone cells in their zone's colour, border cells black as they
-// were read. It is written through the image library with fast compression:
-// as an 8-bit palette picture when the map has at most 256 colours, as 24-bit
-// RGB otherwise. The writer holds the library open for its lifetime (the
-// library counts its start and stop calls, so this adds to the program's own).
+// were read. The rows go to the checked PNG writer (output/PngWriter): a
+// palette picture when the map has at most 256 colours, RGB otherwise, and
+// the file appears at its path only when it was written whole.
 #pragma once
 
 #include <cstdint>
@@ -17,15 +16,11 @@ namespace Orvo::Count {
 
 class ProcessedMapWriter {
 public:
-    ProcessedMapWriter();
-    ~ProcessedMapWriter();
-    ProcessedMapWriter(const ProcessedMapWriter&) = delete;
-    ProcessedMapWriter& operator=(const ProcessedMapWriter&) = delete;
-
     // Writes the width x height row-major cells to path. Answers false after
-    // an error box when the picture cannot be made or the file written.
-    bool Write(const Tessel::MapCell* cells, std::int32_t width, std::int32_t height,
-               const std::string& path) const;
+    // an error box naming the path and the reason ("No space left on
+    // device"); a file already at path is then left as it was.
+    static bool Write(const Tessel::MapCell* cells, std::int32_t width, std::int32_t height,
+                      const std::string& path);
 };
 
 }  // namespace Orvo::Count

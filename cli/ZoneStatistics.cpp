@@ -11,9 +11,7 @@
 #include "cli/ZoneStatistics.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cstdio>
-#include <memory>
+#include <vector>
 
 namespace Orvo::Count {
 
@@ -74,43 +72,6 @@ std::uint64_t ZoneStatistics::ForEachZone(const Tessel::MapCell* cells, std::int
         visit(zone);
     }
     return zones;
-}
-
-bool ZoneStatistics::WriteCsv(const std::string& path, const Tessel::MapCell* cells,
-                              std::int32_t width, std::int32_t height, std::uint64_t& zones) {
-    zones = 0;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "w"),
-                                                         &std::fclose);
-    if (!file) {
-        return false;
-    }
-    std::string text = "zone,first_x,first_y,area,min_x,min_y,max_x,max_y,red,green,blue\n";
-    bool written = true;
-    auto put = [&text](auto value, char after) {
-        char digits[24];
-        text.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
-        text += after;
-    };
-    zones = ForEachZone(cells, width, height, [&](const ZoneRecord& zone) {
-        put(zone.zone, ',');
-        put(zone.firstX, ',');
-        put(zone.firstY, ',');
-        put(zone.area, ',');
-        put(zone.minX, ',');
-        put(zone.minY, ',');
-        put(zone.maxX, ',');
-        put(zone.maxY, ',');
-        put(unsigned(zone.color.red), ',');
-        put(unsigned(zone.color.green), ',');
-        put(unsigned(zone.color.blue), '\n');
-        if (text.size() >= (1u << 20)) {
-            written =
-                written && std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
-            text.clear();
-        }
-    });
-    written = written && std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
-    return std::fclose(file.release()) == 0 && written;
 }
 
 }  // namespace Orvo::Count

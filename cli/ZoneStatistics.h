@@ -1,5 +1,5 @@
-// Orvo::Count::ZoneStatistics: one record per zone of a counted map, and its
-// CSV form.
+// Orvo::Count::ZoneStatistics: one record per zone of a counted map (their
+// CSV form is StatisticsFile's).
 //
 // ForEachZone labels the non-border cells itself, after the count: it scans the
 // cells in row-major order and, at each non-border cell not yet labelled,
@@ -40,12 +40,6 @@ public:
     // zone). Answers the number of zones.
     static std::uint64_t ForEachZone(const Tessel::MapCell* cells, std::int32_t width,
                                      std::int32_t height, const Visitor& visit);
-
-    // Writes a header row and one row of numbers per zone to path. Answers
-    // false when the file cannot be written completely; zones receives the
-    // number of rows written.
-    static bool WriteCsv(const std::string& path, const Tessel::MapCell* cells, std::int32_t width,
-                         std::int32_t height, std::uint64_t& zones);
 };
 
 }  // namespace Orvo::Count

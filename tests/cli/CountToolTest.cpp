@@ -350,8 +350,11 @@ TEST_F(CountTool, OutputKeepsBordersBlackAndGivesEachZoneOneColour) {
         int rowsRead = 0;
         while (std::getline(stats, line)) {
             int zone, x, y, area, minX, minY, maxX, maxY, red, green, blue;
-            ASSERT_EQ(std::sscanf(line.c_str(), "%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d", &zone, &x, &y,
-                                  &area, &minX, &minY, &maxX, &maxY, &red, &green, &blue),
+            const std::string prefix = map.string() + ",";
+            ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
+            ASSERT_EQ(std::sscanf(line.c_str() + prefix.size(), "%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d",
+                                  &zone, &x, &y, &area, &minX, &minY, &maxX, &maxY, &red, &green,
+                                  &blue),
                       11);
             EXPECT_EQ(written.At(x, y), (Rgb{red, green, blue})) << line;
             ++rowsRead;
@@ -378,10 +381,12 @@ TEST_F(CountTool, StatsGiveOneExactRowPerZoneInCountingOrder) {
     std::istringstream text(ReadFile(csv));
     std::string header;
     std::getline(text, header);
-    EXPECT_EQ(header, "zone,first_x,first_y,area,min_x,min_y,max_x,max_y,red,green,blue");
+    EXPECT_EQ(header, "file,zone,first_x,first_y,area,min_x,min_y,max_x,max_y,red,green,blue");
     int rowsRead = 0;
     long totalArea = 0;
     for (std::string line; std::getline(text, line);) {
+        ASSERT_EQ(line.rfind(map.string() + ",", 0), 0u) << line;
+        line.erase(0, map.string().size() + 1);
         ASSERT_TRUE(std::regex_match(line, std::regex("[0-9]+(,[0-9]+){10}"))) << line;
         std::vector<long> v;
         std::istringstream fields(line);
@@ -447,9 +452,10 @@ TEST_F(CountTool, FailingFileIsReportedAndTheOthersAreStillCounted) {
     ToolRun run = Count({good1.string(), missing.string(), notPicture.string(), good2.string()});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, good1.string() + "\t3\n" + good2.string() + "\t2\n");
-    EXPECT_EQ(run.err,
-              "Resim Yükleme Hatası: Resim dosyası bulunamadı!\n"
-              "Resim Yükleme Hatası: Resim dosyası yüklenemedi!\n");
+    // One line per failure, beginning with the file's name.
+    EXPECT_EQ(run.err, missing.string() + ": Resim Yükleme Hatası: Resim dosyası bulunamadı!\n" +
+                           notPicture.string() +
+                           ": Resim Yükleme Hatası: Resim dosyası yüklenemedi!\n");
 }
 
 TEST_F(CountTool, MaxMemoryRefusesALargerPictureBeforeDecodingIt) {
@@ -461,8 +467,11 @@ TEST_F(CountTool, MaxMemoryRefusesALargerPictureBeforeDecodingIt) {
     ToolRun run = Count({"--max-memory", "1", smallMap.string(), largeMap.string()});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, smallMap.string() + "\t1\n");
-    EXPECT_EQ(run.err.rfind("Resim Yükleme Hatası: ", 0), 0u) << run.err;
+    EXPECT_EQ(run.err.rfind(largeMap.string() + ": Resim Yükleme Hatası: ", 0), 0u) << run.err;
     EXPECT_NE(run.err.find("Resim çok büyük: 300 x 300 piksel"), std::string::npos) << run.err;
+    // The message's blank line is folded: the whole failure is one line.
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+    EXPECT_NE(run.err.find("yüklenemedi!; Resim çok büyük"), std::string::npos) << run.err;
     EXPECT_EQ(Count({largeMap.string()}).status, 0);
 }
 
@@ -477,8 +486,10 @@ TEST_F(CountTool, ExportThatCannotBeWrittenFailsTheFile) {
         ToolRun run = Count(arguments);
         EXPECT_EQ(run.status, 1) << arguments[0];
         EXPECT_EQ(run.out, "") << arguments[0];
-        EXPECT_EQ(run.err.rfind("halvora-count: cannot write the ", 0), 0u) << run.err;
-        EXPECT_NE(run.err.find((missingFolder).string()), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.rfind(map.string() + ": halvora-count: cannot write the ", 0), 0u)
+            << run.err;
+        EXPECT_NE(run.err.find(missingFolder.string() + "/"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(": No such file or directory\n"), std::string::npos) << run.err;
     }
 }
 
@@ -524,7 +535,7 @@ TEST_F(CountTool, UsageErrorsExitWithTwoAndCountNothing) {
         {"--output", (folder / "o.png").string(), a.string(), b.string()},
         {"--output", a.string(), a.string()},
         {"--output", (folder / "o.png").string(), "--output-dir", folder.string(), a.string()},
-        {"--stats", (folder / "s.csv").string(), a.string(), b.string()},
+        {"--stats", b.string(), a.string(), b.string()},
         {"--max-memory", "0", a.string()},
         {"--json"},
     };
