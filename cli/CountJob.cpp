@@ -43,7 +43,7 @@ std::time_t SeedClock(std::time_t* out) {
 
 }  // namespace
 
-CountJob::CountJob(const CountOptions& options) : options(options) {
+CountJob::CountJob(const CountOptions& givenOptions) : options(givenOptions) {
     previous = Error::SetMessagePresenter(
         [this](const std::u16string& text, const std::u16string& caption, unsigned int flags) {
             shown.push_back(Error::ToUtf8(caption) + ": " + Error::ToUtf8(text));

@@ -5,8 +5,8 @@ namespace Orvo::Count {
 
 namespace fs = std::filesystem;
 
-OutputNames::OutputNames(const std::vector<std::string>& inputs, fs::path folder)
-    : folder(std::move(folder)) {
+OutputNames::OutputNames(const std::vector<std::string>& inputs, fs::path outputFolder)
+    : folder(std::move(outputFolder)) {
     for (const std::string& input : inputs) {
         taken.Add(FileIdentity::Of(input), input);
     }

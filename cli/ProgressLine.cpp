@@ -9,7 +9,7 @@
 
 namespace Orvo::Count {
 
-ProgressLine::ProgressLine(std::size_t total) : total(total), enabled(isatty(STDERR_FILENO) == 1) {}
+ProgressLine::ProgressLine(std::size_t files) : total(files), enabled(isatty(STDERR_FILENO) == 1) {}
 
 ProgressLine::~ProgressLine() {
     Clear();

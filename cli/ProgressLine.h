@@ -14,7 +14,7 @@ namespace Orvo::Count {
 
 class ProgressLine {
 public:
-    explicit ProgressLine(std::size_t total);
+    explicit ProgressLine(std::size_t files);
     ~ProgressLine();
     ProgressLine(const ProgressLine&) = delete;
     ProgressLine& operator=(const ProgressLine&) = delete;

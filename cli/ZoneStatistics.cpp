@@ -50,23 +50,23 @@ std::uint64_t ZoneStatistics::ForEachZone(const Tessel::MapCell* cells, std::int
             zone.maxX = std::max(zone.maxX, x);
             zone.minY = std::min(zone.minY, y);
             zone.maxY = std::max(zone.maxY, y);
-            auto visit = [&](std::uint64_t next) {
+            auto reach = [&](std::uint64_t next) {
                 if (!cells[next].border && !isMarked(next)) {
                     mark(next);
                     stack.push_back(next);
                 }
             };
             if (x > 0) {
-                visit(i - 1);
+                reach(i - 1);
             }
             if (x + 1 < width) {
-                visit(i + 1);
+                reach(i + 1);
             }
             if (y > 0) {
-                visit(i - std::uint64_t(width));
+                reach(i - std::uint64_t(width));
             }
             if (y + 1 < height) {
-                visit(i + std::uint64_t(width));
+                reach(i + std::uint64_t(width));
             }
         }
         visit(zone);

@@ -60,7 +60,7 @@ std::string WriteFailure::Reason() const {
     return std::error_code(errorNumber, std::generic_category()).message();
 }
 
-AtomicFile::AtomicFile(std::string target) : target(std::move(target)) {}
+AtomicFile::AtomicFile(std::string path) : target(std::move(path)) {}
 
 AtomicFile::~AtomicFile() {
     if (!committed) {
