@@ -27,6 +27,7 @@ enum class WorkStage {
     Building,    // rows of map cells built
     Counting,    // rows labelled or zones filled
     Rendering,   // rows of the processed picture made
+    Writing,     // rows of a picture written to its file (twice for a palette picture)
 };
 
 class WorkMonitor {

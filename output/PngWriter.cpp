@@ -16,6 +16,8 @@
 #include <new>
 #include <vector>
 
+#include "error/WorkProgress.h"
+
 namespace Orvo::Output {
 
 namespace {
@@ -65,10 +67,13 @@ private:
     std::uint32_t lastIndex = 0;
 };
 
-// Reads every row once; answers false at the 257th colour.
+// Reads every row once; answers false at the 257th colour. Progress is
+// counted over both passes (2 x height rows).
 bool CollectPalette(std::int32_t width, std::int32_t height, const PngWriter::RgbRowSource& rows,
                     std::uint8_t* rgb, Palette& palette) {
     for (std::int32_t y = 0; y < height; ++y) {
+        Error::ReportWork(Error::WorkStage::Writing, std::uint64_t(y), 2 * std::uint64_t(height));
+        Error::ThrowIfWorkCancelled();
         rows(y, rgb);
         const std::uint8_t* pixel = rgb;
         for (std::int32_t x = 0; x < width; ++x, pixel += 3) {
@@ -128,7 +133,9 @@ void ErrorExit(png_structp png, png_const_charp) {
     png_longjmp(png, 1);
 }
 
-// The libpng calls. No local here has a destructor (see the file's header).
+// The libpng calls. No local here has a destructor (see the file's header);
+// an exception from the row source or a cancel passes through to Write,
+// which cleans up.
 bool Encode(png_structp png, png_infop info, EncodeJob& job) {
     if (setjmp(png_jmpbuf(png))) {
         return false;
@@ -156,7 +163,14 @@ bool Encode(png_structp png, png_infop info, EncodeJob& job) {
         png_set_PLTE(png, info, entries, static_cast<int>(job.palette->Size()));
     }
     png_write_info(png, info);
+    // After a palette pass (whole, or cut short by the 257th colour) this
+    // is the second half of the work.
+    const std::uint64_t passes = job.settings->tryPalette ? 2 : 1;
+    const std::uint64_t before = job.settings->tryPalette ? std::uint64_t(job.height) : 0;
     for (std::int32_t y = 0; y < job.height; ++y) {
+        Error::ReportWork(Error::WorkStage::Writing, before + std::uint64_t(y),
+                          passes * std::uint64_t(job.height));
+        Error::ThrowIfWorkCancelled();
         (*job.rows)(y, job.rgb);
         if (indexed) {
             const std::uint8_t* pixel = job.rgb;
@@ -210,6 +224,9 @@ PngWriter::Outcome PngWriter::Write(AtomicFile& file, std::int32_t width, std::i
     } catch (const std::bad_alloc&) {
         file.Discard();
         return Outcome::EncoderFailed;
+    } catch (...) {
+        file.Discard();
+        throw;
     }
     png_structp png =
         png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, &ErrorExit, &IgnoreMessage);
@@ -230,7 +247,14 @@ PngWriter::Outcome PngWriter::Write(AtomicFile& file, std::int32_t width, std::i
         job.indices = indices.data();
     }
     job.rgb = rgb.data();
-    const bool encoded = Encode(png, info, job);
+    bool encoded = false;
+    try {
+        encoded = Encode(png, info, job);
+    } catch (...) {
+        png_destroy_write_struct(&png, &info);
+        file.Discard();
+        throw;
+    }
     png_destroy_write_struct(&png, &info);
     if (!encoded) {
         file.Discard();

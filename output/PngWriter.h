@@ -12,6 +12,10 @@
 // compression level. Either way the file holds exactly the colours given. The
 // source must give the same rows each time it is asked; it is asked for every
 // row once or twice, in order from the top, and holds nothing between calls.
+//
+// Each row is reported to the calling thread's work monitor (stage Writing)
+// and is a point where a cancel stops the write: WorkCancelled, or anything
+// the row source throws, leaves Write after the file was discarded.
 #pragma once
 
 #include <cstdint>

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "error/WorkProgress.h"
 #include "output/OutputTestFolder.h"
 #include "output/PngWriter.h"
 
@@ -161,6 +162,58 @@ TEST_F(PngWriterTest, CountColoursStopsAtTheFirstColourBeyondAPalette) {
     EXPECT_EQ(rowsAsked, 1);  // 400 pixels of row 0 hold 400 colours
     const Picture few = MakePicture(40, 30, 13, 2);
     EXPECT_EQ(PngWriter::CountColours(few.width, few.height, few.Rows()), 13u);
+}
+
+// Records the rows reported and cancels once `cancelAt` rows were reported.
+class RowMonitor : public Orvo::Error::WorkMonitor {
+public:
+    explicit RowMonitor(std::uint64_t cancelAt) : cancelAt(cancelAt) {}
+    void Report(Orvo::Error::WorkStage stage, std::uint64_t done, std::uint64_t total) override {
+        EXPECT_EQ(stage, Orvo::Error::WorkStage::Writing);
+        reports.emplace_back(done, total);
+    }
+    bool IsCancelled() const override { return reports.size() >= cancelAt; }
+
+    std::uint64_t cancelAt;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> reports;
+};
+
+TEST_F(PngWriterTest, EachRowIsReportedAndACancelLeavesNothing) {
+    const Picture palette = MakePicture(40, 30, 13, 2);
+    const Picture rgb = MakePicture(300, 30, 1000, 1);
+    // Whole writes: a palette picture reads its rows twice; an RGB one stops
+    // the palette pass at its first row (more than 256 colours) and counts
+    // that pass as done.
+    for (const Picture* picture : {&palette, &rgb}) {
+        RowMonitor monitor(1000000);
+        Orvo::Error::ScopedWorkMonitor installed(&monitor);
+        WriteFailure failure;
+        ASSERT_EQ(PngWriter::WriteFile(PathOf("whole.png"), picture->width, picture->height,
+                                       picture->Rows(), failure),
+                  PngWriter::Outcome::Written);
+        ASSERT_FALSE(monitor.reports.empty());
+        EXPECT_EQ(monitor.reports.size(), picture == &palette ? 60u : 31u);
+        EXPECT_EQ(monitor.reports.back(), std::make_pair(std::uint64_t{59}, std::uint64_t{60}));
+        for (std::size_t i = 1; i < monitor.reports.size(); ++i) {
+            EXPECT_LT(monitor.reports[i - 1].first, monitor.reports[i].first);
+            EXPECT_EQ(monitor.reports[i].second, 60u);
+        }
+    }
+    // Cancelled in the palette pass, in the data pass, and in an RGB write.
+    Put(PathOf("kept.png"), "before");
+    const std::pair<const Picture*, std::uint64_t> cancels[] = {
+        {&palette, 5}, {&palette, 45}, {&rgb, 10}};
+    for (const auto& [picture, at] : cancels) {
+        RowMonitor monitor(at);
+        Orvo::Error::ScopedWorkMonitor installed(&monitor);
+        WriteFailure failure;
+        EXPECT_THROW(PngWriter::WriteFile(PathOf("kept.png"), picture->width, picture->height,
+                                          picture->Rows(), failure),
+                     Orvo::Error::WorkCancelled);
+        EXPECT_EQ(monitor.reports.size(), at);
+    }
+    EXPECT_EQ(Read(PathOf("kept.png")), "before");
+    EXPECT_EQ(Listing(), (std::set<std::string>{"kept.png", "whole.png"}));
 }
 
 }  // namespace
