@@ -1,0 +1,188 @@
+// Orvo::Tessel::ZoneLabeller: the two row scanners, the numbering of the
+// zones and the queries on the result.
+#include "map/ZoneLabeller.h"
+
+#include <algorithm>
+#include <bit>
+
+namespace Orvo::Tessel {
+
+namespace {
+
+constexpr std::uint64_t Ones = 0x0101010101010101ull;
+constexpr std::uint64_t Highs = 0x8080808080808080ull;
+
+std::uint64_t Load8(const std::uint8_t* bytes) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes, 8);
+    return word;
+}
+
+// The position (0-7) of the first zero byte of a little-endian word that has
+// one. The lowest flagged byte is exact; only bytes above a zero byte can be
+// flagged wrongly.
+unsigned FirstZeroByte(std::uint64_t word) {
+    return static_cast<unsigned>(std::countr_zero((word - Ones) & ~word & Highs)) / 8;
+}
+
+// The position (0-7) of the first non-zero byte of a little-endian word other
+// than 0.
+unsigned FirstNonZeroByte(std::uint64_t word) {
+    return static_cast<unsigned>(std::countr_zero(word)) / 8;
+}
+
+// Red, green and blue of a pixel stored blue, green, red, alpha and read as a
+// little-endian 32-bit word.
+constexpr std::uint32_t ColourBits = 0x00FFFFFFu;
+
+std::uint32_t Load4(const std::uint8_t* bytes) {
+    std::uint32_t word = 0;
+    std::memcpy(&word, bytes, 4);
+    return word;
+}
+
+}  // namespace
+
+std::uint32_t ZoneLabeller::LabelStates(const std::uint8_t* states, std::int32_t newWidth,
+                                        std::int32_t newHeight) {
+    const auto n = static_cast<std::uint32_t>(std::max(newWidth, 0));
+    return Label(newWidth, newHeight, [&](std::int32_t y, auto&& emit) {
+        const std::uint8_t* row = states + static_cast<std::size_t>(y) * n;
+        std::uint32_t x = 0;
+        while (x < n) {
+            // Closed cells (non-zero bytes), eight at a time.
+            if constexpr (std::endian::native == std::endian::little) {
+                while (x + 8 <= n) {
+                    const std::uint64_t word = Load8(row + x);
+                    if (((word - Ones) & ~word & Highs) != 0) {
+                        x += FirstZeroByte(word);
+                        break;
+                    }
+                    x += 8;
+                }
+            }
+            while (x < n && row[x] != 0) {
+                ++x;
+            }
+            if (x == n) {
+                break;
+            }
+            const std::uint32_t start = x;
+            // Open cells (zero bytes), eight at a time.
+            if constexpr (std::endian::native == std::endian::little) {
+                while (x + 8 <= n) {
+                    const std::uint64_t word = Load8(row + x);
+                    if (word != 0) {
+                        x += FirstNonZeroByte(word);
+                        break;
+                    }
+                    x += 8;
+                }
+            }
+            while (x < n && row[x] == 0) {
+                ++x;
+            }
+            emit(start, x);
+        }
+    });
+}
+
+std::uint32_t ZoneLabeller::LabelPixels(const std::uint8_t* pixels, std::int32_t newWidth,
+                                        std::int32_t newHeight, std::size_t stride) {
+    const auto n = static_cast<std::uint32_t>(std::max(newWidth, 0));
+    return Label(newWidth, newHeight, [&](std::int32_t y, auto&& emit) {
+        const std::uint8_t* row = pixels + static_cast<std::size_t>(y) * stride;
+        auto open = [row](std::uint32_t x) {
+            if constexpr (std::endian::native == std::endian::little) {
+                return (Load4(row + std::size_t{x} * 4) & ColourBits) != 0;
+            } else {
+                const std::uint8_t* pixel = row + std::size_t{x} * 4;
+                return (pixel[0] | pixel[1] | pixel[2]) != 0;
+            }
+        };
+        std::uint32_t x = 0;
+        while (x < n) {
+            while (x < n && !open(x)) {
+                ++x;
+            }
+            if (x == n) {
+                break;
+            }
+            const std::uint32_t start = x;
+            while (x < n && open(x)) {
+                ++x;
+            }
+            emit(start, x);
+        }
+    });
+}
+
+// A run whose parent is itself is the root of its tree, so the first run of
+// a new zone; any other run's parent comes before it and already has its
+// zone.
+void ZoneLabeller::NumberZones() {
+    areas.assign(1, 0);
+    std::uint32_t zones = 0;
+    const auto count = static_cast<std::uint32_t>(runs.size());
+    for (std::uint32_t i = 0; i < count; ++i) {
+        Run& run = runs[i];
+        if (run.zone == i) {
+            run.zone = ++zones;
+            areas.push_back(0);
+        } else {
+            run.zone = runs[run.zone].zone;
+        }
+        areas[run.zone] += run.end - run.start;
+    }
+    zoneCount = zones;
+}
+
+std::uint32_t ZoneLabeller::GetZoneAt(std::int32_t x, std::int32_t y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) {
+        return 0;
+    }
+    const Run* first = RowBegin(y);
+    const Run* last = RowEnd(y);
+    // The last run that starts at or before x.
+    const Run* after =
+        std::upper_bound(first, last, static_cast<std::uint32_t>(x),
+                         [](std::uint32_t column, const Run& run) { return column < run.start; });
+    if (after == first) {
+        return 0;
+    }
+    const Run& run = *(after - 1);
+    return static_cast<std::uint32_t>(x) < run.end ? run.zone : 0;
+}
+
+std::uint64_t ZoneLabeller::GetZoneArea(std::uint32_t zone) const {
+    return zone >= 1 && zone <= zoneCount ? areas[zone] : 0;
+}
+
+void ZoneLabeller::WriteLabels(std::uint32_t* labels, std::size_t rowLength) const {
+    for (std::int32_t y = 0; y < height; ++y) {
+        std::uint32_t* row = labels + static_cast<std::size_t>(y) * rowLength;
+        std::uint32_t x = 0;
+        for (const Run* run = RowBegin(y); run != RowEnd(y); ++run) {
+            std::fill(row + x, row + run->start, 0u);
+            std::fill(row + run->start, row + run->end, run->zone);
+            x = run->end;
+        }
+        std::fill(row + x, row + width, 0u);
+    }
+}
+
+std::size_t ZoneLabeller::GetMemoryBytes() const {
+    return runs.capacity() * sizeof(Run) + rowStarts.capacity() * sizeof(std::size_t) +
+           areas.capacity() * sizeof(std::uint64_t);
+}
+
+void ZoneLabeller::Clear() {
+    width = 0;
+    height = 0;
+    zoneCount = 0;
+    std::vector<Run>().swap(runs);
+    std::vector<std::size_t>().swap(rowStarts);
+    std::vector<std::uint64_t>().swap(areas);
+}
+
+}  // namespace Orvo::Tessel

@@ -1,0 +1,180 @@
+// Orvo::Tessel::ZoneLabeller: numbers the zones of a grid in one pass over
+// its rows.
+//
+// A zone is a 4-connected region of open cells (cells that are not border
+// cells). The labeller reads the grid once, row by row, and cuts each row
+// into runs of open cells. A run touches a run of the row above when their
+// columns overlap:
+//
+//     row y-1:   ..####.....###.....
+//     row y  :   .....#######.......   the run of row y joins both runs above
+//
+// Every run is a node of a union-find forest; a run that touches runs above
+// joins their trees, and a tree's root is always its smallest run number.
+// Runs are numbered in row-major order of their first cells, so the root of
+// a zone's tree is the run holding the zone's first cell in row-major order.
+// One pass over the runs in order then gives the zones their numbers 1..N in
+// the order of their first cells: the order in which a scan for the first
+// unfilled cell finds the seeds of the zone fill.
+//
+// The result is kept as runs (start, end, zone) per row: a few bytes per run
+// instead of four per cell on maps of large zones. From it come the label of
+// any cell (a binary search in its row), every zone's area, and, for whoever
+// needs them, the labels of every cell written out as one 32-bit number per
+// cell (0 for border cells).
+//
+// Two inputs: a map's state bytes (open when the byte is 0) and raw decoded
+// pixels of four bytes (blue, green, red, alpha; a border pixel has red,
+// green and blue 0). Any other input goes through Label with a test of one
+// row's cells.
+//
+// The labelling reports its rows as counting progress and stops with
+// WorkCancelled when the work is cancelled (error/WorkProgress.h).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <vector>
+
+#include "error/WorkProgress.h"
+
+namespace Orvo::Tessel {
+
+class ZoneLabeller {
+public:
+    // A run of open cells of one row: columns [start, end), all in `zone`.
+    struct Run {
+        std::uint32_t start;
+        std::uint32_t end;
+        std::uint32_t zone;
+    };
+
+    // Labels a grid of state bytes, row-major without padding: a cell is open
+    // when its byte is 0. Answers the number of zones.
+    std::uint32_t LabelStates(const std::uint8_t* states, std::int32_t width, std::int32_t height);
+
+    // Labels decoded pixels of four bytes each (blue, green, red, alpha),
+    // rows `stride` bytes apart (at least width * 4): a pixel is open unless
+    // its red, green and blue are all 0. Answers the number of zones.
+    std::uint32_t LabelPixels(const std::uint8_t* pixels, std::int32_t width, std::int32_t height,
+                              std::size_t stride);
+
+    // Labels any grid: findRuns(y, emit) calls emit(start, end) for every run
+    // of open cells of row y, left to right, end exclusive.
+    template <typename FindRuns>
+    std::uint32_t Label(std::int32_t width, std::int32_t height, FindRuns&& findRuns);
+
+    // The result of the last labelling.
+    std::int32_t GetWidth() const { return width; }
+    std::int32_t GetHeight() const { return height; }
+    std::uint32_t GetZoneCount() const { return zoneCount; }
+    // The zone of cell (x, y): 1..N, or 0 for a border cell or a cell
+    // outside the grid.
+    std::uint32_t GetZoneAt(std::int32_t x, std::int32_t y) const;
+    // The number of cells of zone 1..N; 0 for any other number.
+    std::uint64_t GetZoneArea(std::uint32_t zone) const;
+    // The runs of row y, left to right ([first, last)).
+    const Run* RowBegin(std::int32_t y) const { return runs.data() + rowStarts[y]; }
+    const Run* RowEnd(std::int32_t y) const { return runs.data() + rowStarts[y + 1]; }
+    // Writes one label per cell, row-major, rows `rowLength` labels apart (at
+    // least the width): the cell's zone, 0 for a border cell.
+    void WriteLabels(std::uint32_t* labels, std::size_t rowLength) const;
+
+    // Bytes held for the result (runs, row starts, areas).
+    std::size_t GetMemoryBytes() const;
+    // Forgets the result and frees its memory (a new labelling reuses the
+    // memory of the previous one).
+    void Clear();
+
+    // Rows between two progress reports and cancellation checks.
+    static constexpr std::int32_t RowsPerReport = 64;
+
+private:
+    // The root of run i's tree; halves the path on the way.
+    std::uint32_t FindRoot(std::uint32_t i) {
+        while (runs[i].zone != i) {
+            runs[i].zone = runs[runs[i].zone].zone;
+            i = runs[i].zone;
+        }
+        return i;
+    }
+    // Gives the runs their zones and the zones their areas.
+    void NumberZones();
+
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::uint32_t zoneCount = 0;
+    // While labelling, a run's zone field holds its parent in the forest
+    // (never a later run); afterwards it holds the run's zone.
+    std::vector<Run> runs;
+    // Row y's runs are runs[rowStarts[y]] to runs[rowStarts[y + 1]] (excluded).
+    std::vector<std::size_t> rowStarts;
+    // areas[zone], index 0 unused.
+    std::vector<std::uint64_t> areas;
+};
+
+template <typename FindRuns>
+std::uint32_t ZoneLabeller::Label(std::int32_t newWidth, std::int32_t newHeight,
+                                  FindRuns&& findRuns) {
+    // The buffers of the previous result are kept for this one.
+    width = 0;
+    height = 0;
+    zoneCount = 0;
+    runs.clear();
+    rowStarts.clear();
+    areas.clear();
+    if (newWidth <= 0 || newHeight <= 0) {
+        rowStarts.assign(1, 0);
+        return 0;
+    }
+    width = newWidth;
+    height = newHeight;
+    rowStarts.reserve(static_cast<std::size_t>(height) + 1);
+    rowStarts.push_back(0);
+    constexpr std::size_t MaxRuns = std::numeric_limits<std::uint32_t>::max();
+    std::size_t above = 0;  // the first run of the row above
+    for (std::int32_t y = 0; y < height; ++y) {
+        if (y % RowsPerReport == 0) {
+            Error::ReportWork(Error::WorkStage::Counting, static_cast<std::uint64_t>(y),
+                              static_cast<std::uint64_t>(height));
+            Error::ThrowIfWorkCancelled();
+        }
+        const std::size_t aboveEnd = runs.size();
+        std::size_t touching = above;
+        findRuns(y, [&](std::uint32_t start, std::uint32_t end) {
+            if (runs.size() >= MaxRuns) {
+                throw std::bad_alloc();
+            }
+            const auto self = static_cast<std::uint32_t>(runs.size());
+            std::uint32_t root = self;
+            // Runs above that end before this one starts touch neither this
+            // run nor any later one of the row.
+            while (touching < aboveEnd && runs[touching].end <= start) {
+                ++touching;
+            }
+            for (std::size_t k = touching; k < aboveEnd && runs[k].start < end; ++k) {
+                const std::uint32_t other = FindRoot(static_cast<std::uint32_t>(k));
+                if (other < root) {
+                    if (root != self) {
+                        runs[root].zone = other;
+                    }
+                    root = other;
+                } else if (other > root) {
+                    runs[other].zone = root;
+                }
+            }
+            runs.push_back(Run{start, end, root});
+        });
+        above = aboveEnd;
+        rowStarts.push_back(runs.size());
+    }
+    Error::ReportWork(Error::WorkStage::Counting, static_cast<std::uint64_t>(height),
+                      static_cast<std::uint64_t>(height));
+    NumberZones();
+    return zoneCount;
+}
+
+}  // namespace Orvo::Tessel

@@ -1,0 +1,210 @@
+// The zone labeller: hand-drawn maps whose zone numbers are written into the
+// drawing, both inputs (state bytes and decoded pixels with padded rows),
+// random maps against the plain labelling, and progress and cancellation.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "map/ZoneFill.h"
+#include "map/ZoneLabeller.h"
+#include "support/RecordingMonitor.h"
+#include "tests/map/MapPictures.h"
+
+namespace {
+
+using HalvoraTest::Picture;
+using HalvoraTest::RandomShape;
+using Orvo::Error::WorkStage;
+using Orvo::Tessel::ZoneFill;
+using Orvo::Tessel::ZoneLabeller;
+
+// The map's state bytes of a picture: border or open.
+std::vector<std::uint8_t> StatesOf(const Picture& picture) {
+    std::vector<std::uint8_t> states;
+    for (std::int32_t y = 0; y < picture.height; ++y) {
+        for (std::int32_t x = 0; x < picture.width; ++x) {
+            states.push_back(picture.IsBlack(x, y) ? ZoneFill::BorderFlag : 0);
+        }
+    }
+    return states;
+}
+
+// The picture's pixels with `padding` extra pixels after each row, all of
+// them light: a labeller that ignored the stride would see them as zones.
+std::vector<std::uint8_t> PaddedBits(const Picture& picture, std::int32_t padding) {
+    const std::vector<std::uint8_t> bits = picture.Bits();
+    std::vector<std::uint8_t> padded;
+    for (std::int32_t y = 0; y < picture.height; ++y) {
+        auto row = bits.begin() + static_cast<std::ptrdiff_t>(y) * picture.width * 4;
+        padded.insert(padded.end(), row, row + picture.width * 4);
+        for (std::int32_t i = 0; i < padding; ++i) {
+            padded.insert(padded.end(), {9, 9, 9, 255});
+        }
+    }
+    return padded;
+}
+
+enum class Input { States, Pixels };
+
+// Labels the picture through one input; the labels written out row by row
+// (with a guard value after each row, which must survive).
+std::vector<std::uint32_t> LabelAndWrite(ZoneLabeller& labeller, const Picture& picture,
+                                         Input input) {
+    if (input == Input::States) {
+        const std::vector<std::uint8_t> states = StatesOf(picture);
+        labeller.LabelStates(states.data(), picture.width, picture.height);
+    } else {
+        constexpr std::int32_t Padding = 3;
+        const std::vector<std::uint8_t> bits = PaddedBits(picture, Padding);
+        labeller.LabelPixels(bits.data(), picture.width, picture.height,
+                             static_cast<std::size_t>(picture.width + Padding) * 4);
+    }
+    constexpr std::uint32_t Guard = 0xDEADBEEF;
+    const std::size_t rowLength = static_cast<std::size_t>(picture.width) + 1;
+    std::vector<std::uint32_t> written(rowLength * picture.height, Guard);
+    labeller.WriteLabels(written.data(), rowLength);
+    std::vector<std::uint32_t> labels;
+    for (std::int32_t y = 0; y < picture.height; ++y) {
+        EXPECT_EQ(written[y * rowLength + picture.width], Guard) << "row " << y;
+        labels.insert(labels.end(), written.begin() + static_cast<std::ptrdiff_t>(y * rowLength),
+                      written.begin() + static_cast<std::ptrdiff_t>(y * rowLength + picture.width));
+    }
+    return labels;
+}
+
+struct DrawnCase {
+    const char* name;
+    // '#' a border pixel; '1'-'9' a light pixel of that zone.
+    std::vector<std::string> rows;
+};
+
+class DrawnZonesTest : public testing::TestWithParam<DrawnCase> {};
+
+// The labels, the zone of every cell and the areas are those written into
+// the drawing, through either input.
+TEST_P(DrawnZonesTest, ZonesAreNumberedByTheirFirstCellInRowMajorOrder) {
+    const DrawnCase& c = GetParam();
+    const Picture picture = HalvoraTest::Draw(c.rows);
+    std::vector<std::uint32_t> expected;
+    std::vector<std::uint64_t> areas(10, 0);
+    std::uint32_t zones = 0;
+    for (const std::string& row : c.rows) {
+        for (char cell : row) {
+            const std::uint32_t zone = cell == '#' ? 0 : static_cast<std::uint32_t>(cell - '0');
+            expected.push_back(zone);
+            ++areas[zone];
+            zones = std::max(zones, zone);
+        }
+    }
+    for (Input input : {Input::States, Input::Pixels}) {
+        SCOPED_TRACE(input == Input::States ? "state bytes" : "pixels");
+        ZoneLabeller labeller;
+        EXPECT_EQ(LabelAndWrite(labeller, picture, input), expected);
+        EXPECT_EQ(labeller.GetZoneCount(), zones);
+        for (std::int32_t y = 0; y < picture.height; ++y) {
+            for (std::int32_t x = 0; x < picture.width; ++x) {
+                EXPECT_EQ(labeller.GetZoneAt(x, y), expected[y * picture.width + x])
+                    << x << "," << y;
+            }
+        }
+        for (std::uint32_t zone = 1; zone <= zones; ++zone) {
+            EXPECT_EQ(labeller.GetZoneArea(zone), areas[zone]) << "zone " << zone;
+        }
+        EXPECT_EQ(labeller.GetZoneArea(0), 0u);
+        EXPECT_EQ(labeller.GetZoneArea(zones + 1), 0u);
+        EXPECT_EQ(labeller.GetZoneAt(-1, 0), 0u);
+        EXPECT_EQ(labeller.GetZoneAt(picture.width, 0), 0u);
+        EXPECT_EQ(labeller.GetZoneAt(0, picture.height), 0u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Maps, DrawnZonesTest,
+    testing::Values(DrawnCase{"AntiDiagonalWall", {"11#", "1#2", "#22"}},
+                    // The right arm starts a tree of its own and joins the left arm's at
+                    // the bottom; the middle zone keeps number 2.
+                    DrawnCase{"ArmsJoinBelowAZoneBetweenThem",
+                              {"1#2#1", "1#2#1", "1###1", "11111"}},
+                    // A run of row 3 joins the right arm's tree only; row 5 then joins
+                    // that tree to the left arm's.
+                    DrawnCase{"TreesJoinThroughALaterRun",
+                              {"1#2#1", "1#2#1", "1###1", "1#111", "1#1##", "111##"}},
+                    DrawnCase{"Checkerboard", {"1#2", "#3#", "4#5"}},
+                    DrawnCase{"NestedRings", {"11111", "1###1", "1#2#1", "1###1", "11111"}},
+                    DrawnCase{"OneRow", {"11#2#33"}}, DrawnCase{"OneColumn", {"1", "#", "2", "2"}},
+                    DrawnCase{"OnlyBorders", {"###", "###"}},
+                    DrawnCase{"NoBorders", {"1111", "1111"}},
+                    // Runs longer than eight cells, ending at every offset of a word.
+                    DrawnCase{"LongRuns",
+                              {"1111111111#222222222222", "#######################",
+                               "333333333333333333333#4", "3################3333#4"}}),
+    [](const testing::TestParamInfo<DrawnCase>& info) { return std::string(info.param.name); });
+
+// On random maps both inputs give the plain labelling's zones, numbered from
+// 1 in the same order, with the same areas.
+TEST(ZoneLabellerTest, MatchesAPlainLabellingOnRandomMaps) {
+    std::mt19937 random(77);
+    ZoneLabeller labeller;  // reused: a labelling must not keep anything of the previous one
+    std::uint64_t zonesSeen = 0;
+    for (int round = 0; round < 300; ++round) {
+        const std::int32_t width = 1 + static_cast<std::int32_t>(random() % 70);
+        const std::int32_t height = 1 + static_cast<std::int32_t>(random() % 40);
+        const Picture picture =
+            HalvoraTest::RandomPicture(random, static_cast<RandomShape>(round % 4), width, height);
+        std::vector<std::int32_t> reference;
+        const std::int32_t zones = HalvoraTest::LabelZones(picture, reference);
+        std::vector<std::uint32_t> expected;
+        std::vector<std::uint64_t> areas(static_cast<std::size_t>(zones) + 1, 0);
+        for (std::int32_t label : reference) {
+            expected.push_back(static_cast<std::uint32_t>(label + 1));
+            ++areas[static_cast<std::size_t>(label + 1)];
+        }
+        SCOPED_TRACE(testing::Message() << "round " << round << ": " << width << " x " << height);
+        const Input input = round % 2 == 0 ? Input::States : Input::Pixels;
+        ASSERT_EQ(LabelAndWrite(labeller, picture, input), expected);
+        ASSERT_EQ(labeller.GetZoneCount(), static_cast<std::uint32_t>(zones));
+        for (std::int32_t zone = 1; zone <= zones; ++zone) {
+            ASSERT_EQ(labeller.GetZoneArea(static_cast<std::uint32_t>(zone)), areas[zone]);
+        }
+        zonesSeen += static_cast<std::uint64_t>(zones);
+    }
+    EXPECT_GT(zonesSeen, 5000u);
+}
+
+// Rows are reported as counting progress every so many rows and at the end;
+// a cancel stops the labelling at the next report with WorkCancelled, and
+// the labeller works again afterwards.
+TEST(ZoneLabellerTest, ReportsRowsAndStopsWhenCancelled) {
+    const std::int32_t height = ZoneLabeller::RowsPerReport * 3 + 5;
+    Picture picture = HalvoraTest::Draw(std::vector<std::string>(height, "..#.."));
+    const std::vector<std::uint8_t> states = StatesOf(picture);
+    ZoneLabeller labeller;
+    {
+        HalvoraTest::RecordingMonitor monitor;
+        Orvo::Error::ScopedWorkMonitor scope(&monitor);
+        EXPECT_EQ(labeller.LabelStates(states.data(), 5, height), 2u);
+        std::vector<std::uint64_t> done;
+        for (const auto& entry : monitor.Of(WorkStage::Counting)) {
+            EXPECT_EQ(entry.total, static_cast<std::uint64_t>(height));
+            done.push_back(entry.done);
+        }
+        const std::uint64_t step = ZoneLabeller::RowsPerReport;
+        EXPECT_EQ(done, (std::vector<std::uint64_t>{0, step, 2 * step, 3 * step,
+                                                    static_cast<std::uint64_t>(height)}));
+    }
+    {
+        HalvoraTest::RecordingMonitor monitor;
+        monitor.cancelStage = WorkStage::Counting;
+        monitor.cancelAt = ZoneLabeller::RowsPerReport;
+        Orvo::Error::ScopedWorkMonitor scope(&monitor);
+        EXPECT_THROW(labeller.LabelStates(states.data(), 5, height), Orvo::Error::WorkCancelled);
+        EXPECT_EQ(monitor.Of(WorkStage::Counting).back().done,
+                  static_cast<std::uint64_t>(ZoneLabeller::RowsPerReport));
+    }
+    EXPECT_EQ(labeller.LabelStates(states.data(), 5, height), 2u);
+    EXPECT_EQ(labeller.GetZoneArea(2), static_cast<std::uint64_t>(2 * height));
+}
+
+}  // namespace
