@@ -18,6 +18,7 @@
 
 #include "error/Exception.h"
 #include "error/Handlers.h"
+#include "error/WorkProgress.h"
 #include "map/LargeBuffer.h"
 #include "map/MapTexts.h"
 #include "map/Rect.h"
@@ -74,6 +75,9 @@ void ReleaseGrid(std::size_t count, MapCell* cells, std::uint8_t* states) {
     LargeBuffer::Free(states, count);
 }
 
+// Rows between two progress reports and cancellation checks.
+constexpr std::int32_t RowsPerReport = 64;
+
 // True when one of the eight bytes of v is zero.
 bool HasZeroByte(std::uint64_t v) {
     return ((v - 0x0101010101010101ull) & ~v & 0x8080808080808080ull) != 0;
@@ -96,19 +100,34 @@ Map::Map(Graphics::Image* image, Kelsa::DrawingSurface* view) : image(image), vi
         throw std::bad_alloc();
     }
     AllocateGrid(count, cells, states);
-
-    // Rows from the top, each from the left: the cells' storage order, which
-    // is also the order of the image's pixels. Each pixel is read as GetPixel
-    // reads it: stored blue, green, red, alpha.
-    MapCell* cell = cells;
-    std::uint8_t* state = states;
-    for (std::int32_t y = 0; y < height; ++y) {
-        for (std::int32_t x = 0; x < width; ++x, ++cell, ++state, pixel += 4) {
-            const bool border = (pixel[0] | pixel[1] | pixel[2]) == 0;
-            *cell = MapCell{x, y, border, false, {pixel[2], pixel[1], pixel[0], pixel[3]}};
-            *state = border ? BorderFlag : 0;
+    // The destructor does not run for a constructor that throws (a
+    // cancelled build): the grid is released here.
+    try {
+        // Rows from the top, each from the left: the cells' storage order,
+        // which is also the order of the image's pixels. Each pixel is read
+        // as GetPixel reads it: stored blue, green, red, alpha.
+        MapCell* cell = cells;
+        std::uint8_t* state = states;
+        for (std::int32_t y = 0; y < height; ++y) {
+            if (y % RowsPerReport == 0) {
+                Error::ReportWork(Error::WorkStage::Building, static_cast<std::uint64_t>(y),
+                                  static_cast<std::uint64_t>(height));
+                Error::ThrowIfWorkCancelled();
+            }
+            for (std::int32_t x = 0; x < width; ++x, ++cell, ++state, pixel += 4) {
+                const bool border = (pixel[0] | pixel[1] | pixel[2]) == 0;
+                *cell = MapCell{x, y, border, false, {pixel[2], pixel[1], pixel[0], pixel[3]}};
+                *state = border ? BorderFlag : 0;
+            }
         }
+    } catch (...) {
+        ReleaseGrid(count, cells, states);
+        cells = nullptr;
+        states = nullptr;
+        throw;
     }
+    Error::ReportWork(Error::WorkStage::Building, static_cast<std::uint64_t>(height),
+                      static_cast<std::uint64_t>(height));
 }
 
 Map::~Map() {

@@ -23,7 +23,9 @@ public:
     // image without pixels (0 x 0, or a size without a pixel buffer) and
     // std::invalid_argument for no image;
     // keeps non-owning pointers to both. A null view is allowed: Render then
-    // makes and scales the processed image but draws nothing.
+    // makes and scales the processed image but draws nothing. Reports its
+    // rows as building progress; a cancelled build throws WorkCancelled and
+    // leaves nothing behind (error/WorkProgress.h).
     Map(Graphics::Image* image, Kelsa::DrawingSurface* view);
     Map(const Map&) = delete;
     Map& operator=(const Map&) = delete;

@@ -11,6 +11,7 @@
 #include "map/Map.h"
 #include "map/MapCell.h"
 #include "map/MemorySurface.h"
+#include "support/RecordingMonitor.h"
 #include "support/RecordingPresenter.h"
 #include "tests/map/MapPictures.h"
 
@@ -282,6 +283,36 @@ TEST(MapConstructionTest, ALargeGridHoldsEveryPixel) {
         ASSERT_EQ(cell.color, (Color{pixel[2], pixel[1], pixel[0], pixel[3]}));
         ASSERT_EQ(cell.border, pixel[0] == 0 && pixel[1] == 0 && pixel[2] == 0);
     }
+}
+
+// Building reports its rows as it goes and at the end; a cancel stops it at
+// the next report with WorkCancelled out of the constructor, no box shown
+// and the cells released (the sanitizer build checks for leaks).
+TEST(MapBuildTest, ReportsRowsAndStopsWhenCancelled) {
+    auto image = HalvoraTest::Draw(std::vector<std::string>(200, "#..")).MakeImage();
+    MemorySurface view;
+    RecordingPresenter presenter;
+    {
+        HalvoraTest::RecordingMonitor monitor;
+        Orvo::Error::ScopedWorkMonitor scope(&monitor);
+        Map map(image.get(), &view);
+        std::vector<std::uint64_t> done;
+        for (const auto& entry : monitor.Of(Orvo::Error::WorkStage::Building)) {
+            EXPECT_EQ(entry.total, 200u);
+            done.push_back(entry.done);
+        }
+        EXPECT_EQ(done, (std::vector<std::uint64_t>{0, 64, 128, 192, 200}));
+    }
+    {
+        HalvoraTest::RecordingMonitor monitor;
+        monitor.cancelStage = Orvo::Error::WorkStage::Building;
+        monitor.cancelAt = 64;
+        Orvo::Error::ScopedWorkMonitor scope(&monitor);
+        EXPECT_THROW(Map(image.get(), &view), Orvo::Error::WorkCancelled);
+        EXPECT_EQ(monitor.Of(Orvo::Error::WorkStage::Building).back().done, 64u);
+    }
+    EXPECT_TRUE(presenter.boxes.empty());
+    EXPECT_EQ(image->GetWidth(), 3);
 }
 
 }  // namespace
