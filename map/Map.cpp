@@ -336,8 +336,10 @@ bool Map::SetZoneCount(std::int32_t count) {
 
 // The fit is computed in extended precision: s = min(1280 / W, 720 / H),
 // the drawn size W * s by H * s truncated, and the offsets half the margins,
-// truncated. A 37 x 10 map is drawn 1279 x 345 at (0, 187).
+// truncated. A 37 x 10 map is drawn 1279 x 345 at (0, 187); a 1 x 800 map
+// 1 x 720 at (639, 0).
 void Map::Render() {
+    rendered = false;
     RunHandledAction(Texts::CaptionDisplay, [&] {
         const std::size_t count = CellCount();
         {
@@ -369,8 +371,11 @@ void Map::Render() {
         const long double fitWidth = viewWidth / sourceWidth;
         const long double fitHeight = viewHeight / sourceHeight;
         const long double factor = fitHeight < fitWidth ? fitHeight : fitWidth;
-        const auto drawnWidth = static_cast<std::int32_t>(sourceWidth * factor);
-        const auto drawnHeight = static_cast<std::int32_t>(sourceHeight * factor);
+        // A side that would come out narrower than one pixel (a map thinner
+        // than the view's 1280:720 allows, such as 1 x 800) is drawn one
+        // pixel wide rather than not at all.
+        const auto drawnWidth = std::max(static_cast<std::int32_t>(sourceWidth * factor), 1);
+        const auto drawnHeight = std::max(static_cast<std::int32_t>(sourceHeight * factor), 1);
 
         if (!processedImage->Scale(drawnWidth, drawnHeight)) {
             Throw(Texts::ScaleFailed, Texts::CaptionDisplay);
@@ -401,6 +406,7 @@ void Map::Render() {
             }
         }
         view->Update();
+        rendered = true;
     });
 }
 

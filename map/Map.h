@@ -51,9 +51,13 @@ public:
     // Makes the image "İşlenmiş Harita Resmi" from the cells' colours (the
     // previous one released), scales it to fit 1280 x 720 keeping its aspect
     // and draws it centred, pixel by pixel, into the view; the rest of the
-    // view keeps its pixels. A picture that cannot be scaled is reported and
-    // nothing is drawn.
+    // view keeps its pixels. A side that the fit would make narrower than one
+    // pixel is drawn one pixel wide, so every map shows. A picture that
+    // cannot be scaled is reported and nothing is drawn.
     void Render() override;
+    // True when the last Render drew the whole picture into the view; false
+    // before any Render, after one that failed and after one without a view.
+    bool IsRendered() const { return rendered; }
 
     // True when both cells that touch the diagonal step from (x1, y1) to
     // (x2, y2) along an edge are border cells; false for any two cells that
@@ -91,6 +95,8 @@ private:
     std::int32_t height = 0;
     MapCell* cells = nullptr;
     std::int32_t zoneCount = 0;
+    // The last Render drew the picture into the view.
+    bool rendered = false;
 
     std::size_t CellCount() const;
 

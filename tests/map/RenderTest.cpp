@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "error/ToolkitException.h"
 #include "graphics/Image.h"
 #include "map/Map.h"
 #include "map/MemorySurface.h"
@@ -57,8 +58,10 @@ TEST_P(RenderFitTest, DrawsTheScaledPictureCentredAndLeavesTheRestAlone) {
     Paint(view, Before);
     Map map(image.get(), &view);
     RecordingPresenter presenter;
+    EXPECT_FALSE(map.IsRendered());
     map.Render();
     EXPECT_TRUE(presenter.boxes.empty());
+    EXPECT_TRUE(map.IsRendered());
 
     ASSERT_NE(map.GetProcessedImage(), nullptr);
     EXPECT_EQ(map.GetProcessedImage()->GetWidth(), c.drawnWidth);
@@ -84,7 +87,11 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(FitCase{640, 360, 1280, 720, 0, 0}, FitCase{2560, 1440, 1280, 720, 0, 0},
                     FitCase{1000, 1000, 720, 720, 280, 0}, FitCase{1024, 768, 960, 720, 160, 0},
                     FitCase{37, 10, 1279, 345, 0, 187}, FitCase{1, 1, 720, 720, 280, 0},
-                    FitCase{1280, 1, 1280, 1, 0, 359}));
+                    FitCase{1280, 1, 1280, 1, 0, 359},
+                    // Thinner than the view: the short side would scale to
+                    // less than a pixel and is drawn one pixel wide.
+                    FitCase{1, 800, 1, 720, 639, 0}, FitCase{1400, 1, 1280, 1, 0, 359},
+                    FitCase{10, 7300, 1, 720, 639, 0}));
 
 // Red lands in the low byte, blue in the third; alpha is dropped. Each
 // quarter of a 2 x 2 map fills one 360 x 360 block of the view.
@@ -133,25 +140,45 @@ TEST(RenderTest, RenderingTwiceKeepsOneProcessedImageOfTheCurrentCells) {
     EXPECT_EQ(source, (Color{1, 2, 3, 255}));
 }
 
-// A map one pixel wide and 1000 high would be drawn 0 pixels wide: the
-// raster refuses the size, the map says the picture could not be scaled,
-// and the view is not touched.
-TEST(RenderTest, APictureThatCannotBeScaledLeavesTheViewAlone) {
-    auto image = Uniform(1, 1000, Color{50, 60, 70, 255}).MakeImage();
-    MemorySurface view;
-    Paint(view, Before);
+// A surface that refuses to be drawn on after a number of pixels, as a
+// view whose picture cannot be drawn on does.
+class FailingSurface final : public Orvo::Kelsa::DrawingSurface {
+public:
+    std::int64_t pixelsLeft = 0;
+    void FillRect(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
+    void SetPixel(std::int32_t, std::int32_t, Orvo::Kelsa::ScreenColor) override {
+        if (pixelsLeft-- <= 0) {
+            throw Orvo::Error::ToolkitException(u"Tuval çizilemiyor");
+        }
+    }
+};
+
+// A render that fails part way is shown under the display caption and is not
+// a rendered map; one without a view draws nothing and is not either; the
+// next render that draws the picture is.
+TEST(RenderTest, OnlyARenderThatDrewThePictureCountsAsRendered) {
+    auto image = Uniform(64, 36, Color{1, 2, 3, 255}).MakeImage();
+    FailingSurface view;
+    view.pixelsLeft = 1000;
     Map map(image.get(), &view);
     RecordingPresenter presenter;
     map.Render();
-    ASSERT_FALSE(presenter.boxes.empty());
-    EXPECT_EQ(presenter.boxes.back(),
-              (RecordedBox{u"İşlenmiş harita resmi ölçeklendirilemedi!",
-                           u"Harita Görüntüleme Hatası", HalvoraTest::ErrorBoxFlags}));
-    for (std::int32_t y = 0; y < 720; y += 7) {
-        for (std::int32_t x = 0; x < 1280; x += 7) {
-            ASSERT_EQ(view.GetPixel(x, y), Before);
-        }
-    }
+    EXPECT_FALSE(map.IsRendered());
+    EXPECT_EQ(presenter.boxes,
+              (std::vector<RecordedBox>{{u"Tuval çizilemiyor", u"Harita Görüntüleme Hatası",
+                                         HalvoraTest::ErrorBoxFlags}}));
+
+    view.pixelsLeft = 1280 * 720;
+    map.Render();
+    EXPECT_TRUE(map.IsRendered());
+    view.pixelsLeft = 0;
+    map.Render();
+    EXPECT_FALSE(map.IsRendered());
+
+    Map unseen(image.get(), nullptr);
+    unseen.Render();
+    EXPECT_FALSE(unseen.IsRendered());
+    ASSERT_NE(unseen.GetProcessedImage(), nullptr);
 }
 
 }  // namespace
