@@ -18,7 +18,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -29,6 +28,7 @@
 #include "graphics/Image.h"
 #include "map/Map.h"
 #include "map/MapZoneCounter.h"
+#include "map/RandomZoneColors.h"
 #include "output/PngWriter.h"
 
 namespace {
@@ -65,13 +65,6 @@ struct Processed {
     std::vector<std::uint8_t> rgb;
 };
 
-std::time_t FixedClock(std::time_t* out) {
-    if (out != nullptr) {
-        *out = 7;
-    }
-    return 7;
-}
-
 const Processed& ProcessedMap(const MapRecipe& recipe) {
     static std::map<std::string, Processed> made;
     Processed& processed = made[recipe.name];
@@ -86,7 +79,9 @@ const Processed& ProcessedMap(const MapRecipe& recipe) {
     zoneMap.pixels = {};
     Orvo::Tessel::Map map(&image, nullptr);
     Orvo::Tessel::MapZoneCounter counter(&map);
-    counter.SetClock(&FixedClock);
+    // The colours of --seed 7.
+    Orvo::Tessel::RandomZoneColors colors(7);
+    counter.SetColorSource(&colors);
     counter.CountZones();
     processed.width = recipe.width;
     processed.height = recipe.height;

@@ -6,8 +6,8 @@
 
 #include <cerrno>
 #include <chrono>
-#include <ctime>
 #include <memory>
+#include <optional>
 #include <system_error>
 
 #include "cli/CountTexts.h"
@@ -19,6 +19,7 @@
 #include "map/Map.h"
 #include "map/MapZoneCounter.h"
 #include "map/MemorySurface.h"
+#include "map/RandomZoneColors.h"
 
 namespace Orvo::Count {
 
@@ -28,17 +29,6 @@ using Clock = std::chrono::steady_clock;
 
 double MillisecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-// The counter seeds its colours from a clock function (a plain function
-// pointer); with --seed the tool gives it this one, which answers the seed.
-std::time_t givenSeed = 0;
-
-std::time_t SeedClock(std::time_t* out) {
-    if (out != nullptr) {
-        *out = givenSeed;
-    }
-    return givenSeed;
 }
 
 }  // namespace
@@ -109,9 +99,11 @@ CountResult CountJob::Run(const std::string& file, const std::string& outputPath
     start = Clock::now();
     Error::RunHandledAction(CountTexts::CaptionProcess, [&] {
         Tessel::MapZoneCounter counter(map.get());
+        // With --seed the colours are the program's, seeded with the number.
+        std::optional<Tessel::RandomZoneColors> seeded;
         if (options.seed) {
-            givenSeed = static_cast<std::time_t>(*options.seed);
-            counter.SetClock(&SeedClock);
+            seeded.emplace(*options.seed);
+            counter.SetColorSource(&*seeded);
         }
         result.zones = counter.CountZones();
     });

@@ -1,7 +1,6 @@
 // Orvo::Tessel::MapZoneCounter: the counting loop over the map's interface.
 #include "map/MapZoneCounter.h"
 
-#include <cstdlib>
 #include <string>
 
 #include "error/Exception.h"
@@ -23,27 +22,26 @@ void MapZoneCounter::SetMap(Kelsa::MapInterface* newMap) {
 }
 
 std::int32_t MapZoneCounter::CountZones() {
-    return Error::RunHandled(Texts::CaptionProcess, std::int32_t{0}, [&] {
-        std::srand(static_cast<unsigned int>(clock(nullptr)));
+    complete = false;
+    bool stopped = false;
+    std::int32_t stored = 0;
+    const bool ran = Error::RunHandledAction(Texts::CaptionProcess, [&] {
+        Kelsa::ZoneColorSource& source = colors != nullptr ? *colors : timeSeededColors;
+        source.Begin();
+        std::int32_t count = 0;
         std::int32_t x = 0;
         std::int32_t y = 0;
-        std::int32_t count = 0;
-        bool stopped = false;
         while (map->FindUnfilledCell(x, y)) {
-            Graphics::Color color;
-            color.red = static_cast<std::uint8_t>(std::rand() % 255);
-            color.green = static_cast<std::uint8_t>(std::rand() % 255);
-            color.blue = static_cast<std::uint8_t>(std::rand() % 255);
-            color.alpha = 255;
-            map->FillZone(x, y, color);
-            if (!map->IsFilled(x, y)) {
+            // A fill that fails leaves the rest of its zone unfilled, and
+            // one that leaves its seed unfilled would be offered the same
+            // seed for ever: counting stops at either.
+            if (!map->FillZone(x, y, source.NextColor()) || !map->IsFilled(x, y)) {
                 stopped = true;
                 break;
             }
             ++count;
         }
         map->SetZoneCount(count);
-        std::int32_t stored = 0;
         if (!map->GetZoneCount(stored)) {
             throw Error::Exception(std::u16string(Texts::ZoneCountUnreadable),
                                    std::u16string(Texts::CaptionProcess));
@@ -53,8 +51,9 @@ std::int32_t MapZoneCounter::CountZones() {
                 std::u16string(Texts::CountingStopped) + Error::ToDecimalText(stored),
                 std::u16string(Texts::CaptionProcess));
         }
-        return stored;
     });
+    complete = ran && !stopped;
+    return ran ? stored : 0;
 }
 
 }  // namespace Orvo::Tessel

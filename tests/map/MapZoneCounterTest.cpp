@@ -3,17 +3,18 @@
 // count compared with a plain labelling on random maps.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <ctime>
 #include <map>
 #include <random>
 #include <vector>
 
+#include "error/TextConversion.h"
 #include "graphics/Image.h"
 #include "map/Map.h"
 #include "map/MapCell.h"
 #include "map/MapZoneCounter.h"
 #include "map/MemorySurface.h"
+#include "map/RandomZoneColors.h"
 #include "support/RecordingPresenter.h"
 #include "tests/map/MapPictures.h"
 
@@ -31,29 +32,20 @@ using Orvo::Tessel::Map;
 using Orvo::Tessel::MapCell;
 using Orvo::Tessel::MapZoneCounter;
 using Orvo::Tessel::MemorySurface;
+using Orvo::Tessel::RandomZoneColors;
 
 const std::u16string ProcessCaption = u"Harita İşleme Hatası";
 
-constexpr std::time_t FixedTime = 1700000000;
-std::time_t FixedClock(std::time_t* out) {
-    if (out != nullptr) {
-        *out = FixedTime;
-    }
-    return FixedTime;
-}
+// The program's colours with a fixed seed.
+constexpr unsigned int FixedSeed = 1700000000;
 
-// The colours of the first zones after seeding the generator with the
-// fixed time: three draws per zone, each modulo 255, alpha 255.
+// The colours of the first zones of a count with the fixed seed.
 std::vector<Color> ExpectedColors(int zones) {
-    std::srand(static_cast<unsigned int>(FixedTime));
+    RandomZoneColors source(FixedSeed);
+    source.Begin();
     std::vector<Color> colors;
     for (int i = 0; i < zones; ++i) {
-        Color c;
-        c.red = static_cast<std::uint8_t>(std::rand() % 255);
-        c.green = static_cast<std::uint8_t>(std::rand() % 255);
-        c.blue = static_cast<std::uint8_t>(std::rand() % 255);
-        c.alpha = 255;
-        colors.push_back(c);
+        colors.push_back(source.NextColor());
     }
     return colors;
 }
@@ -61,12 +53,13 @@ std::vector<Color> ExpectedColors(int zones) {
 struct CountedMap {
     explicit CountedMap(const Picture& picture)
         : image(picture.MakeImage()), map(image.get(), &view), counter(&map) {
-        counter.SetClock(&FixedClock);
+        counter.SetColorSource(&colors);
     }
     std::unique_ptr<Image> image;
     MemorySurface view;
     Map map;
     MapZoneCounter counter;
+    RandomZoneColors colors{FixedSeed};
 
     std::vector<MapCell> Cells() const {
         std::int32_t w = 0;
@@ -134,9 +127,10 @@ TEST(MapZoneCounterTest, BorderOnlyAndBorderFreeMaps) {
     }
 }
 
-// Without a fixed clock the counter seeds with the time: two counts in one
-// second colour alike.
-TEST(MapZoneCounterTest, TheProgramsClockSeedsFromTheTime) {
+// Without a source of its own the counter uses the program's colours seeded
+// with the time: two counts in one second colour alike, and like the
+// program's source seeded with that second.
+TEST(MapZoneCounterTest, WithoutASourceTheColoursAreSeededWithTheTime) {
     const Picture picture = HalvoraTest::Draw({"..#.", ".#..", "#..."});
     for (int attempt = 0; attempt < 3; ++attempt) {
         const std::time_t before = std::time(nullptr);
@@ -153,21 +147,43 @@ TEST(MapZoneCounterTest, TheProgramsClockSeedsFromTheTime) {
         for (std::size_t i = 0; i < 12; ++i) {
             EXPECT_EQ(a.GetCells()[i].color, b.GetCells()[i].color);
         }
-        std::srand(static_cast<unsigned int>(before));
-        Color c{static_cast<std::uint8_t>(std::rand() % 255),
-                static_cast<std::uint8_t>(std::rand() % 255),
-                static_cast<std::uint8_t>(std::rand() % 255), 255};
-        EXPECT_EQ(a.GetCells()[0].color, c);
+        RandomZoneColors seeded(static_cast<unsigned int>(before));
+        seeded.Begin();
+        EXPECT_EQ(a.GetCells()[0].color, seeded.NextColor());
+        EXPECT_EQ(a.GetCells()[11].color, seeded.NextColor());
         return;
     }
 }
 
-// A map that answers through a script: its fills fill nothing after the
-// first `goodFills`, and GetZoneCount may refuse.
+// The program's colours for a fixed seed stay what they were: the first
+// colours for two seeds, and the same colours again at every Begin.
+TEST(MapZoneCounterTest, TheProgramsColoursForAFixedSeedAreUnchanged) {
+    const struct {
+        unsigned int seed;
+        std::vector<Color> colors;
+    } cases[] = {
+        {7, {{102, 174, 104, 255}, {226, 215, 213, 255}, {176, 7, 180, 255}}},
+        {1700000000, {{228, 154, 15, 255}, {179, 29, 185, 255}, {188, 84, 227, 255}}},
+    };
+    for (const auto& c : cases) {
+        RandomZoneColors source(c.seed);
+        for (int count = 0; count < 2; ++count) {
+            source.Begin();
+            for (const Color& expected : c.colors) {
+                EXPECT_EQ(source.NextColor(), expected) << "seed " << c.seed;
+            }
+        }
+    }
+}
+
+// A map that answers through a script: after the first `goodFills` its
+// fills answer `fillAnswer` and fill their seed or nothing, and GetZoneCount
+// may refuse.
 class ScriptedMap final : public MapInterface {
 public:
     int goodFills = 0;
     bool fillAnswer = false;
+    bool failingFillFillsSeed = false;
     bool countReadable = true;
     int fills = 0;
     std::int32_t stored = -1;
@@ -204,6 +220,9 @@ public:
             filled[x] = true;
             return true;
         }
+        if (failingFillFillsSeed) {
+            filled[x] = true;
+        }
         return fillAnswer;
     }
     bool FindUnfilledCell(std::int32_t& x, std::int32_t& y) override {
@@ -226,25 +245,57 @@ public:
     }
 };
 
-// A fill that leaves its seed unfilled (whatever it answers) stops the
-// count: the zones filled until then are stored, answered and reported.
-TEST(MapZoneCounterTest, AFillThatNeverFillsItsSeedStopsTheCount) {
-    for (bool answer : {false, true}) {
-        SCOPED_TRACE(answer ? "fill answers true" : "fill answers false");
+// A fill that answers false, or leaves its seed unfilled whatever it
+// answers, stops the count: the zones completed until then are stored,
+// answered and reported, and the count is not complete. A failure on the
+// first zone answers 0, told apart from a map without zones only by
+// IsCountComplete.
+TEST(MapZoneCounterTest, AFailedFillStopsTheCount) {
+    const struct {
+        const char* name;
+        int goodFills;
+        bool answer;
+        bool fillsSeed;
+    } cases[] = {
+        {"answers false, seed unfilled", 4, false, false},
+        {"answers true, seed unfilled", 4, true, false},
+        {"answers false after filling its seed", 4, false, true},
+        {"the first fill fails", 0, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         ScriptedMap map;
-        map.goodFills = 4;
-        map.fillAnswer = answer;
+        map.goodFills = c.goodFills;
+        map.fillAnswer = c.answer;
+        map.failingFillFillsSeed = c.fillsSeed;
         MapZoneCounter counter(&map);
         RecordingPresenter presenter;
-        EXPECT_EQ(counter.CountZones(), 4);
-        EXPECT_EQ(map.fills, 5);
-        EXPECT_EQ(map.stored, 4);
+        EXPECT_EQ(counter.CountZones(), c.goodFills);
+        EXPECT_FALSE(counter.IsCountComplete());
+        EXPECT_EQ(map.fills, c.goodFills + 1);
+        EXPECT_EQ(map.stored, c.goodFills);
         EXPECT_EQ(presenter.boxes,
                   (std::vector<RecordedBox>{
                       {u"Bir bölge doldurulamadığı için bölge sayımı durduruldu. Sayılan bölge "
-                       u"sayısı: 4",
+                       u"sayısı: " +
+                           Orvo::Error::ToDecimalText(c.goodFills),
                        ProcessCaption, ErrorBoxFlags}}));
     }
+}
+
+// A count that runs to its end is complete, also when it finds no zone;
+// none is before the first count.
+TEST(MapZoneCounterTest, ACountThatRunsToItsEndIsComplete) {
+    ScriptedMap map;
+    map.goodFills = 10;
+    MapZoneCounter counter(&map);
+    EXPECT_FALSE(counter.IsCountComplete());
+    EXPECT_EQ(counter.CountZones(), 10);
+    EXPECT_TRUE(counter.IsCountComplete());
+
+    CountedMap walls(HalvoraTest::Draw({"###", "###"}));
+    EXPECT_EQ(walls.counter.CountZones(), 0);
+    EXPECT_TRUE(walls.counter.IsCountComplete());
 }
 
 TEST(MapZoneCounterTest, AnUnreadableCountShowsItsBoxAndAnswersZero) {
@@ -257,6 +308,7 @@ TEST(MapZoneCounterTest, AnUnreadableCountShowsItsBoxAndAnswersZero) {
     EXPECT_EQ(map.stored, 10);
     EXPECT_EQ(presenter.boxes, (std::vector<RecordedBox>{{u"Harita bölge sayısı alınamadı!",
                                                           ProcessCaption, ErrorBoxFlags}}));
+    EXPECT_FALSE(counter.IsCountComplete());
 }
 
 // On random maps the count equals a plain 4-connected labelling of the
