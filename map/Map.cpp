@@ -1,11 +1,12 @@
 // Orvo::Tessel::Map: construction from an image, the checked per-cell
-// operations, the zone search and fill, and the rendering into the view.
+// operations, the zone search and fill, the painting of all zones from one
+// labelling pass, and the rendering into the view.
 //
 // The per-cell operations of the interface check their coordinates and show
 // their failures (error/Handlers.h). The map's own whole-grid loops (building
-// the cells, the fill's walk, the search for the next seed, the rendering)
-// use the cell array and the images' pixel buffers directly: they only ever
-// touch positions inside the grid, where the checked operations would give
+// the cells, the fill's walk, the search for the next seed, the labelling
+// and painting of the zones, the rendering) use the cell array and the images' pixel buffers
+// directly: they only ever touch positions inside the grid, where the checked operations would give
 // the same answers.
 #include "map/Map.h"
 
@@ -15,6 +16,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "error/Exception.h"
 #include "error/Handlers.h"
@@ -170,6 +172,8 @@ void Map::Resize(std::int32_t newWidth, std::int32_t newHeight) {
         width = newWidth;
         height = newHeight;
         searchFrom = 0;
+        anyFilled = false;
+        DropZoneLabels();
     });
 }
 
@@ -186,6 +190,7 @@ void Map::SetBorder(std::int32_t x, std::int32_t y) {
         const std::size_t index = static_cast<std::size_t>(y) * width + x;
         cells[index].border = true;
         states[index] |= BorderFlag;
+        DropZoneLabels();
     });
 }
 
@@ -198,6 +203,7 @@ void Map::ClearBorder(std::int32_t x, std::int32_t y) {
         cells[index].border = false;
         states[index] &= static_cast<std::uint8_t>(~BorderFlag);
         searchFrom = std::min(searchFrom, index);
+        DropZoneLabels();
     });
 }
 
@@ -225,6 +231,7 @@ bool Map::SetFilled(std::int32_t x, std::int32_t y) {
         const std::size_t index = static_cast<std::size_t>(y) * width + x;
         cells[index].filled = true;
         states[index] |= FilledFlag;
+        anyFilled = true;
         return true;
     });
 }
@@ -285,8 +292,11 @@ bool Map::FillZone(std::int32_t seedX, std::int32_t seedY, Graphics::Color color
         if (!IsInside(seedX, seedY)) {
             Throw(Texts::BadCoordinates, Texts::CaptionAccess);
         }
-        zoneFill.Run(cells, states, width, height, static_cast<std::size_t>(seedY) * width + seedX,
-                     color, [](std::size_t) {});
+        const std::size_t seed = static_cast<std::size_t>(seedY) * width + seedX;
+        if (states[seed] == 0) {
+            anyFilled = true;
+        }
+        zoneFill.Run(cells, states, width, height, seed, color, [](std::size_t) {});
         return true;
     });
     if (!done) {
@@ -332,6 +342,59 @@ bool Map::SetZoneCount(std::int32_t count) {
         zoneCount = count;
         return true;
     });
+}
+
+std::int32_t Map::PaintZones(Kelsa::ZoneColorSource& colors) {
+    if (anyFilled) {
+        throw std::logic_error("Map::PaintZones: the map has filled cells");
+    }
+    labelled = false;
+    const std::uint32_t zones = labeller.LabelStates(states, width, height);
+    if (zones > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())) {
+        throw std::overflow_error("Map::PaintZones: more zones than a count can hold");
+    }
+    // Zone k's colour at index k: drawn in zone order, as the loop draws them.
+    std::vector<Graphics::Color> zoneColors(std::size_t{zones} + 1);
+    for (std::uint32_t zone = 1; zone <= zones; ++zone) {
+        zoneColors[zone] = colors.NextColor();
+    }
+    anyFilled = zones != 0;
+    for (std::int32_t y = 0; y < height; ++y) {
+        if (y % RowsPerReport == 0) {
+            Error::ThrowIfWorkCancelled();
+        }
+        const std::size_t rowStart = static_cast<std::size_t>(y) * width;
+        for (const ZoneLabeller::Run* run = labeller.RowBegin(y); run != labeller.RowEnd(y);
+             ++run) {
+            const Graphics::Color color = zoneColors[run->zone];
+            MapCell* cell = cells + rowStart + run->start;
+            MapCell* const end = cells + rowStart + run->end;
+            for (; cell != end; ++cell) {
+                cell->color = color;
+                cell->filled = true;
+            }
+            // Open cells have the state 0.
+            std::memset(states + rowStart + run->start, FilledFlag, run->end - run->start);
+        }
+    }
+    // No unfilled cell is left for the search or the fill.
+    searchFrom = CellCount();
+    zoneFill.Release();
+    labelled = true;
+    return static_cast<std::int32_t>(zones);
+}
+
+std::uint32_t Map::GetZoneAt(std::int32_t x, std::int32_t y) const {
+    return labelled ? labeller.GetZoneAt(x, y) : 0;
+}
+
+std::uint64_t Map::GetZoneArea(std::uint32_t zone) const {
+    return labelled ? labeller.GetZoneArea(zone) : 0;
+}
+
+void Map::DropZoneLabels() {
+    labelled = false;
+    labeller.Clear();
 }
 
 // The fit is computed in extended precision: s = min(1280 / W, 720 / H),

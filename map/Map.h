@@ -1,5 +1,5 @@
-// Orvo::Tessel::Map: the grid of cells built from a picture, its zone fill
-// and its rendering into the view.
+// Orvo::Tessel::Map: the grid of cells built from a picture, its zone fill,
+// the painting of all its zones at once, and its rendering into the view.
 //
 // One cell per pixel, in one contiguous row-major array (cell (x, y) at
 // y * width + x). A cell is a border cell when its source pixel is black
@@ -13,7 +13,9 @@
 #include "map/DrawingSurface.h"
 #include "map/MapCell.h"
 #include "map/MapInterface.h"
+#include "map/ZoneColorSource.h"
 #include "map/ZoneFill.h"
+#include "map/ZoneLabeller.h"
 
 namespace Orvo::Tessel {
 
@@ -77,6 +79,32 @@ public:
     bool GetZoneCount(std::int32_t& count) const override;
     bool SetZoneCount(std::int32_t count) override;
 
+    // Whether any cell is filled (a fill has run since the map was built or
+    // resized).
+    bool HasFilledCell() const { return anyFilled; }
+    // Counts and paints every zone at once, for a map with no filled cell:
+    // the zones are labelled in one pass over the rows (ZoneLabeller), take
+    // their colours from `colors` in the order of their first cells, and
+    // every non-border cell gets its zone's colour and is marked filled,
+    // written once. Cells, colours and the answer are those of the
+    // find-and-fill loop (FindUnfilledCell, FillZone) with the same colours.
+    // The stored count is not changed. Throws std::logic_error when a cell is
+    // already filled (the loop's fills could then step diagonally between
+    // filled cells, which labelling does not follow) and std::overflow_error
+    // for more zones than a count can hold; reports counting progress and
+    // may throw WorkCancelled (the cells painted until then stay painted).
+    std::int32_t PaintZones(Kelsa::ZoneColorSource& colors);
+
+    // After PaintZones, until a border changes or the grid is resized: the
+    // zone of a cell (1 to the count, 0 for a border cell or a position
+    // outside the grid) and the number of cells of a zone (0 for a number
+    // that is no zone). Without labels both answer 0.
+    bool HasZoneLabels() const { return labelled; }
+    std::uint32_t GetZoneAt(std::int32_t x, std::int32_t y) const;
+    std::uint64_t GetZoneArea(std::uint32_t zone) const;
+    // Bytes the kept labels take.
+    std::size_t GetZoneLabelBytes() const { return labeller.GetMemoryBytes(); }
+
     // Read access for the count tool's export and the tests: the cells of the
     // grid, row-major, and the processed image made by the last Render (null
     // before it).
@@ -112,6 +140,14 @@ private:
     // The fill's stack, kept from one zone to the next while zones are
     // counted and released when no unfilled cell is left.
     ZoneFill zoneFill;
+    bool anyFilled = false;
+    // The zones found by the last PaintZones, as runs of cells per row;
+    // `labelled` is false once they no longer describe the grid.
+    ZoneLabeller labeller;
+    bool labelled = false;
+
+    // Forgets the zone labels (a border changed or the grid was resized).
+    void DropZoneLabels();
 };
 
 }  // namespace Orvo::Tessel

@@ -1,4 +1,5 @@
-// Orvo::Tessel::MapZoneCounter: the counting loop over the map's interface.
+// Orvo::Tessel::MapZoneCounter: the counting loop over the map's interface,
+// or the one labelling pass of the program's own map.
 #include "map/MapZoneCounter.h"
 
 #include <string>
@@ -7,6 +8,7 @@
 #include "error/Handlers.h"
 #include "error/MessageBox.h"
 #include "error/TextConversion.h"
+#include "map/Map.h"
 #include "map/MapTexts.h"
 
 namespace Orvo::Tessel {
@@ -29,17 +31,22 @@ std::int32_t MapZoneCounter::CountZones() {
         Kelsa::ZoneColorSource& source = colors != nullptr ? *colors : timeSeededColors;
         source.Begin();
         std::int32_t count = 0;
-        std::int32_t x = 0;
-        std::int32_t y = 0;
-        while (map->FindUnfilledCell(x, y)) {
-            // A fill that fails leaves the rest of its zone unfilled, and
-            // one that leaves its seed unfilled would be offered the same
-            // seed for ever: counting stops at either.
-            if (!map->FillZone(x, y, source.NextColor()) || !map->IsFilled(x, y)) {
-                stopped = true;
-                break;
+        auto* own = dynamic_cast<Map*>(map);
+        if (own != nullptr && !own->HasFilledCell()) {
+            count = own->PaintZones(source);
+        } else {
+            std::int32_t x = 0;
+            std::int32_t y = 0;
+            while (map->FindUnfilledCell(x, y)) {
+                // A fill that fails leaves the rest of its zone unfilled, and
+                // one that leaves its seed unfilled would be offered the same
+                // seed for ever: counting stops at either.
+                if (!map->FillZone(x, y, source.NextColor()) || !map->IsFilled(x, y)) {
+                    stopped = true;
+                    break;
+                }
+                ++count;
             }
-            ++count;
         }
         map->SetZoneCount(count);
         if (!map->GetZoneCount(stored)) {

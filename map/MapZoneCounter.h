@@ -23,6 +23,10 @@ public:
     // of their first cells. The count is stored in the map and read back as
     // the answer.
     //
+    // On the program's own Map with no cell filled yet, the zones are
+    // labelled in one pass instead and every cell is painted once
+    // (Map::PaintZones); counts, cells and colours are the same.
+    //
     // A fill that answers false, or leaves its seed unfilled, stops the count
     // there: the zones completed until then are stored and answered, after an
     // error box saying so. Answers 0 after any other failure. Either way the

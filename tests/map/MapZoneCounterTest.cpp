@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <functional>
 #include <map>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "error/TextConversion.h"
@@ -309,6 +311,196 @@ TEST(MapZoneCounterTest, AnUnreadableCountShowsItsBoxAndAnswersZero) {
     EXPECT_EQ(presenter.boxes, (std::vector<RecordedBox>{{u"Harita bölge sayısı alınamadı!",
                                                           ProcessCaption, ErrorBoxFlags}}));
     EXPECT_FALSE(counter.IsCountComplete());
+}
+
+// The program's map seen through another MapInterface: the counter then
+// runs its find-and-fill loop on the map's cells.
+class ForwardingMap final : public MapInterface {
+public:
+    explicit ForwardingMap(Map& inner) : inner(inner) {}
+    void Resize(std::int32_t w, std::int32_t h) override { inner.Resize(w, h); }
+    void GetSize(std::int32_t& w, std::int32_t& h) const override { inner.GetSize(w, h); }
+    void SetBorder(std::int32_t x, std::int32_t y) override { inner.SetBorder(x, y); }
+    void ClearBorder(std::int32_t x, std::int32_t y) override { inner.ClearBorder(x, y); }
+    bool IsBorder(std::int32_t x, std::int32_t y) const override { return inner.IsBorder(x, y); }
+    void Render() override { inner.Render(); }
+    bool IsInside(std::int32_t x, std::int32_t y) const override { return inner.IsInside(x, y); }
+    bool IsFilled(std::int32_t x, std::int32_t y) const override { return inner.IsFilled(x, y); }
+    bool SetFilled(std::int32_t x, std::int32_t y) override { return inner.SetFilled(x, y); }
+    bool SetColor(std::int32_t x, std::int32_t y, const Color& color) override {
+        return inner.SetColor(x, y, color);
+    }
+    bool IsDiagonalBlocked(std::int32_t x1, std::int32_t y1, std::int32_t x2,
+                           std::int32_t y2) const override {
+        return inner.IsDiagonalBlocked(x1, y1, x2, y2);
+    }
+    bool FillZone(std::int32_t x, std::int32_t y, Color color) override {
+        return inner.FillZone(x, y, color);
+    }
+    bool FindUnfilledCell(std::int32_t& x, std::int32_t& y) override {
+        return inner.FindUnfilledCell(x, y);
+    }
+    bool GetZoneCount(std::int32_t& count) const override { return inner.GetZoneCount(count); }
+    bool SetZoneCount(std::int32_t count) override { return inner.SetZoneCount(count); }
+
+private:
+    Map& inner;
+};
+
+// Counts two maps of one image with the same colours: one directly (one
+// labelling pass, unless `prepare` filled a cell) and one through
+// ForwardingMap (the find-and-fill loop). Answers, stored counts and every
+// cell must be equal. Answers the number of zones.
+std::int32_t ExpectTheLoopsResult(Image& image,
+                                  const std::function<void(Map&)>& prepare = nullptr) {
+    MemorySurface view;
+    Map labelled(&image, &view);
+    Map looped(&image, &view);
+    if (prepare) {
+        prepare(labelled);
+        prepare(looped);
+    }
+    const bool labelling = !labelled.HasFilledCell();
+    RandomZoneColors labelledColors(FixedSeed);
+    RandomZoneColors loopedColors(FixedSeed);
+    MapZoneCounter direct(&labelled);
+    direct.SetColorSource(&labelledColors);
+    ForwardingMap forwarding(looped);
+    MapZoneCounter loop(&forwarding);
+    loop.SetColorSource(&loopedColors);
+
+    const std::int32_t zones = loop.CountZones();
+    EXPECT_EQ(direct.CountZones(), zones);
+    EXPECT_TRUE(direct.IsCountComplete());
+    EXPECT_TRUE(loop.IsCountComplete());
+    EXPECT_EQ(labelled.HasZoneLabels(), labelling);
+    EXPECT_FALSE(looped.HasZoneLabels());
+    std::int32_t storedLabelled = -1;
+    std::int32_t storedLooped = -2;
+    labelled.GetZoneCount(storedLabelled);
+    looped.GetZoneCount(storedLooped);
+    EXPECT_EQ(storedLabelled, storedLooped);
+
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    labelled.GetSize(width, height);
+    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const MapCell& a = labelled.GetCells()[i];
+        const MapCell& b = looped.GetCells()[i];
+        if (a.x != b.x || a.y != b.y || a.border != b.border || a.filled != b.filled ||
+            a.color != b.color) {
+            if (differing++ < 5) {
+                ADD_FAILURE() << "cell " << b.x << "," << b.y << " differs";
+            }
+        }
+    }
+    EXPECT_EQ(differing, 0u);
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    EXPECT_FALSE(labelled.FindUnfilledCell(x, y));
+    return zones;
+}
+
+// The one labelling pass paints the cells exactly as the find-and-fill loop
+// does, on random maps of every shape (one-pixel diagonal walls among them,
+// which the loop's fill must not cross), on the sample maps, and on maps
+// whose borders were edited before the count. A map with a filled cell is
+// counted by the loop.
+TEST(MapZoneCounterTest, LabellingPaintsTheCellsAsTheFillLoopDoes) {
+    RecordingPresenter presenter;
+    std::mt19937 random(31);
+    std::int64_t zonesSeen = 0;
+    for (int round = 0; round < 240; ++round) {
+        const std::int32_t width = 1 + static_cast<std::int32_t>(random() % 60);
+        const std::int32_t height = 1 + static_cast<std::int32_t>(random() % 40);
+        const Picture picture =
+            HalvoraTest::RandomPicture(random, static_cast<RandomShape>(round % 4), width, height);
+        SCOPED_TRACE(testing::Message() << "round " << round << ": " << width << " x " << height);
+        auto image = picture.MakeImage();
+        zonesSeen += ExpectTheLoopsResult(*image);
+        const std::int32_t x = static_cast<std::int32_t>(random() % width);
+        const std::int32_t y = static_cast<std::int32_t>(random() % height);
+        switch (round % 3) {
+            case 0:
+                ExpectTheLoopsResult(*image, [&](Map& map) { map.ClearBorder(x, y); });
+                break;
+            case 1:
+                ExpectTheLoopsResult(*image, [&](Map& map) { map.SetBorder(x, y); });
+                break;
+            default:
+                ExpectTheLoopsResult(*image, [&](Map& map) {
+                    map.FillZone(x, y, Color{1, 2, 3, 4});
+                    map.SetFilled(width - 1 - x, height - 1 - y);
+                });
+                break;
+        }
+    }
+    EXPECT_GT(zonesSeen, 3000);
+
+    // Diagonal walls both ways, one pixel wide, every other one with a gap.
+    for (std::int32_t size : {5, 16, 33}) {
+        Picture picture = HalvoraTest::Draw(std::vector<std::string>(size, std::string(size, '.')));
+        for (std::int32_t i = 0; i < size; ++i) {
+            for (std::int32_t line = -size; line < size; line += 4) {
+                if (line + i >= 0 && line + i < size && !(line % 8 == 0 && i == size / 2)) {
+                    picture.At(line + i, i) = HalvoraTest::Black;
+                }
+                const std::int32_t back = size - 1 - i + line + 2;
+                if (back >= 0 && back < size && i % 5 != 0) {
+                    picture.At(back, i) = HalvoraTest::Black;
+                }
+            }
+        }
+        SCOPED_TRACE(testing::Message() << "diagonal walls " << size);
+        auto image = picture.MakeImage();
+        EXPECT_GT(ExpectTheLoopsResult(*image), 1);
+    }
+
+    for (const char* sample : {"harita_12_bolge.png", "harita_capraz_sinirlar.bmp",
+                               "harita_halkalar.gif", "harita_buyuk_3840x2160.png"}) {
+        SCOPED_TRACE(sample);
+        Image image(Orvo::Error::FromUtf8(std::string(HALVORA_SAMPLES_DIR "/") + sample),
+                    u"Harita Dosyası");
+        ASSERT_GT(image.GetWidth(), 0);
+        EXPECT_GT(ExpectTheLoopsResult(image), 1);
+    }
+    EXPECT_TRUE(presenter.boxes.empty());
+}
+
+// After a count the map answers the zone of every cell and the area of every
+// zone without a search; a changed border drops the answers.
+TEST(MapZoneCounterTest, TheMapAnswersZonesAndAreasAfterACount) {
+    std::mt19937 random(5);
+    for (int round = 0; round < 40; ++round) {
+        const Picture picture =
+            HalvoraTest::RandomPicture(random, static_cast<RandomShape>(round % 4), 31, 17);
+        std::vector<std::int32_t> labels;
+        const std::int32_t zones = HalvoraTest::LabelZones(picture, labels);
+        CountedMap counted(picture);
+        ASSERT_EQ(counted.counter.CountZones(), zones);
+        ASSERT_TRUE(counted.map.HasZoneLabels());
+        std::vector<std::uint64_t> areas(static_cast<std::size_t>(zones) + 1, 0);
+        for (std::int32_t y = 0; y < 17; ++y) {
+            for (std::int32_t x = 0; x < 31; ++x) {
+                const std::int32_t label = labels[static_cast<std::size_t>(y) * 31 + x];
+                ASSERT_EQ(counted.map.GetZoneAt(x, y), static_cast<std::uint32_t>(label + 1));
+                ++areas[static_cast<std::size_t>(label + 1)];
+            }
+        }
+        for (std::int32_t zone = 1; zone <= zones; ++zone) {
+            ASSERT_EQ(counted.map.GetZoneArea(static_cast<std::uint32_t>(zone)), areas[zone]);
+        }
+        EXPECT_GT(counted.map.GetZoneLabelBytes(), 0u);
+    }
+    CountedMap counted(HalvoraTest::Draw({"..#..", "..#.."}));
+    ASSERT_EQ(counted.counter.CountZones(), 2);
+    EXPECT_EQ(counted.map.GetZoneAt(4, 1), 2u);
+    counted.map.SetBorder(0, 0);
+    EXPECT_FALSE(counted.map.HasZoneLabels());
+    EXPECT_EQ(counted.map.GetZoneAt(4, 1), 0u);
+    EXPECT_EQ(counted.map.GetZoneArea(2), 0u);
 }
 
 // On random maps the count equals a plain 4-connected labelling of the
