@@ -157,8 +157,9 @@ TEST(MapZoneCounterTest, WithoutASourceTheColoursAreSeededWithTheTime) {
     }
 }
 
-// The program's colours for a fixed seed stay what they were: the first
-// colours for two seeds, and the same colours again at every Begin.
+// The program's colours for a fixed seed stay what they were (the first
+// colours for two seeds), come again at every Begin, and do not depend on
+// another source drawing in between.
 TEST(MapZoneCounterTest, TheProgramsColoursForAFixedSeedAreUnchanged) {
     const struct {
         unsigned int seed;
@@ -175,6 +176,15 @@ TEST(MapZoneCounterTest, TheProgramsColoursForAFixedSeedAreUnchanged) {
                 EXPECT_EQ(source.NextColor(), expected) << "seed " << c.seed;
             }
         }
+    }
+    // Two sources draw apart: taking turns, each gives its own sequence.
+    RandomZoneColors first(cases[0].seed);
+    RandomZoneColors second(cases[1].seed);
+    first.Begin();
+    second.Begin();
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(first.NextColor(), cases[0].colors[i]);
+        EXPECT_EQ(second.NextColor(), cases[1].colors[i]);
     }
 }
 
