@@ -11,12 +11,18 @@
 #include "map/Map.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "error/Exception.h"
 #include "error/Handlers.h"
@@ -85,6 +91,87 @@ bool HasZeroByte(std::uint64_t v) {
     return ((v - 0x0101010101010101ull) & ~v & 0x8080808080808080ull) != 0;
 }
 
+// Cells are written whole. On a little-endian machine with the usual layout
+// a cell is put together in two 64-bit words and stored at once, instead of
+// field by field (eight stores per cell kept the construction waiting on its
+// stores):
+//
+//   bytes 0-3 x, 4-7 y, 8 border, 9 filled, 10-13 red, green, blue, alpha,
+//   14-15 padding (0)
+//
+// A grid far larger than the caches is written with streaming stores, which
+// do not first read the memory they overwrite: the construction and the
+// painting of the zones each write every cell they touch whole, so reading
+// it first would only double the traffic.
+constexpr bool PackedCells = std::endian::native == std::endian::little && sizeof(MapCell) == 16 &&
+                             offsetof(MapCell, x) == 0 && offsetof(MapCell, y) == 4 &&
+                             offsetof(MapCell, border) == 8 && offsetof(MapCell, filled) == 9 &&
+                             offsetof(MapCell, color) == 10;
+constexpr std::size_t StreamingBytes = std::size_t{32} << 20;
+
+class CellWriter {
+public:
+    CellWriter(MapCell* cells, std::size_t count)
+        : stream(count * sizeof(MapCell) >= StreamingBytes &&
+                 reinterpret_cast<std::uintptr_t>(cells) % 16 == 0) {}
+    ~CellWriter() {
+#ifdef __SSE2__
+        if (stream) {
+            _mm_sfence();
+        }
+#endif
+    }
+    CellWriter(const CellWriter&) = delete;
+    CellWriter& operator=(const CellWriter&) = delete;
+
+    // The word of a cell's position, and that of its flags and colour.
+    static std::uint64_t Position(std::int32_t x, std::int32_t y) {
+        return std::uint64_t{static_cast<std::uint32_t>(y)} << 32 | static_cast<std::uint32_t>(x);
+    }
+    static std::uint64_t Rest(bool border, bool filled, Graphics::Color color) {
+        return std::uint64_t{border} | std::uint64_t{filled} << 8 | std::uint64_t{color.red} << 16 |
+               std::uint64_t{color.green} << 24 | std::uint64_t{color.blue} << 32 |
+               std::uint64_t{color.alpha} << 40;
+    }
+
+    void Write(MapCell* cell, std::int32_t x, std::int32_t y, bool border, bool filled,
+               Graphics::Color color) const {
+        if constexpr (PackedCells) {
+            Store(cell, Position(x, y), Rest(border, filled, color));
+        } else {
+            *cell = MapCell{x, y, border, filled, color};
+        }
+    }
+
+private:
+    void Store(MapCell* cell, std::uint64_t position, std::uint64_t rest) const {
+#ifdef __SSE2__
+        if (stream) {
+            _mm_stream_si128(
+                reinterpret_cast<__m128i*>(cell),
+                _mm_set_epi64x(static_cast<long long>(rest), static_cast<long long>(position)));
+            return;
+        }
+#endif
+        const std::uint64_t words[2] = {position, rest};
+        std::memcpy(static_cast<void*>(cell), words, sizeof words);
+    }
+
+    bool stream;
+};
+
+// The cells and state bytes of one row from its pixels (blue, green, red,
+// alpha each): the cell of column x gets x, y, its blackness and the pixel's
+// colour, unfilled.
+void BuildRow(const CellWriter& writer, const std::uint8_t* pixel, std::int32_t y,
+              std::int32_t width, MapCell* cell, std::uint8_t* state) {
+    for (std::int32_t x = 0; x < width; ++x, pixel += 4) {
+        const bool border = (pixel[0] | pixel[1] | pixel[2]) == 0;
+        writer.Write(cell + x, x, y, border, false, {pixel[2], pixel[1], pixel[0], pixel[3]});
+        state[x] = border ? BorderFlag : 0;
+    }
+}
+
 }  // namespace
 
 Map::Map(Graphics::Image* image, Kelsa::DrawingSurface* view) : image(image), view(view) {
@@ -108,6 +195,7 @@ Map::Map(Graphics::Image* image, Kelsa::DrawingSurface* view) : image(image), vi
         // Rows from the top, each from the left: the cells' storage order,
         // which is also the order of the image's pixels. Each pixel is read
         // as GetPixel reads it: stored blue, green, red, alpha.
+        const CellWriter writer(cells, count);
         MapCell* cell = cells;
         std::uint8_t* state = states;
         for (std::int32_t y = 0; y < height; ++y) {
@@ -116,11 +204,10 @@ Map::Map(Graphics::Image* image, Kelsa::DrawingSurface* view) : image(image), vi
                                   static_cast<std::uint64_t>(height));
                 Error::ThrowIfWorkCancelled();
             }
-            for (std::int32_t x = 0; x < width; ++x, ++cell, ++state, pixel += 4) {
-                const bool border = (pixel[0] | pixel[1] | pixel[2]) == 0;
-                *cell = MapCell{x, y, border, false, {pixel[2], pixel[1], pixel[0], pixel[3]}};
-                *state = border ? BorderFlag : 0;
-            }
+            BuildRow(writer, pixel, y, width, cell, state);
+            pixel += static_cast<std::size_t>(width) * 4;
+            cell += width;
+            state += width;
         }
     } catch (...) {
         ReleaseGrid(count, cells, states);
@@ -359,22 +446,23 @@ std::int32_t Map::PaintZones(Kelsa::ZoneColorSource& colors) {
         zoneColors[zone] = colors.NextColor();
     }
     anyFilled = zones != 0;
+    // Every cell of a run is written whole (position, not border, filled,
+    // the zone's colour), so its old contents are never read.
+    const CellWriter writer(cells, CellCount());
     for (std::int32_t y = 0; y < height; ++y) {
         if (y % RowsPerReport == 0) {
             Error::ThrowIfWorkCancelled();
         }
-        const std::size_t rowStart = static_cast<std::size_t>(y) * width;
+        MapCell* const rowCells = cells + static_cast<std::size_t>(y) * width;
+        std::uint8_t* const rowStates = states + static_cast<std::size_t>(y) * width;
         for (const ZoneLabeller::Run* run = labeller.RowBegin(y); run != labeller.RowEnd(y);
              ++run) {
             const Graphics::Color color = zoneColors[run->zone];
-            MapCell* cell = cells + rowStart + run->start;
-            MapCell* const end = cells + rowStart + run->end;
-            for (; cell != end; ++cell) {
-                cell->color = color;
-                cell->filled = true;
+            for (std::uint32_t x = run->start; x < run->end; ++x) {
+                writer.Write(rowCells + x, static_cast<std::int32_t>(x), y, false, true, color);
+                // Open cells have the state 0.
+                rowStates[x] = FilledFlag;
             }
-            // Open cells have the state 0.
-            std::memset(states + rowStart + run->start, FilledFlag, run->end - run->start);
         }
     }
     // No unfilled cell is left for the search or the fill.
