@@ -1,5 +1,9 @@
 // Zone maps: building the map from an in-memory image and counting its zones,
-// and rendering a counted map into a 1280 x 720 surface.
+// labelling the image's pixels alone, and rendering a counted map into a
+// 1280 x 720 surface.
+//
+// With OpenCV installed (scripts/install-deps --bench) the program also times
+// OpenCV's labelling of the same pixels.
 //
 // Two ways to run it:
 //   zone_bench [Google Benchmark options]   warm figures: repeated calls in one
@@ -22,11 +26,17 @@
 #include <string>
 #include <vector>
 
+#ifdef HALVORA_BENCH_OPENCV
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#endif
+
 #include "bench/ZoneMapGenerator.h"
 #include "graphics/Image.h"
 #include "map/Map.h"
 #include "map/MapZoneCounter.h"
 #include "map/MemorySurface.h"
+#include "map/ZoneLabeller.h"
 
 namespace {
 
@@ -36,6 +46,7 @@ using Orvo::Graphics::Image;
 using Orvo::Tessel::Map;
 using Orvo::Tessel::MapZoneCounter;
 using Orvo::Tessel::MemorySurface;
+using Orvo::Tessel::ZoneLabeller;
 
 struct MapRecipe {
     const char* name;
@@ -86,17 +97,50 @@ void BuildAndCount(benchmark::State& state, const MapRecipe& recipe) {
     Image& image = CachedImage(recipe);
     std::int32_t zones = 0;
     std::size_t stackPeak = 0;
+    std::size_t labelBytes = 0;
     for (auto _ : state) {
         Map map(&image, nullptr);
         MapZoneCounter counter(&map);
         zones = counter.CountZones();
         stackPeak = map.GetFillStackPeakBytes();
+        labelBytes = map.GetZoneLabelBytes();
         benchmark::DoNotOptimize(zones);
     }
     SetPerPixel(state, Pixels(recipe));
     state.counters["zones"] = zones;
     state.counters["stack_bytes"] = static_cast<double>(stackPeak);
+    state.counters["label_bytes_per_px"] = static_cast<double>(labelBytes) / Pixels(recipe);
 }
+
+#ifdef HALVORA_BENCH_OPENCV
+// The peer: OpenCV's connectedComponents (4-connected, 32-bit labels, one
+// thread) on the same pixels. It labels an 8-bit mask, so the mask of the
+// non-black pixels is made first; `withMask` times that step too, otherwise
+// only the labelling is timed. The labels' matrix is kept between calls.
+void OpenCvLabel(benchmark::State& state, const MapRecipe& recipe, bool withMask) {
+    Image& image = CachedImage(recipe);
+    cv::setNumThreads(1);
+    const cv::Mat pixels(image.GetHeight(), image.GetWidth(), CV_8UC4,
+                         const_cast<std::uint8_t*>(image.GetBits()));
+    cv::Mat mask;
+    cv::Mat labels;
+    auto makeMask = [&] {
+        cv::inRange(pixels, cv::Scalar(0, 0, 0, 0), cv::Scalar(0, 0, 0, 255), mask);
+        cv::bitwise_not(mask, mask);
+    };
+    makeMask();
+    int zones = 0;
+    for (auto _ : state) {
+        if (withMask) {
+            makeMask();
+        }
+        zones = cv::connectedComponents(mask, labels, 4, CV_32S) - 1;
+        benchmark::DoNotOptimize(labels.data);
+    }
+    SetPerPixel(state, Pixels(recipe));
+    state.counters["zones"] = zones;
+}
+#endif
 
 void Build(benchmark::State& state, const MapRecipe& recipe) {
     Image& image = CachedImage(recipe);
@@ -105,6 +149,29 @@ void Build(benchmark::State& state, const MapRecipe& recipe) {
         benchmark::DoNotOptimize(map.GetCells());
     }
     SetPerPixel(state, Pixels(recipe));
+}
+
+// The labeller alone on the image's pixels, its result's memory kept from
+// one call to the next; with `write`, the labels of every pixel are also
+// written out (4 bytes per pixel, into a buffer kept between calls).
+void Label(benchmark::State& state, const MapRecipe& recipe, bool write) {
+    Image& image = CachedImage(recipe);
+    ZoneLabeller labeller;
+    std::vector<std::uint32_t> labels(write ? static_cast<std::size_t>(Pixels(recipe)) : 0);
+    std::uint32_t zones = 0;
+    for (auto _ : state) {
+        zones = labeller.LabelPixels(image.GetBits(), image.GetWidth(), image.GetHeight(),
+                                     static_cast<std::size_t>(image.GetWidth()) * 4);
+        if (write) {
+            labeller.WriteLabels(labels.data(), static_cast<std::size_t>(image.GetWidth()));
+            benchmark::DoNotOptimize(labels.data());
+        }
+        benchmark::DoNotOptimize(zones);
+    }
+    SetPerPixel(state, Pixels(recipe));
+    state.counters["zones"] = zones;
+    state.counters["result_bytes_per_px"] =
+        static_cast<double>(labeller.GetMemoryBytes()) / Pixels(recipe);
 }
 
 void Render(benchmark::State& state, const MapRecipe& recipe) {
@@ -219,6 +286,29 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMillisecond)
             ->MinTime(1.0);
     }
+    for (const MapRecipe& recipe : Maps) {
+        for (bool write : {false, true}) {
+            benchmark::RegisterBenchmark(
+                (std::string(write ? "LabelAndWrite/" : "Label/") + recipe.name).c_str(),
+                [&recipe, write](benchmark::State& state) { Label(state, recipe, write); })
+                ->Unit(benchmark::kMillisecond)
+                ->MinTime(1.0);
+        }
+    }
+#ifdef HALVORA_BENCH_OPENCV
+    for (const MapRecipe& recipe : Maps) {
+        for (bool withMask : {false, true}) {
+            benchmark::RegisterBenchmark(
+                (std::string(withMask ? "OpenCvMaskAndLabel/" : "OpenCvLabel/") + recipe.name)
+                    .c_str(),
+                [&recipe, withMask](benchmark::State& state) {
+                    OpenCvLabel(state, recipe, withMask);
+                })
+                ->Unit(benchmark::kMillisecond)
+                ->MinTime(1.0);
+        }
+    }
+#endif
     benchmark::RegisterBenchmark((std::string("Build/") + Maps[0].name).c_str(),
                                  [](benchmark::State& state) { Build(state, Maps[0]); })
         ->Unit(benchmark::kMillisecond)
