@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <bit>
 
+#include "map/LargeBuffer.h"
+
 namespace Orvo::Tessel {
 
 namespace {
@@ -117,13 +119,20 @@ std::uint32_t ZoneLabeller::LabelPixels(const std::uint8_t* pixels, std::int32_t
     });
 }
 
+void ZoneLabeller::GrowRuns() {
+    const std::size_t bytes = std::max<std::size_t>(2 * runBytes, 4096 * sizeof(Run));
+    runs = static_cast<Run*>(runs == nullptr ? LargeBuffer::Allocate(bytes)
+                                             : LargeBuffer::Reallocate(runs, runBytes, bytes));
+    runBytes = bytes;
+}
+
 // A run whose parent is itself is the root of its tree, so the first run of
 // a new zone; any other run's parent comes before it and already has its
 // zone.
 void ZoneLabeller::NumberZones() {
     areas.assign(1, 0);
     std::uint32_t zones = 0;
-    const auto count = static_cast<std::uint32_t>(runs.size());
+    const auto count = static_cast<std::uint32_t>(runCount);
     for (std::uint32_t i = 0; i < count; ++i) {
         Run& run = runs[i];
         if (run.zone == i) {
@@ -172,7 +181,7 @@ void ZoneLabeller::WriteLabels(std::uint32_t* labels, std::size_t rowLength) con
 }
 
 std::size_t ZoneLabeller::GetMemoryBytes() const {
-    return runs.capacity() * sizeof(Run) + rowStarts.capacity() * sizeof(std::size_t) +
+    return runCount * sizeof(Run) + rowStarts.capacity() * sizeof(std::size_t) +
            areas.capacity() * sizeof(std::uint64_t);
 }
 
@@ -180,7 +189,10 @@ void ZoneLabeller::Clear() {
     width = 0;
     height = 0;
     zoneCount = 0;
-    std::vector<Run>().swap(runs);
+    LargeBuffer::Free(runs, runBytes);
+    runs = nullptr;
+    runCount = 0;
+    runBytes = 0;
     std::vector<std::size_t>().swap(rowStarts);
     std::vector<std::uint64_t>().swap(areas);
 }

@@ -45,6 +45,11 @@ namespace Orvo::Tessel {
 
 class ZoneLabeller {
 public:
+    ZoneLabeller() = default;
+    ZoneLabeller(const ZoneLabeller&) = delete;
+    ZoneLabeller& operator=(const ZoneLabeller&) = delete;
+    ~ZoneLabeller() { Clear(); }
+
     // A run of open cells of one row: columns [start, end), all in `zone`.
     struct Run {
         std::uint32_t start;
@@ -77,13 +82,14 @@ public:
     // The number of cells of zone 1..N; 0 for any other number.
     std::uint64_t GetZoneArea(std::uint32_t zone) const;
     // The runs of row y, left to right ([first, last)).
-    const Run* RowBegin(std::int32_t y) const { return runs.data() + rowStarts[y]; }
-    const Run* RowEnd(std::int32_t y) const { return runs.data() + rowStarts[y + 1]; }
+    const Run* RowBegin(std::int32_t y) const { return runs + rowStarts[y]; }
+    const Run* RowEnd(std::int32_t y) const { return runs + rowStarts[y + 1]; }
     // Writes one label per cell, row-major, rows `rowLength` labels apart (at
     // least the width): the cell's zone, 0 for a border cell.
     void WriteLabels(std::uint32_t* labels, std::size_t rowLength) const;
 
-    // Bytes held for the result (runs, row starts, areas).
+    // Bytes the result takes (runs, row starts, areas); the runs' buffer may
+    // reserve more address space than that, untouched.
     std::size_t GetMemoryBytes() const;
     // Forgets the result and frees its memory (a new labelling reuses the
     // memory of the previous one).
@@ -103,13 +109,19 @@ private:
     }
     // Gives the runs their zones and the zones their areas.
     void NumberZones();
+    // Makes room for more runs, keeping those there are.
+    void GrowRuns();
 
     std::int32_t width = 0;
     std::int32_t height = 0;
     std::uint32_t zoneCount = 0;
     // While labelling, a run's zone field holds its parent in the forest
     // (never a later run); afterwards it holds the run's zone.
-    std::vector<Run> runs;
+    // Runs in one buffer that grows without copying once large
+    // (LargeBuffer::Reallocate): a map of small zones has millions.
+    Run* runs = nullptr;
+    std::size_t runCount = 0;
+    std::size_t runBytes = 0;
     // Row y's runs are runs[rowStarts[y]] to runs[rowStarts[y + 1]] (excluded).
     std::vector<std::size_t> rowStarts;
     // areas[zone], index 0 unused.
@@ -123,7 +135,7 @@ std::uint32_t ZoneLabeller::Label(std::int32_t newWidth, std::int32_t newHeight,
     width = 0;
     height = 0;
     zoneCount = 0;
-    runs.clear();
+    runCount = 0;
     rowStarts.clear();
     areas.clear();
     if (newWidth <= 0 || newHeight <= 0) {
@@ -142,13 +154,16 @@ std::uint32_t ZoneLabeller::Label(std::int32_t newWidth, std::int32_t newHeight,
                               static_cast<std::uint64_t>(height));
             Error::ThrowIfWorkCancelled();
         }
-        const std::size_t aboveEnd = runs.size();
+        const std::size_t aboveEnd = runCount;
         std::size_t touching = above;
         findRuns(y, [&](std::uint32_t start, std::uint32_t end) {
-            if (runs.size() >= MaxRuns) {
+            if (runCount >= MaxRuns) {
                 throw std::bad_alloc();
             }
-            const auto self = static_cast<std::uint32_t>(runs.size());
+            if ((runCount + 1) * sizeof(Run) > runBytes) {
+                GrowRuns();
+            }
+            const auto self = static_cast<std::uint32_t>(runCount);
             std::uint32_t root = self;
             // Runs above that end before this one starts touch neither this
             // run nor any later one of the row.
@@ -166,10 +181,10 @@ std::uint32_t ZoneLabeller::Label(std::int32_t newWidth, std::int32_t newHeight,
                     runs[other].zone = root;
                 }
             }
-            runs.push_back(Run{start, end, root});
+            runs[runCount++] = Run{start, end, root};
         });
         above = aboveEnd;
-        rowStarts.push_back(runs.size());
+        rowStarts.push_back(runCount);
     }
     Error::ReportWork(Error::WorkStage::Counting, static_cast<std::uint64_t>(height),
                       static_cast<std::uint64_t>(height));
