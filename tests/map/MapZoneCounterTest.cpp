@@ -17,6 +17,7 @@
 #include "map/MapZoneCounter.h"
 #include "map/MemorySurface.h"
 #include "map/RandomZoneColors.h"
+#include "support/RecordingMonitor.h"
 #include "support/RecordingPresenter.h"
 #include "tests/map/MapPictures.h"
 
@@ -511,6 +512,25 @@ TEST(MapZoneCounterTest, TheMapAnswersZonesAndAreasAfterACount) {
     EXPECT_FALSE(counted.map.HasZoneLabels());
     EXPECT_EQ(counted.map.GetZoneAt(4, 1), 0u);
     EXPECT_EQ(counted.map.GetZoneArea(2), 0u);
+}
+
+// Counting reports its rows; a cancel leaves CountZones as WorkCancelled,
+// without a box, and the count is not complete.
+TEST(MapZoneCounterTest, ACancelledCountLeavesWithoutABoxAndIsNotComplete) {
+    CountedMap counted(HalvoraTest::Draw(std::vector<std::string>(300, "..#..")));
+    RecordingPresenter presenter;
+    HalvoraTest::RecordingMonitor monitor;
+    monitor.cancelStage = Orvo::Error::WorkStage::Counting;
+    monitor.cancelAt = 100;
+    Orvo::Error::ScopedWorkMonitor scope(&monitor);
+    EXPECT_THROW(counted.counter.CountZones(), Orvo::Error::WorkCancelled);
+    EXPECT_FALSE(counted.counter.IsCountComplete());
+    EXPECT_TRUE(presenter.boxes.empty());
+    const auto reports = monitor.Of(Orvo::Error::WorkStage::Counting);
+    ASSERT_GE(reports.size(), 2u);
+    EXPECT_EQ(reports.back().total, 300u);
+    EXPECT_GE(reports.back().done, 100u);
+    EXPECT_LT(reports.back().done, 300u);
 }
 
 // On random maps the count equals a plain 4-connected labelling of the
