@@ -264,12 +264,13 @@ int RunCold(const std::string& name) {
     const double nanoseconds = std::chrono::duration<double, std::nano>(end - start).count();
     std::printf(
         "%-18s cold %s: %6.2f ns/pixel processor time (of it %5.2f in the kernel; "
-        "%6.2f wall), %6.1f ms, zones %d, peak beyond the %s %.2f bytes/pixel, fill "
-        "stack peak %zu entries (%zu bytes)\n",
+        "%6.2f wall), %6.1f ms, zones %d, peak beyond the %s %.2f bytes/pixel (zone "
+        "labels kept %.2f), fill stack peak %zu entries (%zu bytes)\n",
         recipe->name, render ? "render" : "build+count", cpuNanoseconds / pixels,
         systemNanoseconds / pixels, nanoseconds / pixels, cpuNanoseconds / 1e6, zones,
         render ? "counted map" : "image", static_cast<double>(peak - before) / pixels,
-        map->GetFillStackPeakEntries(), map->GetFillStackPeakBytes());
+        static_cast<double>(map->GetZoneLabelBytes()) / pixels, map->GetFillStackPeakEntries(),
+        map->GetFillStackPeakBytes());
     return 0;
 }
 
