@@ -24,8 +24,8 @@ class RandomZoneColors final : public Kelsa::ZoneColorSource {
 public:
     // Seeded with the time at every Begin.
     RandomZoneColors() = default;
-    // Seeded with `seed` at every Begin: the same colours every time.
-    explicit RandomZoneColors(unsigned int seed) : seed(seed) {}
+    // Seeded with `fixedSeed` at every Begin: the same colours every time.
+    explicit RandomZoneColors(unsigned int fixedSeed) : seed(fixedSeed) {}
     // The generator's state points into the object.
     RandomZoneColors(const RandomZoneColors&) = delete;
     RandomZoneColors& operator=(const RandomZoneColors&) = delete;
