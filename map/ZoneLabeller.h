@@ -88,7 +88,7 @@ public:
     // least the width): the cell's zone, 0 for a border cell.
     void WriteLabels(std::uint32_t* labels, std::size_t rowLength) const;
 
-    // Bytes the result takes (runs, row starts, areas); the runs' buffer may
+    // Bytes the result takes (runs, row starts, areas); the buffers may
     // reserve more address space than that, untouched.
     std::size_t GetMemoryBytes() const;
     // Forgets the result and frees its memory (a new labelling reuses the
