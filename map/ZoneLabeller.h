@@ -142,16 +142,14 @@ std::uint32_t ZoneLabeller::Label(std::int32_t newWidth, std::int32_t newHeight,
         rowStarts.assign(1, 0);
         return 0;
     }
-    width = newWidth;
-    height = newHeight;
-    rowStarts.reserve(static_cast<std::size_t>(height) + 1);
+    rowStarts.reserve(static_cast<std::size_t>(newHeight) + 1);
     rowStarts.push_back(0);
     constexpr std::size_t MaxRuns = std::numeric_limits<std::uint32_t>::max();
     std::size_t above = 0;  // the first run of the row above
-    for (std::int32_t y = 0; y < height; ++y) {
+    for (std::int32_t y = 0; y < newHeight; ++y) {
         if (y % RowsPerReport == 0) {
             Error::ReportWork(Error::WorkStage::Counting, static_cast<std::uint64_t>(y),
-                              static_cast<std::uint64_t>(height));
+                              static_cast<std::uint64_t>(newHeight));
             Error::ThrowIfWorkCancelled();
         }
         const std::size_t aboveEnd = runCount;
@@ -186,8 +184,12 @@ std::uint32_t ZoneLabeller::Label(std::int32_t newWidth, std::int32_t newHeight,
         above = aboveEnd;
         rowStarts.push_back(runCount);
     }
-    Error::ReportWork(Error::WorkStage::Counting, static_cast<std::uint64_t>(height),
-                      static_cast<std::uint64_t>(height));
+    Error::ReportWork(Error::WorkStage::Counting, static_cast<std::uint64_t>(newHeight),
+                      static_cast<std::uint64_t>(newHeight));
+    // The size is the result's only once every row has its runs: a labelling
+    // that was cancelled or failed part way leaves an empty result.
+    width = newWidth;
+    height = newHeight;
     NumberZones();
     return zoneCount;
 }

@@ -174,8 +174,8 @@ TEST(ZoneLabellerTest, MatchesAPlainLabellingOnRandomMaps) {
 }
 
 // Rows are reported as counting progress every so many rows and at the end;
-// a cancel stops the labelling at the next report with WorkCancelled, and
-// the labeller works again afterwards.
+// a cancel stops the labelling at the next report with WorkCancelled and
+// leaves an empty result, and the labeller works again afterwards.
 TEST(ZoneLabellerTest, ReportsRowsAndStopsWhenCancelled) {
     const std::int32_t height = ZoneLabeller::RowsPerReport * 3 + 5;
     Picture picture = HalvoraTest::Draw(std::vector<std::string>(height, "..#.."));
@@ -202,6 +202,10 @@ TEST(ZoneLabellerTest, ReportsRowsAndStopsWhenCancelled) {
         EXPECT_THROW(labeller.LabelStates(states.data(), 5, height), Orvo::Error::WorkCancelled);
         EXPECT_EQ(monitor.Of(WorkStage::Counting).back().done,
                   static_cast<std::uint64_t>(ZoneLabeller::RowsPerReport));
+        // Nothing of the part done is answered.
+        EXPECT_EQ(labeller.GetZoneCount(), 0u);
+        EXPECT_EQ(labeller.GetZoneAt(0, 0), 0u);
+        EXPECT_EQ(labeller.GetZoneAt(4, height - 1), 0u);
     }
     EXPECT_EQ(labeller.LabelStates(states.data(), 5, height), 2u);
     EXPECT_EQ(labeller.GetZoneArea(2), static_cast<std::uint64_t>(2 * height));
