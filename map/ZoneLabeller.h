@@ -4,10 +4,10 @@
 // A zone is a 4-connected region of open cells (cells that are not border
 // cells). The labeller reads the grid once, row by row, and cuts each row
 // into runs of open cells. A run touches a run of the row above when their
-// columns overlap:
+// columns overlap ('o' open, '#' border):
 //
-//     row y-1:   ..####.....###.....
-//     row y  :   .....#######.......   the run of row y joins both runs above
+//     row y-1:   ##oooo#####ooo#####
+//     row y  :   #####ooooooo#######   the run of row y joins both runs above
 //
 // Every run is a node of a union-find forest; a run that touches runs above
 // joins their trees, and a tree's root is always its smallest run number.
@@ -34,7 +34,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <new>
 #include <vector>
