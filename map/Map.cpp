@@ -4,10 +4,10 @@
 //
 // The per-cell operations of the interface check their coordinates and show
 // their failures (error/Handlers.h). The map's own whole-grid loops (building
-// the cells, the fill's walk, the search for the next seed, the labelling
-// and painting of the zones, the rendering) use the cell array and the images' pixel buffers
-// directly: they only ever touch positions inside the grid, where the checked operations would give
-// the same answers.
+// the cells, the fill's walk, the search for the next seed, the labelling and
+// painting of the zones, the rendering) use the cell array and the images'
+// pixel buffers directly: they only ever touch positions inside the grid,
+// where the checked operations would give the same answers.
 #include "map/Map.h"
 
 #include <algorithm>
