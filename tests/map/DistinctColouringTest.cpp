@@ -75,9 +75,8 @@ TEST(DistinctColouring, StripesGetTwoColoursAndAGridOfCrossingsAtMostFive) {
     EXPECT_EQ(CheckColouring(ZoneAdjacency(stripes.labels.data(), stripes.width, stripes.height,
                                            stripes.zoneCount)),
               2u);
-    // A grid of square zones: four meet at every crossing, all neighbours
-    // (a graph of degeneracy 4, which smallest-last colours with five at
-    // most; four is the least possible).
+    // A grid of square zones: four meet at every crossing, all neighbours.
+    // Four colours is the least possible; smallest-last uses five here.
     std::vector<std::string> rows;
     for (int y = 0; y < 26; ++y) {
         std::string row;

@@ -1,0 +1,206 @@
+// The count's diagnosis and the border threshold: small drawn maps, and a
+// twelve-zone map saved as JPEG whose lines are no longer black.
+#include "map/CountDiagnosis.h"
+
+#include <FreeImage.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "map/BorderRule.h"
+#include "map/ZoneGraphPictures.h"
+
+namespace {
+
+using HalvoraTest::LabelledMap;
+using HalvoraTest::Picture;
+using Orvo::Graphics::Color;
+using Orvo::Tessel::BorderRule;
+using Orvo::Tessel::CountDiagnosis;
+
+// Rows of equal length: '#' black, '.' light, 'd' near-black (20, 25, 30),
+// 'm' at the near-black limit (32, 32, 0), 'g' dark grey above it (40, 40,
+// 40).
+Picture DrawShades(const std::vector<std::string>& rows) {
+    Picture picture = HalvoraTest::Draw(rows);
+    for (std::int32_t y = 0; y < picture.height; ++y) {
+        for (std::int32_t x = 0; x < picture.width; ++x) {
+            switch (rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)]) {
+                case 'd':
+                    picture.At(x, y) = {20, 25, 30, 255};
+                    break;
+                case 'm':
+                    picture.At(x, y) = {32, 32, 0, 255};
+                    break;
+                case 'g':
+                    picture.At(x, y) = {40, 40, 40, 255};
+                    break;
+                default:
+                    break;
+            }
+        }
+    }
+    return picture;
+}
+
+CountDiagnosis Diagnose(const Picture& picture, BorderRule rule, std::uint32_t& zones) {
+    const LabelledMap map = HalvoraTest::LabelPicture(picture, rule);
+    zones = map.zoneCount;
+    const std::vector<std::uint8_t> bits = picture.Bits();
+    return CountDiagnosis::Diagnose(bits.data(), map.labels.data(), map.width, map.height,
+                                    map.zoneCount, rule);
+}
+
+struct DiagnosisCase {
+    const char* name;
+    std::vector<std::string> rows;
+    std::uint8_t threshold;
+    std::uint32_t zones;
+    CountDiagnosis expected;
+};
+
+class DrawnDiagnosis : public testing::TestWithParam<DiagnosisCase> {};
+
+TEST_P(DrawnDiagnosis, CountsWhatACarefulUserChecks) {
+    const DiagnosisCase& drawn = GetParam();
+    std::uint32_t zones = 0;
+    const CountDiagnosis diagnosis = Diagnose(DrawShades(drawn.rows), {drawn.threshold}, zones);
+    EXPECT_EQ(zones, drawn.zones);
+    EXPECT_EQ(diagnosis, drawn.expected);
+}
+
+// Zones in row-major order of their first cells: 1 the top left (with a
+// near-black pixel inside), 2 the right, 3 the 'm' speck, 4 the 'g' speck.
+const std::vector<std::string> Specks = {
+    "...#..",  //
+    ".d.#..",  //
+    "####..",  //
+    "m#g#.#",
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Maps, DrawnDiagnosis,
+    testing::Values(
+        DiagnosisCase{"ExactBlackBorders", Specks, 0, 4, {2, 2, 4, 2, 7, 7.0 / 24}},
+        // With a threshold of 32 the two near-black pixels are borders: the
+        // 'm' speck is gone and the dark grey one stays.
+        DiagnosisCase{"ThresholdTakesNearBlack", Specks, 32, 3, {0, 1, 3, 2, 7, 7.0 / 24}},
+        DiagnosisCase{"ThresholdJustBelowTheLimit", Specks, 31, 4, {1, 2, 4, 2, 7, 7.0 / 24}},
+        DiagnosisCase{"FramedZonesTouchNoEdge",
+                      {"######",  //
+                       "#..#.#",  //
+                       "#..#.#",  //
+                       "######"},
+                      0,
+                      2,
+                      {0, 0, 0, 1, 4, 4.0 / 24}},
+        DiagnosisCase{"NoZone", {"###", "###"}, 0, 0, {0, 0, 0, 0, 0, 0.0}}),
+    [](const testing::TestParamInfo<DiagnosisCase>& info) {
+        return std::string(info.param.name);
+    });
+
+TEST(CountDiagnosis, RefusesLabelsAboveTheZoneCount) {
+    const std::vector<std::uint8_t> pixels(3 * 4, 255);
+    const std::vector<std::uint32_t> labels = {1, 0, 2};
+    EXPECT_THROW(CountDiagnosis::Diagnose(pixels.data(), labels.data(), 3, 1, 1, {}),
+                 std::invalid_argument);
+    EXPECT_THROW(CountDiagnosis::Diagnose(nullptr, labels.data(), 3, 1, 2, {}),
+                 std::invalid_argument);
+}
+
+TEST(BorderRule, TakesRedGreenAndBlueAtMostTheThresholdWhateverTheAlpha) {
+    const BorderRule exact{};
+    const BorderRule tolerant{32};
+    const std::uint8_t black[4] = {0, 0, 0, 0};
+    const std::uint8_t dark[4] = {32, 10, 0, 255};  // blue, green, red, alpha
+    const std::uint8_t darkRed[4] = {0, 0, 33, 255};
+    EXPECT_TRUE(exact.IsBorder(black));
+    EXPECT_FALSE(exact.IsBorder(dark));
+    EXPECT_TRUE(tolerant.IsBorder(dark));
+    EXPECT_FALSE(tolerant.IsBorder(darkRed));
+    EXPECT_TRUE(tolerant.IsBorder(Color{0, 10, 32, 0}));
+    EXPECT_FALSE(tolerant.IsBorder(Color{33, 0, 0, 255}));
+}
+
+// Twelve zones of light colours, four across and three down, divided by
+// one-pixel black lines; the lines end at the picture's edges.
+Picture TwelveZoneMap() {
+    const Color colours[12] = {
+        {250, 220, 180, 255}, {190, 230, 250, 255}, {220, 250, 200, 255}, {250, 200, 230, 255},
+        {240, 240, 190, 255}, {200, 210, 250, 255}, {250, 230, 210, 255}, {210, 250, 240, 255},
+        {235, 205, 250, 255}, {250, 245, 225, 255}, {200, 240, 215, 255}, {245, 215, 200, 255}};
+    Picture picture;
+    picture.width = 203;
+    picture.height = 152;
+    for (std::int32_t y = 0; y < picture.height; ++y) {
+        for (std::int32_t x = 0; x < picture.width; ++x) {
+            const bool line = x % 51 == 50 || y % 51 == 50;
+            picture.colors.push_back(line ? HalvoraTest::Black
+                                          : colours[(y / 51) * 4 + std::min(x / 51, 3)]);
+        }
+    }
+    return picture;
+}
+
+// The picture saved as JPEG at quality 95 by the image library and decoded
+// again, as a user's map saved from a drawing program would come back.
+Picture ThroughJpeg(const Picture& picture) {
+    FIBITMAP* bitmap = FreeImage_Allocate(picture.width, picture.height, 24);
+    EXPECT_NE(bitmap, nullptr);
+    for (std::int32_t y = 0; y < picture.height; ++y) {
+        for (std::int32_t x = 0; x < picture.width; ++x) {
+            const Color& c = picture.At(x, y);
+            RGBQUAD value = {c.blue, c.green, c.red, 0};
+            // The library's rows run from the bottom of the picture.
+            FreeImage_SetPixelColor(bitmap, static_cast<unsigned>(x),
+                                    static_cast<unsigned>(picture.height - 1 - y), &value);
+        }
+    }
+    FIMEMORY* memory = FreeImage_OpenMemory();
+    EXPECT_TRUE(FreeImage_SaveToMemory(FIF_JPEG, bitmap, memory, 95));
+    FreeImage_Unload(bitmap);
+    FreeImage_SeekMemory(memory, 0, SEEK_SET);
+    FIBITMAP* decoded = FreeImage_LoadFromMemory(FIF_JPEG, memory, 0);
+    FreeImage_CloseMemory(memory);
+    EXPECT_NE(decoded, nullptr);
+    Picture result;
+    result.width = picture.width;
+    result.height = picture.height;
+    for (std::int32_t y = 0; y < picture.height; ++y) {
+        for (std::int32_t x = 0; x < picture.width; ++x) {
+            RGBQUAD value{};
+            FreeImage_GetPixelColor(decoded, static_cast<unsigned>(x),
+                                    static_cast<unsigned>(picture.height - 1 - y), &value);
+            result.colors.push_back({value.rgbRed, value.rgbGreen, value.rgbBlue, 255});
+        }
+    }
+    FreeImage_Unload(decoded);
+    return result;
+}
+
+TEST(CountDiagnosis, AJpegMapShowsNearBlackPixelsAndCountsRightWithAThreshold) {
+    const Picture original = TwelveZoneMap();
+    std::uint32_t zones = 0;
+    const CountDiagnosis clean = Diagnose(original, {}, zones);
+    ASSERT_EQ(zones, 12u);
+    EXPECT_EQ(clean.nearBlackPixels, 0u);
+
+    const Picture jpeg = ThroughJpeg(original);
+    const CountDiagnosis exact = Diagnose(jpeg, {}, zones);
+    // The lines' pixels are dark but mostly not black: the zones run into
+    // each other, and the diagnosis sees the dark pixels.
+    EXPECT_LT(zones, 12u);
+    EXPECT_GT(exact.nearBlackPixels, 100u);
+    EXPECT_GT(exact.largestZoneShare, 0.9);
+
+    const CountDiagnosis tolerant = Diagnose(jpeg, {CountDiagnosis::NearBlackLimit}, zones);
+    EXPECT_EQ(zones, 12u);
+    EXPECT_EQ(tolerant.nearBlackPixels, 0u);
+    EXPECT_EQ(tolerant.edgeZones, 10u);  // all but the two in the middle
+    EXPECT_EQ(tolerant.oneCellZones, 0u);
+}
+
+}  // namespace
