@@ -45,8 +45,8 @@ struct CountDiagnosis {
     // zoneCount; std::bad_alloc; Error::WorkCancelled when the calling
     // thread's work is cancelled.
     static CountDiagnosis Diagnose(const std::uint8_t* pixels, const std::uint32_t* labels,
-                                   std::int32_t width, std::int32_t height,
-                                   std::uint32_t zoneCount, BorderRule rule);
+                                   std::int32_t width, std::int32_t height, std::uint32_t zoneCount,
+                                   BorderRule rule);
 
     friend bool operator==(const CountDiagnosis&, const CountDiagnosis&) = default;
 };

@@ -97,20 +97,20 @@ bool LabelImageWriter::Write(const std::uint32_t* labels, std::int32_t width, st
     const std::uint16_t offsetType = big ? Long8 : Long;
 
     std::vector<Entry> entries = {
-        {256, Long, {w}},                  // image width
-        {257, Long, {h}},                  // image length
-        {258, Short, {32}},                // bits per sample
-        {259, Short, {1}},                 // compression: none
-        {262, Short, {1}},                 // photometric: black is zero
-        {273, offsetType, {}},             // strip offsets (below)
-        {277, Short, {1}},                 // samples per pixel
-        {278, Long, {rowsPerStrip}},       // rows per strip
-        {279, offsetType, {}},             // strip byte counts (below)
-        {282, Rational, {1, 1}},           // x resolution
-        {283, Rational, {1, 1}},           // y resolution
-        {284, Short, {1}},                 // planar configuration: chunky
-        {296, Short, {1}},                 // resolution unit: none
-        {339, Short, {1}},                 // sample format: unsigned integer
+        {256, Long, {w}},             // image width
+        {257, Long, {h}},             // image length
+        {258, Short, {32}},           // bits per sample
+        {259, Short, {1}},            // compression: none
+        {262, Short, {1}},            // photometric: black is zero
+        {273, offsetType, {}},        // strip offsets (below)
+        {277, Short, {1}},            // samples per pixel
+        {278, Long, {rowsPerStrip}},  // rows per strip
+        {279, offsetType, {}},        // strip byte counts (below)
+        {282, Rational, {1, 1}},      // x resolution
+        {283, Rational, {1, 1}},      // y resolution
+        {284, Short, {1}},            // planar configuration: chunky
+        {296, Short, {1}},            // resolution unit: none
+        {339, Short, {1}},            // sample format: unsigned integer
     };
     Entry& offsets = entries[5];
     Entry& counts = entries[8];
@@ -120,7 +120,8 @@ bool LabelImageWriter::Write(const std::uint32_t* labels, std::int32_t width, st
     const std::uint64_t directorySize =
         (big ? 8 : 2) + entries.size() * entrySize + static_cast<std::uint64_t>(offsetSize);
     auto longBytes = [&](const Entry& entry) {
-        const std::uint64_t bytes = CountOf(entry) * static_cast<std::uint64_t>(TypeSize(entry.type));
+        const std::uint64_t bytes =
+            CountOf(entry) * static_cast<std::uint64_t>(TypeSize(entry.type));
         return bytes > static_cast<std::uint64_t>(offsetSize) ? bytes : 0;
     };
     // The strip tables' lengths do not depend on their values.

@@ -56,8 +56,8 @@ public:
         if (size == 0) {
             LargeBuffer::Free(data, Bytes(capacity));
         } else {
-            released = static_cast<ZonePair*>(
-                LargeBuffer::Reallocate(data, Bytes(capacity), Bytes(size)));
+            released =
+                static_cast<ZonePair*>(LargeBuffer::Reallocate(data, Bytes(capacity), Bytes(size)));
             bytes = Bytes(size);
         }
         data = nullptr;

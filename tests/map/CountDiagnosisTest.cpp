@@ -1,7 +1,5 @@
 // The count's diagnosis and the border threshold: small drawn maps, and a
 // twelve-zone map saved as JPEG whose lines are no longer black.
-#include "map/CountDiagnosis.h"
-
 #include <FreeImage.h>
 #include <gtest/gtest.h>
 
@@ -11,6 +9,7 @@
 #include <vector>
 
 #include "map/BorderRule.h"
+#include "map/CountDiagnosis.h"
 #include "map/ZoneGraphPictures.h"
 
 namespace {
@@ -98,9 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
                       2,
                       {0, 0, 0, 1, 4, 4.0 / 24}},
         DiagnosisCase{"NoZone", {"###", "###"}, 0, 0, {0, 0, 0, 0, 0, 0.0}}),
-    [](const testing::TestParamInfo<DiagnosisCase>& info) {
-        return std::string(info.param.name);
-    });
+    [](const testing::TestParamInfo<DiagnosisCase>& info) { return std::string(info.param.name); });
 
 TEST(CountDiagnosis, RefusesLabelsAboveTheZoneCount) {
     const std::vector<std::uint8_t> pixels(3 * 4, 255);
@@ -128,10 +125,10 @@ TEST(BorderRule, TakesRedGreenAndBlueAtMostTheThresholdWhateverTheAlpha) {
 // Twelve zones of light colours, four across and three down, divided by
 // one-pixel black lines; the lines end at the picture's edges.
 Picture TwelveZoneMap() {
-    const Color colours[12] = {
-        {250, 220, 180, 255}, {190, 230, 250, 255}, {220, 250, 200, 255}, {250, 200, 230, 255},
-        {240, 240, 190, 255}, {200, 210, 250, 255}, {250, 230, 210, 255}, {210, 250, 240, 255},
-        {235, 205, 250, 255}, {250, 245, 225, 255}, {200, 240, 215, 255}, {245, 215, 200, 255}};
+    const Color colours[12] = {{250, 220, 180, 255}, {190, 230, 250, 255}, {220, 250, 200, 255},
+                               {250, 200, 230, 255}, {240, 240, 190, 255}, {200, 210, 250, 255},
+                               {250, 230, 210, 255}, {210, 250, 240, 255}, {235, 205, 250, 255},
+                               {250, 245, 225, 255}, {200, 240, 215, 255}, {245, 215, 200, 255}};
     Picture picture;
     picture.width = 203;
     picture.height = 152;

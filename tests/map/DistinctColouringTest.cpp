@@ -1,7 +1,5 @@
 // Distinct colouring: neighbours never share a colour, few colours are used,
 // and the palette stays far from black.
-#include "map/DistinctColouring.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +11,7 @@
 #include <tuple>
 #include <vector>
 
+#include "map/DistinctColouring.h"
 #include "map/ZoneGraphPictures.h"
 
 namespace {
@@ -57,8 +56,8 @@ TEST(DistinctColouring, RandomVoronoiMapsGetNoSharedColourAcrossABorderAndFewCol
     std::mt19937 random(1216);
     std::size_t most = 0;
     for (int round = 0; round < 30; ++round) {
-        const LabelledMap map = HalvoraTest::LabelPicture(
-            HalvoraTest::VoronoiPicture(random, 120, 90, 10 + 5 * round));
+        const LabelledMap map =
+            HalvoraTest::LabelPicture(HalvoraTest::VoronoiPicture(random, 120, 90, 10 + 5 * round));
         const ZoneAdjacency adjacency(map.labels.data(), map.width, map.height, map.zoneCount);
         most = std::max(most, CheckColouring(adjacency));
     }
@@ -86,8 +85,8 @@ TEST(DistinctColouring, StripesGetTwoColoursAndAGridOfCrossingsAtMostFive) {
         rows.push_back(row);
     }
     const LabelledMap grid = HalvoraTest::LabelPicture(HalvoraTest::Draw(rows));
-    const std::size_t used = CheckColouring(
-        ZoneAdjacency(grid.labels.data(), grid.width, grid.height, grid.zoneCount));
+    const std::size_t used =
+        CheckColouring(ZoneAdjacency(grid.labels.data(), grid.width, grid.height, grid.zoneCount));
     EXPECT_LE(used, 5u);
     EXPECT_GE(used, 4u);
 }

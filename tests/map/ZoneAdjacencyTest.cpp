@@ -1,8 +1,6 @@
 // The zone adjacency: neighbours across border cells and the length of
 // their shared border, on drawn maps and against the definition on random
 // maps.
-#include "map/ZoneAdjacency.h"
-
 #include <gtest/gtest.h>
 
 #include <map>
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "error/WorkProgress.h"
+#include "map/ZoneAdjacency.h"
 #include "map/ZoneGraphPictures.h"
 
 namespace {
