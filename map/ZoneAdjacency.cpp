@@ -100,9 +100,10 @@ struct Around {
 
 // The pass over the border cells: every pair of distinct zones around a
 // border cell is counted once for that cell. A count goes to the entry of the
-// same pair that the previous border cell of the row touched last, or that
-// the cell above, above left or above right touched last (a straight or
-// diagonal line of one pair stays one entry); otherwise a new entry is made.
+// same pair that the row's border cells touched last or last but one, or
+// that the cell above, above left or above right touched last (a straight or
+// diagonal line of one pair stays one entry, and so does each pair of a
+// crossing); otherwise a new entry is made.
 // Entry 0 is a placeholder (zone 0 never pairs) so that every remembered
 // index is valid.
 void EmitPairs(const std::uint32_t* labels, std::size_t w, std::size_t h, std::uint32_t zoneCount,
@@ -112,6 +113,7 @@ void EmitPairs(const std::uint32_t* labels, std::size_t w, std::size_t h, std::u
     // one so that the columns either side of the picture exist.
     std::vector<std::size_t> columnLast(w + 2, 0);
     std::size_t last = 0;
+    std::size_t beforeLast = 0;
     for (std::size_t y = 0; y < h; ++y) {
         if (y % RowsPerCheck == 0) {
             Error::ThrowIfWorkCancelled();
@@ -119,10 +121,10 @@ void EmitPairs(const std::uint32_t* labels, std::size_t w, std::size_t h, std::u
         const std::uint32_t* row = labels + y * w;
         const std::uint32_t* up = y > 0 ? row - w : nullptr;
         const std::uint32_t* down = y + 1 < h ? row + w : nullptr;
-        for (std::size_t x = 0; x < w; ++x) {
-            if (row[x] != 0) {
-                continue;
-            }
+        const std::uint32_t* rowEnd = row + w;
+        for (const std::uint32_t* cell = std::find(row, rowEnd, 0u); cell != rowEnd;
+             cell = std::find(cell + 1, rowEnd, 0u)) {
+            const auto x = static_cast<std::size_t>(cell - row);
             // The eight neighbours around the cell, in a ring:
             //     0 1 2
             //     7 . 3
@@ -177,20 +179,28 @@ void EmitPairs(const std::uint32_t* labels, std::size_t w, std::size_t h, std::u
                     const std::uint32_t a = around.zones[i];
                     const std::uint32_t b = around.zones[j];
                     ZonePair* data = entries.Data();
+                    auto same = [&](std::size_t i) {
+                        return data[i].first == a && data[i].second == b;
+                    };
                     std::size_t hit = last;
-                    if (data[hit].first != a || data[hit].second != b) {
-                        hit = column[0];
-                        if (data[hit].first != a || data[hit].second != b) {
-                            hit = column[-1];
-                            if (data[hit].first != a || data[hit].second != b) {
-                                hit = column[1];
-                                if (data[hit].first != a || data[hit].second != b) {
-                                    hit = entries.Append(a, b);
-                                    last = *column = hit;
-                                    continue;
+                    if (!same(hit)) {
+                        hit = beforeLast;
+                        if (!same(hit)) {
+                            hit = column[0];
+                            if (!same(hit)) {
+                                hit = column[-1];
+                                if (!same(hit)) {
+                                    hit = column[1];
+                                    if (!same(hit)) {
+                                        hit = entries.Append(a, b);
+                                        beforeLast = last;
+                                        last = *column = hit;
+                                        continue;
+                                    }
                                 }
                             }
                         }
+                        beforeLast = last;
                     }
                     ++data[hit].borderCells;
                     last = *column = hit;
@@ -267,9 +277,11 @@ ZoneAdjacency::ZoneAdjacency(const std::uint32_t* labels, std::int32_t width, st
     if (labels == nullptr) {
         throw std::invalid_argument("zone adjacency: no labels");
     }
-    // Most maps need far fewer entries than pixels; the array doubles when
-    // it must.
-    PairArray entries(w * h / 32);
+    // One entry per border cell is enough for a map of lines between two
+    // zones and more than enough for most others; the array doubles when
+    // it must. Memory allocated whole costs a tenth of memory touched page
+    // by page.
+    PairArray entries(static_cast<std::size_t>(std::count(labels, labels + w * h, 0u)));
     EmitPairs(labels, w, h, zoneCount, entries);
     SortAndMerge(entries, zoneCount);
     pairCount = entries.Size();

@@ -17,12 +17,14 @@
 // How it works, in time linear in pixels: one pass over the border cells
 // collects the distinct zones around each cell (at most eight) and emits
 // every pair of them with a count of 1, merged on the way into the entry of
-// the same pair emitted just before in the row or by the cell above in the
-// same column, so a straight border line costs one entry, not one per cell.
-// The entries are then bucketed by their first zone (a counting sort over the
-// zone numbers), each bucket is sorted by its second zone and equal pairs are
-// summed. Buffers are huge-page memory (LargeBuffer): on this kind of machine
-// fresh pages, not the arithmetic, are the cost of such a pass.
+// the same pair touched just before in the row or by a cell of the row above
+// in the same or the next column, so a straight or diagonal border line
+// costs one entry, not one per cell (on the race maps the entries are the
+// final pairs plus a few). The entries are then bucketed by their first zone
+// (a counting sort over the zone numbers), each bucket is sorted by its
+// second zone and equal pairs are summed. Buffers are huge-page memory
+// allocated whole (LargeBuffer), sized first by the number of border cells:
+// on this kind of machine fresh pages, not the arithmetic, are the cost.
 //
 // The long pass checks for cancellation every few rows (error/WorkProgress.h).
 #pragma once
