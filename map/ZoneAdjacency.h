@@ -19,8 +19,8 @@
 // every pair of them with a count of 1, merged on the way into the entry of
 // the same pair touched just before in the row or by a cell of the row above
 // in the same or the next column, so a straight or diagonal border line
-// costs one entry, not one per cell (on the race maps the entries are the
-// final pairs plus a few). The entries are then bucketed by their first zone
+// costs one entry, not one per cell (on the grid of 921,600 zones there are
+// as many entries as final pairs, but two). The entries are then bucketed by their first zone
 // (a counting sort over the zone numbers), each bucket is sorted by its
 // second zone and equal pairs are summed. Buffers are huge-page memory
 // allocated whole (LargeBuffer), sized first by the number of border cells:
