@@ -179,8 +179,8 @@ void EmitPairs(const std::uint32_t* labels, std::size_t w, std::size_t h, std::u
                     const std::uint32_t a = around.zones[i];
                     const std::uint32_t b = around.zones[j];
                     ZonePair* data = entries.Data();
-                    auto same = [&](std::size_t i) {
-                        return data[i].first == a && data[i].second == b;
+                    auto same = [&](std::size_t entry) {
+                        return data[entry].first == a && data[entry].second == b;
                     };
                     std::size_t hit = last;
                     if (!same(hit)) {
@@ -264,8 +264,8 @@ void SortAndMerge(PairArray& entries, std::uint32_t zoneCount) {
 }  // namespace
 
 ZoneAdjacency::ZoneAdjacency(const std::uint32_t* labels, std::int32_t width, std::int32_t height,
-                             std::uint32_t zoneCount)
-    : zoneCount(zoneCount) {
+                             std::uint32_t zones)
+    : zoneCount(zones) {
     if (width < 0 || height < 0) {
         throw std::invalid_argument("zone adjacency: negative size");
     }

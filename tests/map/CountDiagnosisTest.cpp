@@ -97,7 +97,9 @@ INSTANTIATE_TEST_SUITE_P(
                       2,
                       {0, 0, 0, 1, 4, 4.0 / 24}},
         DiagnosisCase{"NoZone", {"###", "###"}, 0, 0, {0, 0, 0, 0, 0, 0.0}}),
-    [](const testing::TestParamInfo<DiagnosisCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<DiagnosisCase>& param) {
+        return std::string(param.param.name);
+    });
 
 TEST(CountDiagnosis, RefusesLabelsAboveTheZoneCount) {
     const std::vector<std::uint8_t> pixels(3 * 4, 255);

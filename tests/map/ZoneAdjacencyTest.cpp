@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
         DrawnCase{"OneColumn", {"a", "#", "#", "b"}, {}},
         DrawnCase{"AllBorder", {"###", "###"}, {}},
         DrawnCase{"OneZoneNoBorder", {"aaa", "aaa"}, {}}),
-    [](const testing::TestParamInfo<DrawnCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<DrawnCase>& param) { return std::string(param.param.name); });
 
 TEST(ZoneAdjacency, MatchesTheDefinitionOnRandomMaps) {
     std::mt19937 random(20261216);
