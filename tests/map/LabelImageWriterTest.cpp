@@ -166,25 +166,27 @@ TEST(LabelImageWriter, TheImageLibraryReadsTheLabelsAsUnsigned32BitPixels) {
     std::mt19937 random(7);
     for (const SizeCase& size : {Sizes[0], Sizes[1]}) {
         const std::vector<std::uint32_t> labels = RandomLabels(random, size);
-        std::vector<std::uint8_t> file =
-            WriteToMemory(labels, size.width, size.height, LabelImageWriter::Form::Automatic);
-        FIMEMORY* memory = FreeImage_OpenMemory(file.data(), static_cast<DWORD>(file.size()));
-        ASSERT_EQ(FreeImage_GetFileTypeFromMemory(memory, 0), FIF_TIFF);
-        FIBITMAP* bitmap = FreeImage_LoadFromMemory(FIF_TIFF, memory, 0);
-        ASSERT_NE(bitmap, nullptr);
-        EXPECT_EQ(FreeImage_GetImageType(bitmap), FIT_UINT32);
-        ASSERT_EQ(FreeImage_GetWidth(bitmap), static_cast<unsigned>(size.width));
-        ASSERT_EQ(FreeImage_GetHeight(bitmap), static_cast<unsigned>(size.height));
-        std::vector<std::uint32_t> read;
-        for (std::int32_t y = 0; y < size.height; ++y) {
-            // The library's rows run from the bottom of the picture.
-            const auto* row = reinterpret_cast<const std::uint32_t*>(
-                FreeImage_GetScanLine(bitmap, size.height - 1 - y));
-            read.insert(read.end(), row, row + size.width);
+        for (auto form : {LabelImageWriter::Form::Automatic, LabelImageWriter::Form::Big}) {
+            SCOPED_TRACE(form == LabelImageWriter::Form::Big ? "BigTIFF" : "TIFF");
+            std::vector<std::uint8_t> file = WriteToMemory(labels, size.width, size.height, form);
+            FIMEMORY* memory = FreeImage_OpenMemory(file.data(), static_cast<DWORD>(file.size()));
+            ASSERT_EQ(FreeImage_GetFileTypeFromMemory(memory, 0), FIF_TIFF);
+            FIBITMAP* bitmap = FreeImage_LoadFromMemory(FIF_TIFF, memory, 0);
+            ASSERT_NE(bitmap, nullptr);
+            EXPECT_EQ(FreeImage_GetImageType(bitmap), FIT_UINT32);
+            ASSERT_EQ(FreeImage_GetWidth(bitmap), static_cast<unsigned>(size.width));
+            ASSERT_EQ(FreeImage_GetHeight(bitmap), static_cast<unsigned>(size.height));
+            std::vector<std::uint32_t> read;
+            for (std::int32_t y = 0; y < size.height; ++y) {
+                // The library's rows run from the bottom of the picture.
+                const auto* row = reinterpret_cast<const std::uint32_t*>(
+                    FreeImage_GetScanLine(bitmap, size.height - 1 - y));
+                read.insert(read.end(), row, row + size.width);
+            }
+            EXPECT_EQ(read, labels);
+            FreeImage_Unload(bitmap);
+            FreeImage_CloseMemory(memory);
         }
-        EXPECT_EQ(read, labels);
-        FreeImage_Unload(bitmap);
-        FreeImage_CloseMemory(memory);
     }
 }
 
