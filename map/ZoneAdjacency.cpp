@@ -278,10 +278,11 @@ ZoneAdjacency::ZoneAdjacency(const std::uint32_t* labels, std::int32_t width, st
         throw std::invalid_argument("zone adjacency: no labels");
     }
     // One entry per border cell is enough for a map of lines between two
-    // zones and more than enough for most others; the array doubles when
-    // it must. Memory allocated whole costs a tenth of memory touched page
-    // by page.
-    PairArray entries(static_cast<std::size_t>(std::count(labels, labels + w * h, 0u)));
+    // zones and more than enough for most others, and a zone rarely has
+    // more than eight entries; the array doubles when it must. Memory
+    // allocated whole costs a tenth of memory touched page by page.
+    const auto borderCells = static_cast<std::size_t>(std::count(labels, labels + w * h, 0u));
+    PairArray entries(std::min(borderCells, 8 * static_cast<std::size_t>(zoneCount)) + 1);
     EmitPairs(labels, w, h, zoneCount, entries);
     SortAndMerge(entries, zoneCount);
     pairCount = entries.Size();

@@ -51,8 +51,9 @@ public:
     ZoneAdjacency() = default;
     // The adjacency of a width x height label array whose zones are numbered
     // 1..zoneCount. Throws std::invalid_argument for a negative side, for no
-    // labels when there are pixels, and for a label above zoneCount next to a
-    // border cell (the labels it reads); std::bad_alloc when memory runs out;
+    // labels when there are pixels, and for a label above zoneCount among
+    // two or more zones around a border cell (where labels become pairs);
+    // std::bad_alloc when memory runs out;
     // Error::WorkCancelled when the calling thread's work is cancelled.
     ZoneAdjacency(const std::uint32_t* labels, std::int32_t width, std::int32_t height,
                   std::uint32_t zoneCount);
