@@ -23,9 +23,11 @@ namespace Orvo::Tessel {
 
 struct CountDiagnosis {
     // The largest channel value of a near-black pixel. 32 of 255 is an eighth
-    // of full scale, too dark to tell from black on a screen; a JPEG at
-    // quality 95 keeps most pixels of a one-pixel black line at or below it,
-    // while dark zone colours (navy 0,0,128, dark grey 64,64,64) stay above.
+    // of full scale, too dark to tell from black on a screen. A map of twelve
+    // light zones and one-pixel black lines saved as JPEG at quality 95 came
+    // back with none of its 856 line pixels black, all of them at 31 or below
+    // (177 above 15) and every zone pixel above 127; dark zone colours (navy
+    // 0,0,128, dark grey 64,64,64) stay above the limit too.
     static constexpr std::uint8_t NearBlackLimit = 32;
 
     std::uint64_t nearBlackPixels = 0;
