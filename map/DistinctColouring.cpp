@@ -101,17 +101,18 @@ std::vector<std::uint32_t> DistinctColouring::ColourIndices(std::span<const Zone
     for (std::size_t v = 1; v <= n + 1; ++v) {
         offsets[v] += offsets[v - 1];
     }
+    // Filled through offsets[v] as zone v's cursor, which ends at the start
+    // of zone v + 1; the offsets then move back by one zone.
     Scratch<std::uint32_t> neighboursBuffer(2 * pairs.size());
     std::uint32_t* neighbours = neighboursBuffer.Get();
-    {
-        Scratch<std::size_t> fillBuffer(n + 1);
-        std::size_t* fill = fillBuffer.Get();
-        std::copy(offsets, offsets + n + 1, fill);
-        for (const ZonePair& pair : pairs) {
-            neighbours[fill[pair.first]++] = pair.second;
-            neighbours[fill[pair.second]++] = pair.first;
-        }
+    for (const ZonePair& pair : pairs) {
+        neighbours[offsets[pair.first]++] = pair.second;
+        neighbours[offsets[pair.second]++] = pair.first;
     }
+    for (std::size_t v = n + 1; v >= 1; --v) {
+        offsets[v] = offsets[v - 1];
+    }
+    offsets[0] = 0;
 
     // The bucket queue: zones by neighbours left, in doubly linked lists
     // (head[d], next, previous); a zone taken away has left[v] = None.
