@@ -177,6 +177,7 @@ bool LabelImageWriter::Write(const std::uint32_t* labels, std::int32_t width, st
     // The strips, straight from the labels on a little-endian machine.
     std::vector<std::uint32_t> swapped;
     for (std::uint64_t s = 0; s < strips; ++s) {
+        Error::ReportWork(Error::WorkStage::Writing, s * rowsPerStrip, h);
         Error::ThrowIfWorkCancelled();
         const std::uint32_t* first = labels + s * rowsPerStrip * w;
         const std::uint64_t values = counts.values[s] / 4;
@@ -193,7 +194,34 @@ bool LabelImageWriter::Write(const std::uint32_t* labels, std::int32_t width, st
             return false;
         }
     }
+    Error::ReportWork(Error::WorkStage::Writing, h, h);
     return true;
+}
+
+LabelImageWriter::Outcome LabelImageWriter::WriteFile(const std::string& path,
+                                                      const std::uint32_t* labels,
+                                                      std::int32_t width, std::int32_t height,
+                                                      Output::WriteFailure& failure, Form form) {
+    failure = {};
+    if (width <= 0 || height <= 0 || labels == nullptr) {
+        return Outcome::BadSize;
+    }
+    Output::AtomicFile file(path);
+    // The file is discarded on every way out but a commit (its destructor).
+    const bool written = file.Open() &&
+                         Write(
+                             labels, width, height,
+                             [&file](const std::uint8_t* bytes, std::size_t size) {
+                                 return file.Write(bytes, size);
+                             },
+                             form) &&
+                         file.Commit();
+    if (!written) {
+        file.Discard();
+        failure = file.GetFailure();
+        return Outcome::FileFailed;
+    }
+    return Outcome::Written;
 }
 
 }  // namespace Orvo::Tessel

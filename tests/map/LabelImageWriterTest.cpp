@@ -2,12 +2,19 @@
 // the image library, it equals the labels; a failing sink stops the writer.
 #include <FreeImage.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
+#include "error/WorkProgress.h"
 #include "map/LabelImageWriter.h"
 
 namespace {
@@ -209,6 +216,82 @@ TEST(LabelImageWriter, AFailedWriteStopsTheWriterAndIsReported) {
         EXPECT_FALSE(written) << "failing call " << failing;
         EXPECT_EQ(made, failing) << "no call after the failure";
     }
+}
+
+// A fresh folder per test, removed afterwards.
+class LabelImageFile : public testing::Test {
+protected:
+    LabelImageFile() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "halvora-labels-XXXXXX").string();
+        folder = mkdtemp(pattern.data());
+    }
+    ~LabelImageFile() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+
+    static std::vector<std::uint8_t> ReadAll(const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    std::filesystem::path folder;
+};
+
+TEST_F(LabelImageFile, WrittenFileReadsBackAsTheLabels) {
+    std::mt19937 random(11);
+    const std::vector<std::uint32_t> labels = RandomLabels(random, Sizes[1]);
+    const auto path = folder / "labels.tif";
+    Orvo::Output::WriteFailure failure;
+    ASSERT_EQ(LabelImageWriter::WriteFile(path.string(), labels.data(), 300, 700, failure),
+              LabelImageWriter::Outcome::Written);
+    EXPECT_FALSE(failure.IsFailed());
+    const std::vector<std::uint8_t> file = ReadAll(path);
+    EXPECT_EQ(file, WriteToMemory(labels, 300, 700, LabelImageWriter::Form::Automatic));
+    TiffReader reader{file};
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    EXPECT_EQ(reader.Read(width, height), labels);
+}
+
+// A monitor that has cancelled from the start.
+class CancelledMonitor : public Orvo::Error::WorkMonitor {
+public:
+    void Report(Orvo::Error::WorkStage, std::uint64_t, std::uint64_t) override {}
+    bool IsCancelled() const override { return true; }
+};
+
+TEST_F(LabelImageFile, AFailedOrCancelledWriteLeavesNothingOrTheOldFile) {
+    const std::vector<std::uint32_t> labels(300 * 700, 5);
+    Orvo::Output::WriteFailure failure;
+    // A full device refuses the first write.
+    EXPECT_EQ(LabelImageWriter::WriteFile("/dev/full", labels.data(), 300, 700, failure),
+              LabelImageWriter::Outcome::FileFailed);
+    EXPECT_TRUE(failure.IsFailed());
+    EXPECT_EQ(failure.errorNumber, ENOSPC);
+    // A folder that does not exist.
+    EXPECT_EQ(LabelImageWriter::WriteFile((folder / "missing" / "labels.tif").string(),
+                                          labels.data(), 300, 700, failure),
+              LabelImageWriter::Outcome::FileFailed);
+    EXPECT_EQ(failure.stage, Orvo::Output::WriteFailure::Stage::Open);
+    // A cancel while writing over an existing file keeps the file's bytes
+    // and leaves no temporary beside it.
+    const auto path = folder / "labels.tif";
+    std::ofstream(path) << "old bytes";
+    {
+        CancelledMonitor monitor;
+        Orvo::Error::ScopedWorkMonitor scope(&monitor);
+        EXPECT_THROW(LabelImageWriter::WriteFile(path.string(), labels.data(), 300, 700, failure),
+                     Orvo::Error::WorkCancelled);
+    }
+    const std::vector<std::uint8_t> kept = ReadAll(path);
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), "old bytes");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
+                            std::filesystem::directory_iterator()),
+              1);
+    EXPECT_EQ(LabelImageWriter::WriteFile(path.string(), labels.data(), 0, 700, failure),
+              LabelImageWriter::Outcome::BadSize);
 }
 
 TEST(LabelImageWriter, RefusesAnEmptyPictureOrNoLabels) {
