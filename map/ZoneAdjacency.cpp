@@ -178,32 +178,27 @@ void EmitPairs(const std::uint32_t* labels, std::size_t w, std::size_t h, std::u
                 for (int j = i + 1; j < around.count; ++j) {
                     const std::uint32_t a = around.zones[i];
                     const std::uint32_t b = around.zones[j];
-                    ZonePair* data = entries.Data();
-                    auto same = [&](std::size_t entry) {
-                        return data[entry].first == a && data[entry].second == b;
-                    };
-                    std::size_t hit = last;
-                    if (!same(hit)) {
-                        hit = beforeLast;
-                        if (!same(hit)) {
-                            hit = column[0];
-                            if (!same(hit)) {
-                                hit = column[-1];
-                                if (!same(hit)) {
-                                    hit = column[1];
-                                    if (!same(hit)) {
-                                        hit = entries.Append(a, b);
-                                        beforeLast = last;
-                                        last = *column = hit;
-                                        continue;
-                                    }
-                                }
-                            }
+                    const ZonePair* data = entries.Data();
+                    // Index 0, the placeholder, never matches.
+                    const std::size_t candidates[5] = {last, beforeLast, column[0], column[-1],
+                                                       column[1]};
+                    std::size_t hit = 0;
+                    for (std::size_t candidate : candidates) {
+                        if (data[candidate].first == a && data[candidate].second == b) {
+                            hit = candidate;
+                            break;
                         }
-                        beforeLast = last;
                     }
-                    ++data[hit].borderCells;
-                    last = *column = hit;
+                    if (hit == 0) {
+                        hit = entries.Append(a, b);
+                    } else {
+                        ++entries.Data()[hit].borderCells;
+                    }
+                    if (hit != last) {
+                        beforeLast = last;
+                        last = hit;
+                    }
+                    *column = hit;
                 }
             }
         }
