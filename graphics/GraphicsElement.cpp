@@ -130,10 +130,7 @@ bool GraphicsElement::GetPixel(std::int32_t x, std::int32_t y, Color& color) con
             Throw(MessageGetPixel, CaptionGetPixel);
         }
         const std::uint8_t* pixel = bits + (std::int64_t{y} * width + x) * BytesPerPixel;
-        color.blue = pixel[0];
-        color.green = pixel[1];
-        color.red = pixel[2];
-        color.alpha = pixel[3];
+        color = ReadStoredPixel(pixel);
         return true;
     });
 }
@@ -145,10 +142,7 @@ bool GraphicsElement::SetPixel(std::int32_t x, std::int32_t y, Color color) {
             Throw(MessageSetPixel, CaptionSetPixel);
         }
         std::uint8_t* pixel = bits + (std::int64_t{y} * width + x) * BytesPerPixel;
-        pixel[0] = color.blue;
-        pixel[1] = color.green;
-        pixel[2] = color.red;
-        pixel[3] = color.alpha;
+        WriteStoredPixel(pixel, color);
         return true;
     });
 }

@@ -166,7 +166,7 @@ std::uint8_t* RotateBits(const std::uint8_t* source, std::int32_t sourceWidth,
                     continue;
                 }
                 std::memcpy(target + (row * boxWidth + column) * BytesPerPixel,
-                            source + (y * width + x) * BytesPerPixel, 4);
+                            source + (y * width + x) * BytesPerPixel, StoredPixelBytes);
             }
         }
 

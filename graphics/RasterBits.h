@@ -16,6 +16,8 @@
 #include <limits>
 #include <string_view>
 
+#include "graphics/Color.h"
+
 namespace Orvo::Graphics::RasterBits {
 
 // The raster's captions and messages, all in one place.
@@ -32,8 +34,8 @@ constexpr std::u16string_view MessageSetPixel = u"Grafik elemanı koordinat bilg
 constexpr std::u16string_view MessageAngleNotFinite = u"Döndürme açısı geçerli bir sayı değil!";
 constexpr std::u16string_view MessageAngleTooLarge = u"Döndürme açısı çok büyük!";
 
-// The bytes of one stored pixel (blue, green, red, alpha).
-constexpr std::int64_t BytesPerPixel = 4;
+// The bytes of one stored pixel, as a signed count for the raster's offsets.
+constexpr std::int64_t BytesPerPixel = static_cast<std::int64_t>(StoredPixelBytes);
 // The largest buffer a raster holds: its byte count fits a signed 32-bit number.
 constexpr std::int64_t MaxBufferBytes = std::numeric_limits<std::int32_t>::max();
 

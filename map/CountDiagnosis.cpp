@@ -41,10 +41,10 @@ CountDiagnosis CountDiagnosis::Diagnose(const std::uint8_t* pixels, const std::u
         if (y % RowsPerCheck == 0) {
             Error::ThrowIfWorkCancelled();
         }
-        const std::uint8_t* pixel = pixels + y * w * 4;
+        const std::uint8_t* pixel = pixels + y * w * Graphics::StoredPixelBytes;
         const std::uint32_t* label = labels + y * w;
         std::uint64_t nearBlack = 0;
-        for (std::size_t x = 0; x < w; ++x, pixel += 4) {
+        for (std::size_t x = 0; x < w; ++x, pixel += Graphics::StoredPixelBytes) {
             if (label[x] > zoneCount) {
                 throw std::invalid_argument("count diagnosis: a label exceeds the zone count");
             }

@@ -8,10 +8,22 @@
 
 #include <cstdint>
 
+#include "graphics/Color.h"
+
 namespace Orvo::Kelsa {
 
 // red + green * 256 + blue * 65536.
 using ScreenColor = std::uint32_t;
+
+// The screen colour of a colour (its alpha is dropped), and back (alpha 255).
+constexpr ScreenColor ToScreenColor(Graphics::Color color) {
+    return ScreenColor{color.red} + ScreenColor{color.green} * 256u +
+           ScreenColor{color.blue} * 65536u;
+}
+constexpr Graphics::Color FromScreenColor(ScreenColor color) {
+    return {static_cast<std::uint8_t>(color & 0xFFu), static_cast<std::uint8_t>(color >> 8 & 0xFFu),
+            static_cast<std::uint8_t>(color >> 16 & 0xFFu), 255};
+}
 
 constexpr std::int32_t ViewWidth = 1280;
 constexpr std::int32_t ViewHeight = 720;
