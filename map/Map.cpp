@@ -1,11 +1,11 @@
 // Orvo::Tessel::Map: construction from an image, the checked per-cell
-// operations, the zone search and fill, the painting of all zones from one
-// labelling pass, and the rendering into the view.
+// operations, the zone search and fill, and the painting of all zones from one
+// labelling pass. The rendering into the view is in MapRendering.cpp.
 //
 // The per-cell operations of the interface check their coordinates and show
 // their failures (error/Handlers.h). The map's own whole-grid loops (building
 // the cells, the fill's walk, the search for the next seed, the labelling and
-// painting of the zones, the rendering) use the cell array and the images'
+// painting of the zones) use the cell array and the images'
 // pixel buffers directly: they only ever touch positions inside the grid,
 // where the checked operations would give the same answers.
 #include "map/Map.h"
@@ -28,6 +28,7 @@
 #include "error/Handlers.h"
 #include "error/WorkProgress.h"
 #include "map/LargeBuffer.h"
+#include "map/MapRendering.h"
 #include "map/MapTexts.h"
 #include "map/Rect.h"
 
@@ -165,9 +166,9 @@ private:
 // colour, unfilled.
 void BuildRow(const CellWriter& writer, const std::uint8_t* pixel, std::int32_t y,
               std::int32_t width, MapCell* cell, std::uint8_t* state) {
-    for (std::int32_t x = 0; x < width; ++x, pixel += 4) {
-        const bool border = (pixel[0] | pixel[1] | pixel[2]) == 0;
-        writer.Write(cell + x, x, y, border, false, {pixel[2], pixel[1], pixel[0], pixel[3]});
+    for (std::int32_t x = 0; x < width; ++x, pixel += Graphics::StoredPixelBytes) {
+        const bool border = Graphics::IsStoredPixelBlack(pixel);
+        writer.Write(cell + x, x, y, border, false, Graphics::ReadStoredPixel(pixel));
         state[x] = border ? BorderFlag : 0;
     }
 }
@@ -205,7 +206,7 @@ Map::Map(Graphics::Image* image, Kelsa::DrawingSurface* view) : image(image), vi
                 Error::ThrowIfWorkCancelled();
             }
             BuildRow(writer, pixel, y, width, cell, state);
-            pixel += static_cast<std::size_t>(width) * 4;
+            pixel += static_cast<std::size_t>(width) * Graphics::StoredPixelBytes;
             cell += width;
             state += width;
         }
@@ -485,79 +486,14 @@ void Map::DropZoneLabels() {
     labeller.Clear();
 }
 
-// The fit is computed in extended precision: s = min(1280 / W, 720 / H),
-// the drawn size W * s by H * s truncated, and the offsets half the margins,
-// truncated. A 37 x 10 map is drawn 1279 x 345 at (0, 187); a 1 x 800 map
-// 1 x 720 at (639, 0).
 void Map::Render() {
     rendered = false;
     RunHandledAction(Texts::CaptionDisplay, [&] {
-        const std::size_t count = CellCount();
-        {
-            LargeBuffer buffer(count * 4);
-            auto* pixel = static_cast<std::uint8_t*>(buffer.GetData());
-            for (std::size_t i = 0; i < count; ++i, pixel += 4) {
-                const Graphics::Color& color = cells[i].color;
-                pixel[0] = color.blue;
-                pixel[1] = color.green;
-                pixel[2] = color.red;
-                pixel[3] = color.alpha;
-            }
-            auto* made = new Graphics::Image(std::u16string(Texts::ProcessedImageName),
-                                             static_cast<const std::uint8_t*>(buffer.GetData()),
-                                             width, height);
-            delete processedImage;
-            processedImage = made;
+        RenderCells(cells, width, height, view, processedImage);
+        if (view != nullptr) {
+            view->Update();
+            rendered = true;
         }
-
-        const std::int32_t sourceWidth = processedImage->GetWidth();
-        const std::int32_t sourceHeight = processedImage->GetHeight();
-        if (sourceWidth <= 0 || sourceHeight <= 0) {
-            // The image could not take the pixels (its own box said why).
-            Throw(Texts::ScaleFailed, Texts::CaptionDisplay);
-        }
-        const long double viewWidth = static_cast<float>(Kelsa::ViewWidth);
-        const long double viewHeight = static_cast<float>(Kelsa::ViewHeight);
-        const long double half = 0.5f;
-        const long double fitWidth = viewWidth / sourceWidth;
-        const long double fitHeight = viewHeight / sourceHeight;
-        const long double factor = fitHeight < fitWidth ? fitHeight : fitWidth;
-        // A side that would come out narrower than one pixel (a map thinner
-        // than the view's 1280:720 allows, such as 1 x 800) is drawn one
-        // pixel wide rather than not at all.
-        const auto drawnWidth = std::max(static_cast<std::int32_t>(sourceWidth * factor), 1);
-        const auto drawnHeight = std::max(static_cast<std::int32_t>(sourceHeight * factor), 1);
-
-        if (!processedImage->Scale(drawnWidth, drawnHeight)) {
-            Throw(Texts::ScaleFailed, Texts::CaptionDisplay);
-        }
-        if (view == nullptr) {
-            return;
-        }
-        const auto left = static_cast<std::int32_t>(half * (viewWidth - drawnWidth));
-        const auto top = static_cast<std::int32_t>(half * (viewHeight - drawnHeight));
-
-        const std::uint8_t* bits = processedImage->GetBits();
-        const bool direct = bits != nullptr && processedImage->GetWidth() == drawnWidth &&
-                            processedImage->GetHeight() == drawnHeight;
-        for (std::int32_t row = 0; row < drawnHeight; ++row) {
-            for (std::int32_t column = 0; column < drawnWidth; ++column) {
-                Graphics::Color color;
-                if (direct) {
-                    const std::uint8_t* pixel =
-                        bits + (static_cast<std::size_t>(row) * drawnWidth + column) * 4;
-                    color = {pixel[2], pixel[1], pixel[0], pixel[3]};
-                } else {
-                    processedImage->GetPixel(column, row, color);
-                }
-                view->SetPixel(left + column, top + row,
-                               Kelsa::ScreenColor{color.red} +
-                                   Kelsa::ScreenColor{color.green} * 256u +
-                                   Kelsa::ScreenColor{color.blue} * 65536u);
-            }
-        }
-        view->Update();
-        rendered = true;
     });
 }
 

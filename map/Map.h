@@ -1,5 +1,6 @@
 // Orvo::Tessel::Map: the grid of cells built from a picture, its zone fill,
-// the painting of all its zones at once, and its rendering into the view.
+// the painting of all its zones at once; Render draws it into the view
+// through MapRendering.h.
 //
 // One cell per pixel, in one contiguous row-major array (cell (x, y) at
 // y * width + x). A cell is a border cell when its source pixel is black
