@@ -1,61 +1,38 @@
-// MapView: the QImage-backed drawing surface (see MapView.h).
+// MapView: the widget over the view's picture (see MapView.h).
 #include "app/MapView.h"
 
 #include <QPaintEvent>
 #include <QPainter>
-#include <algorithm>
 
-namespace {
-constexpr QRgb Brush = 0xFFFFFFFF;  // opaque white
-
-// The screen colour (red in the low byte) as a Qt pixel (blue in the low byte).
-QRgb ToQtPixel(Orvo::Kelsa::ScreenColor color) {
-    const unsigned int red = color & 0xFF;
-    const unsigned int green = (color >> 8) & 0xFF;
-    const unsigned int blue = (color >> 16) & 0xFF;
-    return qRgb(static_cast<int>(red), static_cast<int>(green), static_cast<int>(blue));
-}
-}  // namespace
-
-MapView::MapView(QWidget* parent)
-    : QWidget(parent),
-      surface(Orvo::Kelsa::ViewWidth, Orvo::Kelsa::ViewHeight, QImage::Format_RGB32) {
-    surface.fill(Brush);
-    // bits() detaches once here; the image is never shared afterwards.
-    pixels = reinterpret_cast<QRgb*>(surface.bits());
-    stride = surface.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
+MapView::MapView(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFixedSize(Orvo::Kelsa::ViewWidth, Orvo::Kelsa::ViewHeight);
 }
 
 void MapView::FillRect(std::int32_t left, std::int32_t top, std::int32_t right,
                        std::int32_t bottom) {
-    left = std::max<std::int32_t>(left, 0);
-    top = std::max<std::int32_t>(top, 0);
-    right = std::min(right, Orvo::Kelsa::ViewWidth);
-    bottom = std::min(bottom, Orvo::Kelsa::ViewHeight);
-    for (std::int32_t y = top; y < bottom; ++y) {
-        std::fill(pixels + y * stride + left, pixels + y * stride + right, Brush);
-    }
+    picture.FillRect(left, top, right, bottom);
     update();
 }
 
 void MapView::SetPixel(std::int32_t x, std::int32_t y, Orvo::Kelsa::ScreenColor color) {
-    if (x < 0 || y < 0 || x >= Orvo::Kelsa::ViewWidth || y >= Orvo::Kelsa::ViewHeight) {
-        return;
-    }
-    pixels[y * stride + x] = ToQtPixel(color);
+    picture.SetPixel(x, y, color);
 }
 
 void MapView::Update() {
     update();
 }
 
+void MapView::ShowPicture(const QImage& finished) {
+    picture.Assign(finished);
+    update();
+}
+
 QImage MapView::GetImage() const {
-    return surface.copy();
+    return picture.GetImage();
 }
 
 void MapView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    painter.drawImage(event->rect(), surface, event->rect());
+    painter.drawImage(event->rect(), picture.Peek(), event->rect());
 }

@@ -1,15 +1,17 @@
-// MapView: the viewer's 1280 x 720 drawing surface, a Qt widget.
+// MapView: the viewer's 1280 x 720 view, a Qt widget that shows a
+// ViewPicture.
 //
-// It owns one QImage (32-bit RGB, white at first) and writes pixels straight
-// into its bits through a pointer taken once, so a whole map of single-pixel
-// writes costs well under a millisecond. The widget paints the image as it
-// stands; writes do not repaint: Update() after a batch asks for one repaint.
+// As a drawing surface it writes into its picture (the window clears it
+// there); writes do not repaint: Update() after a batch asks for one repaint.
+// A picture finished elsewhere (the open command renders on its worker) is
+// shown with ShowPicture. Used from the window's thread only.
 #pragma once
 
 #include <QImage>
 #include <QWidget>
 #include <cstdint>
 
+#include "app/ViewPicture.h"
 #include "map/DrawingSurface.h"
 
 class MapView final : public QWidget, public Orvo::Kelsa::DrawingSurface {
@@ -28,6 +30,9 @@ public:
     // Schedules one repaint of the whole surface.
     void Update() override;
 
+    // Shows a finished 1280 x 720 picture: its pixels replace the view's.
+    void ShowPicture(const QImage& finished);
+
     // A copy of the surface's pixels (never the image whose bits are written).
     QImage GetImage() const;
 
@@ -35,8 +40,5 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QImage surface;
-    // The first pixel of the surface and the pixels per row, taken once.
-    QRgb* pixels = nullptr;
-    qsizetype stride = 0;
+    ViewPicture picture;
 };
