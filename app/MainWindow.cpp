@@ -4,24 +4,33 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QProgressBar>
 #include <QScreen>
 #include <QShowEvent>
 #include <QStatusBar>
 #include <QStringList>
+#include <QThread>
 #include <QTimer>
+#include <QToolButton>
 #include <filesystem>
 #include <memory>
 #include <system_error>
 
 #include "app/MapView.h"
+#include "app/OpenWorkMonitor.h"
+#include "app/PictureFiles.h"
 #include "error/Handlers.h"
 #include "error/MessageBox.h"
 #include "error/TextConversion.h"
+#include "error/WorkProgress.h"
 #include "graphics/Image.h"
 #include "map/Map.h"
 #include "map/MapZoneCounter.h"
@@ -33,6 +42,12 @@ namespace {
 constexpr int ClientWidth = 1279;
 constexpr int ClientHeight = 739;
 constexpr int StatusBarHeight = 19;
+// The progress bar and the cancel button beside the status text.
+constexpr int ProgressWidth = 240;
+constexpr int ProgressHeight = 13;
+constexpr int CancelHeight = 17;
+// How often the progress bar reads the worker's progress while work runs.
+constexpr int ProgressRefreshMilliseconds = 40;
 
 // Captions of the failure boxes of the open command and its steps.
 namespace Captions {
@@ -52,18 +67,15 @@ const QString MenuAbout = QStringLiteral("Hakkında");
 const QString DialogTitle = QStringLiteral("Lütfen bir resim dosyası seçiniz");
 const QString DialogFilter =
     QStringLiteral("All (*.gif;*.png;*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf;*.tif;*.tiff)");
-// The same patterns in the form Qt matches (one pattern per entry).
-const QStringList DialogPatterns = {QStringLiteral("*.gif"), QStringLiteral("*.png"),
-                                    QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"),
-                                    QStringLiteral("*.bmp"), QStringLiteral("*.ico"),
-                                    QStringLiteral("*.emf"), QStringLiteral("*.wmf"),
-                                    QStringLiteral("*.tif"), QStringLiteral("*.tiff")};
+const QString CancelButton = QStringLiteral("İptal");
+const QString CancelTip = QStringLiteral("Harita açma işlemini durdur (Esc)");
 
 const std::u16string Ready = u"Sistem hazır. Dosya menüsünden harita dosyası açınız.";
 const std::u16string Loading = u"Harita resmi yükleniyor...";
 const std::u16string Loaded = u"Harita resmi yüklendi.";
 const std::u16string Processing = u"Harita işleniyor...";
 const std::u16string Displaying = u"Harita görüntüleniyor...";
+const std::u16string Cancelled = u"Harita açma işlemi iptal edildi.";
 const std::u16string DisplayedPrefix = u"Harita görüntülendi. Haritada ";
 const std::u16string DisplayedSuffix = u" alan var.";
 const std::u16string ImageName = u"Harita Dosyası";
@@ -86,6 +98,7 @@ THalvora::THalvora(QWidget* parent) : QMainWindow(parent) {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
+    setAcceptDrops(true);
 
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("ClientArea"));
@@ -104,12 +117,40 @@ THalvora::THalvora(QWidget* parent) : QMainWindow(parent) {
     MainWindowStatusBar->addWidget(statusPanel, 1);
     setStatusBar(MainWindowStatusBar);
 
+    // Shown only while an open works.
+    workProgress = new QProgressBar(MainWindowStatusBar);
+    workProgress->setObjectName(QStringLiteral("WorkProgress"));
+    workProgress->setRange(0, OpenWorkMonitor::ProgressEnd);
+    workProgress->setTextVisible(false);
+    workProgress->setFixedSize(ProgressWidth, ProgressHeight);
+    cancelAction = new QAction(Texts::CancelButton, this);
+    cancelAction->setObjectName(QStringLiteral("CancelWork"));
+    cancelAction->setShortcut(QKeySequence(Qt::Key_Escape));
+    cancelAction->setShortcutContext(Qt::WindowShortcut);
+    cancelAction->setToolTip(Texts::CancelTip);
+    cancelAction->setEnabled(false);
+    addAction(cancelAction);
+    connect(cancelAction, &QAction::triggered, this, [this] { CancelWork(); });
+    cancelButton = new QToolButton(MainWindowStatusBar);
+    cancelButton->setObjectName(QStringLiteral("CancelButton"));
+    cancelButton->setDefaultAction(cancelAction);
+    cancelButton->setFixedHeight(CancelHeight);
+    cancelButton->setCursor(Qt::ArrowCursor);
+    MainWindowStatusBar->addPermanentWidget(workProgress);
+    MainWindowStatusBar->addPermanentWidget(cancelButton);
+    workProgress->hide();
+    cancelButton->hide();
+    progressTimer = new QTimer(this);
+    progressTimer->setInterval(ProgressRefreshMilliseconds);
+    connect(progressTimer, &QTimer::timeout, this, [this] { RefreshProgress(); });
+
     MainWindowMenu = menuBar();
     MainWindowMenu->setObjectName(QStringLiteral("MainWindowMenu"));
     MainMenuFile = MainWindowMenu->addMenu(Texts::MenuFile);
     MainMenuFile->setObjectName(QStringLiteral("MainMenuFile"));
     MainMenuOpenFile = MainMenuFile->addAction(Texts::MenuOpen);
     MainMenuOpenFile->setObjectName(QStringLiteral("MainMenuOpenFile"));
+    MainMenuOpenFile->setShortcut(QKeySequence::Open);
     N1 = MainMenuFile->addSeparator();
     N1->setObjectName(QStringLiteral("N1"));
     MainMenuExitProgram = MainMenuFile->addAction(Texts::MenuExit);
@@ -139,11 +180,26 @@ THalvora::THalvora(QWidget* parent) : QMainWindow(parent) {
 }
 
 THalvora::~THalvora() {
+    // The worker uses image, map and counter: it stops before they go. A
+    // worker waiting for a box gives up once cancelled, so this never waits
+    // on the window's own thread.
+    if (worker.joinable()) {
+        monitor->Cancel();
+        worker.join();
+    }
     FormDestroy();
 }
 
 void THalvora::SetFileChooser(FileChooser chooser) {
     fileChooser = std::move(chooser);
+}
+
+void THalvora::SetStartupFile(const QString& fileName) {
+    startupFile = fileName;
+}
+
+bool THalvora::IsWorking() const {
+    return worker.joinable();
 }
 
 QString THalvora::GetStatusText() const {
@@ -161,12 +217,38 @@ void THalvora::showEvent(QShowEvent* event) {
         // The frame is known only once the window is on the screen.
         QTimer::singleShot(0, this, [this] { CentreOnScreen(); });
     }
+    if (!startupFile.isEmpty()) {
+        // Once the first status text has been seen, as after a click on Aç.
+        QTimer::singleShot(0, this, [this, file = startupFile] { OpenFile(file); });
+        startupFile.clear();
+    }
 }
 
 void THalvora::closeEvent(QCloseEvent* event) {
     bool canClose = true;
     FormCloseQuery(canClose);
+    if (canClose && IsWorking()) {
+        // The window goes at once; the worker stops at its next row and the
+        // destructor (or the end of the work) collects it.
+        CancelWork();
+    }
     event->setAccepted(canClose);
+}
+
+void THalvora::dragEnterEvent(QDragEnterEvent* event) {
+    if (!IsWorking() && event->mimeData()->hasUrls() &&
+        !ChooseDroppedPicture(event->mimeData()->urls()).isEmpty()) {
+        event->acceptProposedAction();
+    }
+}
+
+void THalvora::dropEvent(QDropEvent* event) {
+    const QString file = ChooseDroppedPicture(event->mimeData()->urls());
+    if (file.isEmpty() || IsWorking()) {
+        return;
+    }
+    event->acceptProposedAction();
+    OpenFile(file);
 }
 
 void THalvora::FormCreate() {
@@ -186,6 +268,10 @@ void THalvora::FormCloseQuery(bool& canClose) {
 
 void THalvora::FormDestroy() {
     Orvo::Graphics::DeinitialiseImageLibrary();
+    ReleaseMapObjects();
+}
+
+void THalvora::ReleaseMapObjects() {
     delete image;
     image = nullptr;
     delete map;
@@ -194,22 +280,121 @@ void THalvora::FormDestroy() {
     zoneCounter = nullptr;
 }
 
+// The dialog (or the chooser) and the clearing of the view belong to the
+// window; loading, processing and display go to the worker.
 void THalvora::MainMenuOpenFileClick() {
+    if (IsWorking()) {
+        return;  // Aç is disabled meanwhile; a shortcut press may still come
+    }
     Orvo::Error::RunHandledAction(Captions::OpenCommand, [&] {
         const std::u16string fileName = fileChooser ? fileChooser() : RunOpenPictureDialog();
         if (fileName.empty()) {
             return;
         }
-        MapViewPort->FillRect(0, 0, Orvo::Kelsa::ViewWidth, Orvo::Kelsa::ViewHeight);
-        if (!LoadMap(fileName)) {
-            return;
-        }
-        std::int32_t zoneCount = 0;
-        if (!ProcessMap(zoneCount)) {
-            return;
-        }
-        DisplayMap(zoneCount);
+        StartOpenWork(fileName);
     });
+}
+
+void THalvora::OpenFile(const QString& fileName) {
+    if (IsWorking() || fileName.isEmpty()) {
+        return;
+    }
+    Orvo::Error::RunHandledAction(Captions::OpenCommand,
+                                  [&] { StartOpenWork(fileName.toStdU16String()); });
+}
+
+void THalvora::StartOpenWork(const std::u16string& fileName) {
+    MapViewPort->FillRect(0, 0, Orvo::Kelsa::ViewWidth, Orvo::Kelsa::ViewHeight);
+    auto work = std::make_shared<OpenWorkMonitor>();
+    worker = std::thread([this, fileName, work] { RunOpenWork(fileName, *work); });
+    monitor = std::move(work);
+    cancelRequested = false;
+    ShowWorking(true);
+}
+
+void THalvora::RunOpenWork(const std::u16string& fileName, OpenWorkMonitor& work) {
+    const Orvo::Error::ScopedWorkMonitor scope(&work);
+    try {
+        Orvo::Error::RunHandledAction(Captions::OpenCommand, [&] {
+            // The worker's picture starts as the view does: cleared.
+            renderedPicture.FillRect(0, 0, Orvo::Kelsa::ViewWidth, Orvo::Kelsa::ViewHeight);
+            if (!LoadMap(fileName)) {
+                return;
+            }
+            Orvo::Error::ThrowIfWorkCancelled();
+            std::int32_t zoneCount = 0;
+            if (!ProcessMap(zoneCount)) {
+                return;
+            }
+            Orvo::Error::ThrowIfWorkCancelled();
+            DisplayMap(zoneCount);
+        });
+    } catch (const Orvo::Error::WorkCancelled&) {
+        // Ended below, as every cancelled open is.
+    } catch (...) {
+        // Of no type the handlers know: shown like the open command's own
+        // failures rather than ending the program from a worker thread.
+        Orvo::Error::ShowErrorBox(std::u16string(), std::u16string(Captions::OpenCommand));
+    }
+    if (work.IsCancelled()) {
+        // Released here, so a large map's memory never stalls the window.
+        ReleaseMapObjects();
+    }
+    // Behind everything posted before, and never dropped.
+    QMetaObject::invokeMethod(
+        this, [this] { FinishOpenWork(); }, Qt::QueuedConnection);
+}
+
+void THalvora::FinishOpenWork() {
+    if (worker.joinable()) {
+        worker.join();
+    }
+    if (cancelRequested) {
+        ReleaseMapObjects();  // already done by the worker unless it had ended
+        MapViewPort->FillRect(0, 0, Orvo::Kelsa::ViewWidth, Orvo::Kelsa::ViewHeight);
+        ShowStatusText(QString::fromStdU16String(Texts::Cancelled));
+    } else {
+        RefreshProgress();
+    }
+    ShowWorking(false);
+    monitor.reset();
+    emit WorkFinished();
+}
+
+void THalvora::CancelWork() {
+    if (!IsWorking() || cancelRequested) {
+        return;
+    }
+    cancelRequested = true;
+    monitor->Cancel();
+    cancelAction->setEnabled(false);
+}
+
+void THalvora::ShowWorking(bool working) {
+    MainMenuOpenFile->setEnabled(!working);
+    cancelAction->setEnabled(working);
+    workProgress->setValue(0);
+    workProgress->setVisible(working);
+    cancelButton->setVisible(working);
+    if (working) {
+        setCursor(Qt::BusyCursor);
+        progressTimer->start();
+        emit ProgressChanged(0);
+    } else {
+        progressTimer->stop();
+        unsetCursor();
+    }
+}
+
+void THalvora::RefreshProgress() {
+    if (!monitor || cancelRequested) {
+        return;
+    }
+    const int value = monitor->GetProgress();
+    if (value != workProgress->value()) {
+        workProgress->setValue(value);
+        emit ProgressChanged(value);
+    }
 }
 
 void THalvora::MainMenuExitProgramClick() {
@@ -233,6 +418,7 @@ bool THalvora::LoadMap(const std::u16string& fileName) {
         }
         delete image;
         image = loaded.release();
+        Orvo::Error::ReportWork(Orvo::Error::WorkStage::Converting, 1, 1);
         SetStatusText(Texts::Loaded);
         return true;
     });
@@ -245,9 +431,11 @@ bool THalvora::ProcessMap(std::int32_t& zoneCount) {
         map = nullptr;
         delete zoneCounter;
         zoneCounter = nullptr;
-        map = new Orvo::Tessel::Map(image, MapViewPort);
+        map = new Orvo::Tessel::Map(image, &renderedPicture);
+        Orvo::Error::ReportWork(Orvo::Error::WorkStage::Building, 1, 1);
         zoneCounter = new Orvo::Tessel::MapZoneCounter(map);
         zoneCount = zoneCounter->CountZones();
+        Orvo::Error::ReportWork(Orvo::Error::WorkStage::Counting, 1, 1);
         SetStatusText(Texts::Displaying);
         if (zoneCount == 0) {
             Orvo::Error::ShowMessageBox(Texts::NoZone, Texts::CountCaption,
@@ -261,11 +449,15 @@ bool THalvora::ProcessMap(std::int32_t& zoneCount) {
     });
 }
 
+// The map renders into the worker's picture; the finished picture is posted
+// to the view, behind the status text before it and ahead of the one after.
 bool THalvora::DisplayMap(std::int32_t zoneCount) {
     return Orvo::Error::RunHandled(Captions::DisplayMap, false, [&] {
         SetStatusText(Texts::Displaying);
         map->Render();
-        MapViewPort->Update();
+        Orvo::Error::ReportWork(Orvo::Error::WorkStage::Rendering, 1, 1);
+        PostToWindow(
+            [this, finished = renderedPicture.GetImage()] { MapViewPort->ShowPicture(finished); });
         SetStatusText(Texts::DisplayedPrefix + Orvo::Error::ToDecimalText(zoneCount) +
                       Texts::DisplayedSuffix);
         return true;
@@ -287,12 +479,32 @@ std::u16string THalvora::GetProgramDirectory() {
 }
 
 void THalvora::SetStatusText(const std::u16string& text) {
-    statusPanel->setText(QString::fromStdU16String(text));
-    // The workflow runs inside one menu event: show each step as it starts.
-    if (statusPanel->isVisible()) {
-        statusPanel->repaint();
+    if (QThread::currentThread() == thread()) {
+        ShowStatusText(QString::fromStdU16String(text));
+        return;
     }
+    PostToWindow([this, shown = QString::fromStdU16String(text)] {
+        ShowStatusText(shown);
+        RefreshProgress();
+    });
+}
+
+void THalvora::ShowStatusText(const QString& text) {
+    statusPanel->setText(text);
     emit StatusTextChanged(statusPanel->text());
+}
+
+// Queued behind everything the worker posted before, boxes included; dropped
+// once the user has cancelled the work (the cancelled state is shown instead).
+void THalvora::PostToWindow(std::function<void()> show) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, show = std::move(show)] {
+            if (!cancelRequested) {
+                show();
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 std::u16string THalvora::RunOpenPictureDialog() {
@@ -308,7 +520,7 @@ std::u16string THalvora::RunOpenPictureDialog() {
 // would match no file; the dialog's file model gets the patterns one by one.
 void THalvora::ApplyPicturePatterns() {
     if (auto* model = MainWindowOpenPictureDialog->findChild<QFileSystemModel*>()) {
-        model->setNameFilters(Texts::DialogPatterns);
+        model->setNameFilters(PicturePatterns());
     }
 }
 

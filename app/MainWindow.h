@@ -1,32 +1,55 @@
 // THalvora: the viewer's one window and the open-load-process-display
 // workflow.
 //
-// The window holds the 1280 x 720 view MapViewPort, a one-field status bar,
-// the menu Dosya (Aç, Kapat) and Hakkında, and the picture-open dialog. It
-// owns the image, the map and the zone counter of the file last opened and
-// releases each before making the next one and when it is destroyed.
+// The window holds the 1280 x 720 view MapViewPort, a status bar (the status
+// text, and while an open works a progress bar and a cancel button), the menu
+// Dosya (Aç, Kapat) and Hakkında, and the picture-open dialog. It owns the
+// image, the map and the zone counter of the file last opened and releases
+// each before making the next one and when it is destroyed.
 //
 // One open command: choose a file (a cancel changes nothing), clear the view,
 // LoadMap, ProcessMap (the count is shown in a box), DisplayMap (the count is
 // repeated in the status bar). A step that answers false ends the command;
 // each step shows its own failures.
+//
+// Threads: the three steps run on a worker thread, so the window answers
+// (menus, the About box, repaints) while a large map is loaded and counted.
+// The window's thread does only what the user sees: the worker's status
+// texts are posted to it and shown in the order they were set, every box is
+// handed to it (WindowThreadPresenter) and the worker waits for the answer,
+// and the map renders into a picture of the worker's that is shown in the
+// view when it is finished. While work runs the cursor is busy, the progress
+// bar follows the worker's OpenWorkMonitor, Aç is disabled (a second open is
+// refused, not queued), and Escape or the cancel button stop the work: the
+// view is left cleared, image, map and counter are released and the status
+// says the open was cancelled.
 #pragma once
 
 #include <QMainWindow>
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <thread>
+
+#include "app/ViewPicture.h"
 
 class QAction;
 class QCloseEvent;
+class QDragEnterEvent;
+class QDropEvent;
 class QFileDialog;
 class QLabel;
 class QMenu;
 class QMenuBar;
+class QProgressBar;
 class QShowEvent;
 class QStatusBar;
+class QTimer;
+class QToolButton;
 class MapView;
+class OpenWorkMonitor;
 
 namespace Orvo::Graphics {
 class Image;
@@ -45,18 +68,32 @@ public:
 
     // Builds the window and starts the image library (FormCreate).
     explicit THalvora(QWidget* parent = nullptr);
-    // Stops the image library and releases image, map and counter (FormDestroy).
+    // Stops any work still running, then stops the image library and releases
+    // image, map and counter (FormDestroy).
     ~THalvora() override;
 
     // Replaces the open dialog by another way of choosing a file; an empty
     // chooser brings the dialog back.
     void SetFileChooser(FileChooser chooser);
 
+    // Opens the file as the open command does once its dialog has answered
+    // (files named on the command line, dropped files). Refused quietly while
+    // an open is at work.
+    void OpenFile(const QString& fileName);
+    // A file to open as soon as the window is first shown.
+    void SetStartupFile(const QString& fileName);
+
+    // True from the start of an open's work until its end has been shown.
+    bool IsWorking() const;
+    // Stops the work of the open at the next row or poll of the decoder.
+    void CancelWork();
+
     // The folder of the running executable (everything before the last '/' of
     // its path); the whole path when it has no '/', empty when it is unknown.
     static std::u16string GetProgramDirectory();
 
-    // What the window shows and owns, for the tests.
+    // What the window shows and owns, for the tests. Image, map and counter
+    // belong to the worker while IsWorking().
     QString GetStatusText() const;
     MapView* GetMapViewPort() const { return MapViewPort; }
     const Orvo::Graphics::Image* GetImage() const { return image; }
@@ -66,11 +103,18 @@ public:
 signals:
     // Emitted each time the status text is set, also to the same text.
     void StatusTextChanged(const QString& text);
+    // Emitted each time the progress bar shows a new value (0 to its maximum).
+    void ProgressChanged(int value);
+    // Emitted when an open's work has ended and its end is shown.
+    void WorkFinished();
 
 protected:
     void showEvent(QShowEvent* event) override;
-    // Every close request (title bar, Alt+F4, Kapat) asks first.
+    // Every close request (title bar, Alt+F4, Kapat) asks first; Yes while an
+    // open works cancels it.
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void FormCreate();
@@ -81,11 +125,24 @@ private:
     void MainMenuExitProgramClick();
     void MainMenuAboutAboutClick();
 
+    // On the worker thread.
     bool LoadMap(const std::u16string& fileName);
     bool ProcessMap(std::int32_t& zoneCount);
     bool DisplayMap(std::int32_t zoneCount);
+    void RunOpenWork(const std::u16string& fileName, OpenWorkMonitor& work);
+    void ReleaseMapObjects();
 
+    // On the window's thread.
+    void StartOpenWork(const std::u16string& fileName);
+    void FinishOpenWork();
+    void ShowWorking(bool working);
+    void RefreshProgress();
+
+    // Any thread: shown at once on the window's thread, posted from the worker.
     void SetStatusText(const std::u16string& text);
+    void ShowStatusText(const QString& text);
+    void PostToWindow(std::function<void()> show);
+
     std::u16string RunOpenPictureDialog();
     void ApplyPicturePatterns();
     void CentreOnScreen();
@@ -94,6 +151,10 @@ private:
     MapView* MapViewPort = nullptr;
     QStatusBar* MainWindowStatusBar = nullptr;
     QLabel* statusPanel = nullptr;
+    QProgressBar* workProgress = nullptr;
+    QToolButton* cancelButton = nullptr;
+    QAction* cancelAction = nullptr;
+    QTimer* progressTimer = nullptr;
     QMenuBar* MainWindowMenu = nullptr;
     QMenu* MainMenuFile = nullptr;
     QAction* MainMenuOpenFile = nullptr;
@@ -103,11 +164,21 @@ private:
     QAction* MainMenuAboutAbout = nullptr;
     QFileDialog* MainWindowOpenPictureDialog = nullptr;
 
-    // Owned, released through their virtual destructors.
+    // Owned, released through their virtual destructors. Used by the worker
+    // while an open works, by the window's thread otherwise.
     Orvo::Graphics::Image* image = nullptr;
     Orvo::Kelsa::MapInterface* map = nullptr;
     Orvo::Kelsa::ZoneCounterInterface* zoneCounter = nullptr;
+    // What the map renders into; the worker's while an open works.
+    ViewPicture renderedPicture;
+
+    // The running open: its thread and its monitor; cancelRequested (window's
+    // thread only) makes the window ignore what the worker posts afterwards.
+    std::thread worker;
+    std::shared_ptr<OpenWorkMonitor> monitor;
+    bool cancelRequested = false;
 
     FileChooser fileChooser;
+    QString startupFile;
     bool centredAfterShow = false;
 };

@@ -20,14 +20,15 @@
 #include <memory>
 
 #include "ModalDriver.h"
+#include "WindowTestSupport.h"
 #include "app/MainWindow.h"
 #include "app/MapView.h"
+#include "app/WindowThreadPresenter.h"
 #include "error/MessageBox.h"
 #include "graphics/Image.h"
-#include "support/RecordingPresenter.h"
 
 using HalvoraTest::RecordedBox;
-using HalvoraTest::RecordingPresenter;
+using RecordingPresenter = HalvoraTest::WindowThreadRecorder;
 
 namespace {
 constexpr QRgb White = 0xFFFFFFFF;
@@ -49,11 +50,7 @@ QString SamplePath(const char* name) {
 }
 
 QStringList Texts(const QSignalSpy& spy) {
-    QStringList texts;
-    for (const QList<QVariant>& arguments : spy) {
-        texts << arguments.at(0).toString();
-    }
-    return texts;
+    return HalvoraTest::StatusTexts(spy);
 }
 
 QImage WhiteView() {
@@ -86,7 +83,8 @@ private slots:
     void realOpenDialogListsAndOpensTheSamples();
 
 private:
-    void Open(const QString& path);
+    // Opens the file as if chosen in the dialog and waits for the work to end.
+    bool Open(const QString& path);
     QAction* Action(const char* name) const;
     QImage View() const { return window->GetMapViewPort()->GetImage(); }
 
@@ -103,10 +101,11 @@ void MainWindowTest::cleanup() {
     window.reset();
 }
 
-void MainWindowTest::Open(const QString& path) {
+bool MainWindowTest::Open(const QString& path) {
     const std::u16string chosen = path.toStdU16String();
     window->SetFileChooser([chosen] { return chosen; });
     Action("MainMenuOpenFile")->trigger();
+    return HalvoraTest::WaitUntilIdle(*window);
 }
 
 QAction* MainWindowTest::Action(const char* name) const {
@@ -179,13 +178,13 @@ void MainWindowTest::openingTheTwelveZoneSampleReportsAndDrawsIt() {
     QSignalSpy status(window.get(), &THalvora::StatusTextChanged);
     std::vector<RecordedBox> boxes;
     QStringList statusAtBox;
-    const auto previous = Orvo::Error::SetMessagePresenter(
+    const auto previous = Orvo::Error::SetMessagePresenter(WindowThreadPresenter(
         [&](const std::u16string& text, const std::u16string& caption, unsigned int flags) {
             boxes.push_back({text, caption, flags});
             statusAtBox << window->GetStatusText();
             return Orvo::Error::ButtonCode::Ok;
-        });
-    Open(SamplePath("harita_12_bolge.png"));
+        }));
+    QVERIFY(Open(SamplePath("harita_12_bolge.png")));
     Orvo::Error::SetMessagePresenter(previous);
 
     QCOMPARE(Texts(status),
@@ -234,7 +233,7 @@ void MainWindowTest::everySampleOpens() {
     QFETCH(int, zones);
     QFETCH(int, left);
     RecordingPresenter presenter;
-    Open(file);
+    QVERIFY(Open(file));
     QCOMPARE(presenter.boxes.size(), std::size_t{1});
     QCOMPARE(QString::fromStdU16String(presenter.boxes[0].text),
              QStringLiteral("Haritada %1 bölge var.").arg(zones));
@@ -257,7 +256,7 @@ void MainWindowTest::mapWithoutZonesStillDisplays() {
 
     RecordingPresenter presenter;
     QSignalSpy status(window.get(), &THalvora::StatusTextChanged);
-    Open(path);
+    QVERIFY(Open(path));
     QCOMPARE(presenter.boxes, std::vector<RecordedBox>({{u"Haritada hiçbir bölge saptanamadı!",
                                                          u"Harita İşleme", InformationFlags}}));
     QCOMPARE(Texts(status),
@@ -271,7 +270,7 @@ void MainWindowTest::mapWithoutZonesStillDisplays() {
 
 void MainWindowTest::cancellingChangesNothing() {
     RecordingPresenter presenter;
-    Open(SamplePath("harita_12_bolge.png"));
+    QVERIFY(Open(SamplePath("harita_12_bolge.png")));
     const QImage before = View();
     const auto* image = window->GetImage();
     const auto* map = window->GetMap();
@@ -279,7 +278,7 @@ void MainWindowTest::cancellingChangesNothing() {
     presenter.boxes.clear();
 
     QSignalSpy status(window.get(), &THalvora::StatusTextChanged);
-    Open(QString());
+    QVERIFY(Open(QString()));
     QVERIFY(presenter.boxes.empty());
     QCOMPARE(status.count(), 0);
     QCOMPARE(window->GetStatusText(), Displayed(12));
@@ -319,14 +318,14 @@ void MainWindowTest::unreadableFileStopsAfterTheImageBox() {
     }
 
     RecordingPresenter presenter;
-    Open(SamplePath("harita_12_bolge.png"));
+    QVERIFY(Open(SamplePath("harita_12_bolge.png")));
     const auto* image = window->GetImage();
     const auto* map = window->GetMap();
     const auto* counter = window->GetZoneCounter();
     presenter.boxes.clear();
 
     QSignalSpy status(window.get(), &THalvora::StatusTextChanged);
-    Open(path);
+    QVERIFY(Open(path));
     QCOMPARE(presenter.boxes.size(), std::size_t{1});
     QCOMPARE(presenter.boxes[0].caption, std::u16string(u"Resim Yükleme Hatası"));
     QCOMPARE(presenter.boxes[0].flags, HalvoraTest::ErrorBoxFlags);
@@ -339,7 +338,7 @@ void MainWindowTest::unreadableFileStopsAfterTheImageBox() {
 
     // The next file that loads replaces all three.
     presenter.boxes.clear();
-    Open(SamplePath("harita_halkalar.gif"));
+    QVERIFY(Open(SamplePath("harita_halkalar.gif")));
     QCOMPARE(presenter.boxes.size(), std::size_t{1});
     QCOMPARE(window->GetStatusText(), Displayed(33));
     QCOMPARE(window->GetImage()->GetWidth(), 480);
@@ -347,12 +346,12 @@ void MainWindowTest::unreadableFileStopsAfterTheImageBox() {
 
 void MainWindowTest::secondOpenClearsTheView() {
     RecordingPresenter presenter;
-    Open(SamplePath("harita_12_bolge.png"));
+    QVERIFY(Open(SamplePath("harita_12_bolge.png")));
     const auto* firstImage = window->GetImage();
     // x = 130 is inside the first map (drawn from x = 100) ...
     QVERIFY(View().pixel(130, 360) != White);
 
-    Open(SamplePath("harita_capraz_sinirlar.bmp"));
+    QVERIFY(Open(SamplePath("harita_capraz_sinirlar.bmp")));
     // ... and in the left margin of the second (drawn 960 wide from x = 160).
     const QImage view = View();
     for (int x : {0, 100, 130, 159, 1120, 1279}) {
@@ -377,7 +376,7 @@ void MainWindowTest::closingAsksFirst() {
     QFETCH(int, answer);
     QFETCH(bool, fromMenu);
     RecordingPresenter presenter;
-    Open(SamplePath("harita_12_bolge.png"));
+    QVERIFY(Open(SamplePath("harita_12_bolge.png")));
     const auto* image = window->GetImage();
     const QImage before = View();
     presenter.boxes.clear();
@@ -443,6 +442,7 @@ void MainWindowTest::realOpenDialogListsAndOpensTheSamples() {
         typed = true;
     });
     Action("MainMenuOpenFile")->trigger();
+    QVERIFY(HalvoraTest::WaitUntilIdle(*window));
 
     QVERIFY(!driver.TimedOut());
     QCOMPARE(title, QStringLiteral("Lütfen bir resim dosyası seçiniz"));
