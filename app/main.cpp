@@ -1,13 +1,21 @@
-// The viewer's entry point: the application object, the message boxes through
-// Qt, the main window, the event loop. An exception that escapes all of it is
-// shown in an error box before the program ends.
+// The viewer's entry point: the command line, the application object, the
+// message boxes through Qt (always shown from this thread), the main window,
+// the event loop. An exception that escapes all of it is shown in an error
+// box before the program ends.
 #include <QApplication>
+#include <QFileInfo>
+#include <QStringList>
+#include <cstdio>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "app/ApplicationSetup.h"
+#include "app/DisplayProbe.h"
 #include "app/MainWindow.h"
 #include "app/QtMessagePresenter.h"
+#include "app/ViewerCommandLine.h"
+#include "app/WindowThreadPresenter.h"
 #include "error/Exception.h"
 #include "error/MessageBox.h"
 #include "error/ToolkitException.h"
@@ -15,27 +23,73 @@
 namespace {
 const std::u16string ProgramCaption = u"Halvora";
 
+constexpr int UsageErrorStatus = 2;
+constexpr int NoDisplayStatus = 3;
+
 // Makes the main window the parent of every box while it lives, and gives
 // the boxes no parent again before the window is gone, so a box shown after
 // it (an escaped exception) never refers to a destroyed window.
 class BoxParent {
 public:
     explicit BoxParent(QWidget* window) {
-        Orvo::Error::SetMessagePresenter(QtMessagePresenter(window));
+        Orvo::Error::SetMessagePresenter(WindowThreadPresenter(QtMessagePresenter(window)));
     }
-    ~BoxParent() { Orvo::Error::SetMessagePresenter(QtMessagePresenter()); }
+    ~BoxParent() { Orvo::Error::SetMessagePresenter(WindowThreadPresenter(QtMessagePresenter())); }
     BoxParent(const BoxParent&) = delete;
     BoxParent& operator=(const BoxParent&) = delete;
 };
+
+std::vector<std::string> ArgumentsOf(int argc, char* argv[]) {
+    return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
+// Help and version, printed without a display; answers true when one was.
+bool PrintedHelpOrVersion(const ViewerCommandLine& line) {
+    if (line.action == ViewerCommandLine::Action::Help) {
+        std::fputs(ViewerCommandLine::HelpText().c_str(), stdout);
+        return true;
+    }
+    if (line.action == ViewerCommandLine::Action::Version) {
+        std::fputs(ViewerCommandLine::VersionText().c_str(), stdout);
+        return true;
+    }
+    return false;
+}
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    if (PrintedHelpOrVersion(ViewerCommandLine::Parse(ArgumentsOf(argc, argv)))) {
+        return 0;
+    }
+    if (const std::string reason = ProbeDisplay(); !reason.empty()) {
+        std::fprintf(stderr, "halvora: %s\n", reason.c_str());
+        return NoDisplayStatus;
+    }
+
     QApplication application(argc, argv);
-    Orvo::Error::SetMessagePresenter(QtMessagePresenter());
+    // What is left once Qt has taken its own options.
+    std::vector<std::string> rest;
+    const QStringList arguments = QApplication::arguments();
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        rest.push_back(arguments[i].toStdString());
+    }
+    const ViewerCommandLine line = ViewerCommandLine::Parse(rest);
+    if (PrintedHelpOrVersion(line)) {
+        return 0;
+    }
+    if (line.action == ViewerCommandLine::Action::UsageError) {
+        std::fprintf(stderr, "halvora: %s (see halvora --help)\n", line.error.c_str());
+        return UsageErrorStatus;
+    }
+
+    Orvo::Error::SetMessagePresenter(WindowThreadPresenter(QtMessagePresenter()));
     try {
         PrepareApplication(application);
         THalvora Halvora;
         BoxParent boxParent(&Halvora);
+        if (!line.file.empty()) {
+            Halvora.SetStartupFile(QFileInfo(QString::fromStdString(line.file)).absoluteFilePath());
+        }
         Halvora.show();
         QApplication::exec();
     } catch (const Orvo::Error::Exception& error) {
