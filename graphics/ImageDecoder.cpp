@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "error/TextConversion.h"
+#include "error/WorkProgress.h"
 #include "graphics/ImageTexts.h"
 
 extern char** environ;
@@ -126,13 +127,15 @@ private:
 // How the decoding process ended.
 struct Ending {
     bool timedOut = false;
+    bool cancelled = false;
     int status = 0;
     std::array<std::uint8_t, sizeof(Protocol::Reply) + 1> replyBytes{};
     std::size_t replySize = 0;
 };
 
 // Reads the reply until the decoder closes its end, then waits for it to
-// exit; kills it when the deadline passes first.
+// exit; kills it when the deadline passes first, or when the calling thread's
+// work is cancelled (looked at every CancelPoll).
 Ending AwaitDecoder(pid_t pid, int replyFd, std::chrono::steady_clock::time_point deadline) {
     using std::chrono::steady_clock;
     Ending ending;
@@ -142,15 +145,22 @@ Ending AwaitDecoder(pid_t pid, int replyFd, std::chrono::steady_clock::time_poin
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady_clock::now());
         return static_cast<int>(std::max<std::int64_t>(0, left.count()));
     };
+    constexpr int CancelPoll = 50;
     bool replyClosed = false;
     bool exited = false;
     while (!exited) {
-        const int timeout = remaining();
-        if (timeout == 0) {
+        if (Error::IsWorkCancelled()) {
+            ending.cancelled = true;
+            kill(pid, SIGKILL);
+            break;
+        }
+        const int left = remaining();
+        if (left == 0) {
             ending.timedOut = true;
             kill(pid, SIGKILL);
             break;
         }
+        const int timeout = std::min(left, CancelPoll);
         pollfd watched[2] = {{replyFd, POLLIN, 0}, {processFd.Get(), POLLIN, 0}};
         pollfd* first = replyClosed ? &watched[1] : &watched[0];
         nfds_t count = (replyClosed ? 0 : 1) + (processFd.Get() >= 0 ? 1 : 0);
@@ -346,6 +356,9 @@ DecodedPicture ImageDecoder::Decode(const std::string& path) {
     picture.Reset();
 
     const Ending ending = AwaitDecoder(pid, replyRead.Get(), deadline);
+    if (ending.cancelled) {
+        throw Error::WorkCancelled{};  // the decoder is gone; descriptors close on the way
+    }
     if (ending.timedOut) {
         return Refused(
             std::u16string(ImageTexts::DecoderTimedOut1) +
