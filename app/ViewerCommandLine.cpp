@@ -10,12 +10,10 @@ ViewerCommandLine ViewerCommandLine::Parse(const std::vector<std::string>& argum
             continue;
         }
         if (!optionsEnded && (argument == "--help" || argument == "-h")) {
-            line.action = Action::Help;
-            return line;
+            return {Action::Help, line.file, {}};
         }
         if (!optionsEnded && argument == "--version") {
-            line.action = Action::Version;
-            return line;
+            return {Action::Version, line.file, {}};
         }
         if (line.action == Action::UsageError) {
             continue;  // look on for --help and --version
