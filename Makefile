@@ -1,5 +1,5 @@
 # The two README commands and the steps under them.
-#   make run            install what is missing, build, open the viewer
+#   make run            install what is missing, build the viewer alone, open it
 #   make test           install what is missing, build, run every test headless
 #   make test-sanitize  the same tests under AddressSanitizer and UBSan
 #   make bench          the benchmark programs (figures in bench/README.md)
@@ -12,7 +12,11 @@ SANITIZE_BUILD ?= build-sanitize
 JOBS ?= $(shell nproc)
 export QT_QPA_PLATFORM ?= offscreen
 
-.PHONY: all deps configure build test test-sanitize run bench install package clean
+# What the viewer needs to run, and nothing else: the window, the decoder it
+# starts, the count tool (used instead when no display answers), the samples.
+VIEWER_TARGETS = halvora halvora-decode halvora-count halvora_samples
+
+.PHONY: all deps configure build build-viewer test test-sanitize run bench install package clean
 
 all: build
 
@@ -25,6 +29,9 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
+build-viewer: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target $(VIEWER_TARGETS)
+
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
@@ -34,7 +41,7 @@ test-sanitize: deps
 	@cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	@cd $(SANITIZE_BUILD) && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
 
-run: build
+run: build-viewer
 	@scripts/run-viewer $(BUILD)
 
 bench: build
