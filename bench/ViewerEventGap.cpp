@@ -127,20 +127,30 @@ int main(int argc, char* argv[]) {
             settle.exec();
         }
         countBoxAt = -1;
+        QString phases;  // each status text with the time it was shown
+        const auto phase =
+            QObject::connect(&window, &THalvora::StatusTextChanged, [&](const QString& text) {
+                phases += QStringLiteral(" | %1 ms %2").arg(clock.elapsed()).arg(text);
+            });
         clock.restart();
         lastTick = 0;
         open->trigger();
-        while (window.IsWorking()) {
-            QApplication::processEvents(tick > 0 ? QEventLoop::WaitForMoreEvents
-                                                 : QEventLoop::AllEvents);
+        if (window.IsWorking()) {
+            QEventLoop untilFinished;
+            QObject::connect(&window, &THalvora::WorkFinished, &untilFinished, &QEventLoop::quit);
+            untilFinished.exec();
         }
         const qint64 endAt = clock.nsecsElapsed();
         ticker.stop();
+        QObject::disconnect(phase);
         std::printf(
             "run %d: longest event gap %.1f ms (during \"%s\"), Aç to count box %.0f ms, Aç to "
             "end %.0f ms; %s\n",
             run + 1, tick > 0 ? (longestGap - tick * 1000000) / 1e6 : 0.0, qPrintable(gapDuring),
             countBoxAt / 1e6, endAt / 1e6, qPrintable(window.GetStatusText()));
+        if (std::getenv("HALVORA_BENCH_PHASES") != nullptr) {
+            std::printf("  phases%s\n", qPrintable(phases));
+        }
         std::fflush(stdout);
     }
     return 0;
