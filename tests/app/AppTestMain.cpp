@@ -1,5 +1,6 @@
 // The viewer's tests in one program: its first argument names the suite to
-// run (MainWindow, MapView, OpenWork or QtMessagePresenter); the rest go to Qt Test.
+// run (MainWindow, MapView, OpenWork, QtMessagePresenter or
+// WindowThreadPresenter); the rest go to Qt Test.
 // The application is prepared as the viewer prepares it (style, font,
 // Turkish button texts).
 #include <QApplication>
@@ -13,6 +14,7 @@ int RunMainWindowTest(int argc, char* argv[]);
 int RunMapViewTest(int argc, char* argv[]);
 int RunOpenWorkTest(int argc, char* argv[]);
 int RunQtMessagePresenterTest(int argc, char* argv[]);
+int RunWindowThreadPresenterTest(int argc, char* argv[]);
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
@@ -27,7 +29,8 @@ int main(int argc, char* argv[]) {
     const Suite suites[] = {{"MainWindow", RunMainWindowTest},
                             {"MapView", RunMapViewTest},
                             {"OpenWork", RunOpenWorkTest},
-                            {"QtMessagePresenter", RunQtMessagePresenterTest}};
+                            {"QtMessagePresenter", RunQtMessagePresenterTest},
+                            {"WindowThreadPresenter", RunWindowThreadPresenterTest}};
     const char* wanted = argc > 1 ? argv[1] : "";
     std::vector<char*> rest = {argv[0]};
     for (int i = 2; i < argc; ++i) {
