@@ -202,6 +202,14 @@ bool THalvora::IsWorking() const {
     return worker.joinable();
 }
 
+const Orvo::Kelsa::MapInterface* THalvora::GetMap() const {
+    return map;
+}
+
+const Orvo::Kelsa::ZoneCounterInterface* THalvora::GetZoneCounter() const {
+    return zoneCounter;
+}
+
 QString THalvora::GetStatusText() const {
     return statusPanel->text();
 }
@@ -435,6 +443,9 @@ bool THalvora::ProcessMap(std::int32_t& zoneCount) {
         Orvo::Error::ReportWork(Orvo::Error::WorkStage::Building, 1, 1);
         zoneCounter = new Orvo::Tessel::MapZoneCounter(map);
         zoneCount = zoneCounter->CountZones();
+        if (!zoneCounter->IsCountComplete()) {
+            return false;  // the counter's own box has said why
+        }
         Orvo::Error::ReportWork(Orvo::Error::WorkStage::Counting, 1, 1);
         SetStatusText(Texts::Displaying);
         if (zoneCount == 0) {
@@ -455,6 +466,9 @@ bool THalvora::DisplayMap(std::int32_t zoneCount) {
     return Orvo::Error::RunHandled(Captions::DisplayMap, false, [&] {
         SetStatusText(Texts::Displaying);
         map->Render();
+        if (!map->IsRendered()) {
+            return false;  // the map's own box has said why; the view stays cleared
+        }
         Orvo::Error::ReportWork(Orvo::Error::WorkStage::Rendering, 1, 1);
         PostToWindow(
             [this, finished = renderedPicture.GetImage()] { MapViewPort->ShowPicture(finished); });

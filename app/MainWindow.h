@@ -10,7 +10,10 @@
 // One open command: choose a file (a cancel changes nothing), clear the view,
 // LoadMap, ProcessMap (the count is shown in a box), DisplayMap (the count is
 // repeated in the status bar). A step that answers false ends the command;
-// each step shows its own failures.
+// each step shows its own failures. A count that did not run to its end (a
+// fill that failed, a handled failure) has shown its own box: no count box
+// follows and the map is not displayed as if complete. A render that did not
+// draw the picture leaves the status at "Harita görüntüleniyor...".
 //
 // Threads: the three steps run on a worker thread, so the window answers
 // (menus, the About box, repaints) while a large map is loaded and counted.
@@ -58,6 +61,10 @@ namespace Orvo::Kelsa {
 class MapInterface;
 class ZoneCounterInterface;
 }  // namespace Orvo::Kelsa
+namespace Orvo::Tessel {
+class Map;
+class MapZoneCounter;
+}  // namespace Orvo::Tessel
 
 class THalvora final : public QMainWindow {
     Q_OBJECT
@@ -97,8 +104,8 @@ public:
     QString GetStatusText() const;
     MapView* GetMapViewPort() const { return MapViewPort; }
     const Orvo::Graphics::Image* GetImage() const { return image; }
-    const Orvo::Kelsa::MapInterface* GetMap() const { return map; }
-    const Orvo::Kelsa::ZoneCounterInterface* GetZoneCounter() const { return zoneCounter; }
+    const Orvo::Kelsa::MapInterface* GetMap() const;
+    const Orvo::Kelsa::ZoneCounterInterface* GetZoneCounter() const;
 
 signals:
     // Emitted each time the status text is set, also to the same text.
@@ -165,10 +172,12 @@ private:
     QFileDialog* MainWindowOpenPictureDialog = nullptr;
 
     // Owned, released through their virtual destructors. Used by the worker
-    // while an open works, by the window's thread otherwise.
+    // while an open works, by the window's thread otherwise. The map and the
+    // counter are held as what they are, so the workflow can ask whether the
+    // count and the render were complete.
     Orvo::Graphics::Image* image = nullptr;
-    Orvo::Kelsa::MapInterface* map = nullptr;
-    Orvo::Kelsa::ZoneCounterInterface* zoneCounter = nullptr;
+    Orvo::Tessel::Map* map = nullptr;
+    Orvo::Tessel::MapZoneCounter* zoneCounter = nullptr;
     // What the map renders into; the worker's while an open works.
     ViewPicture renderedPicture;
 

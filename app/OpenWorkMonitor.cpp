@@ -26,6 +26,8 @@ Share ShareOf(WorkStage stage) {
             return {650, 250};
         case WorkStage::Rendering:
             return {900, 100};
+        case WorkStage::Writing:
+            break;  // no open writes a file: nothing to show
     }
     return {0, 0};
 }
