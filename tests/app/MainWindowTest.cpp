@@ -73,6 +73,8 @@ private slots:
     void everySampleOpens_data();
     void everySampleOpens();
     void mapWithoutZonesStillDisplays();
+    void thinMapsDisplay_data();
+    void thinMapsDisplay();
     void cancellingChangesNothing();
     void unreadableFileStopsAfterTheImageBox_data();
     void unreadableFileStopsAfterTheImageBox();
@@ -266,6 +268,42 @@ void MainWindowTest::mapWithoutZonesStillDisplays() {
     QCOMPARE(view.pixel(640, 360), Black);
     QCOMPARE(view.pixel(160, 0), Black);
     QCOMPARE(view.pixel(159, 0), White);
+}
+
+void MainWindowTest::thinMapsDisplay_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("column");  // drawn as one column (else as one row)
+    QTest::newRow("1 x 800") << QSize(1, 800) << true;
+    QTest::newRow("10 x 7300") << QSize(10, 7300) << true;
+    QTest::newRow("1400 x 1") << QSize(1400, 1) << false;
+}
+
+// A map so thin that its fit is narrower than a pixel is drawn one pixel
+// wide and reported as shown; nothing else is drawn.
+void MainWindowTest::thinMapsDisplay() {
+    QFETCH(QSize, size);
+    QFETCH(bool, column);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QImage thin(size, QImage::Format_RGB32);
+    thin.fill(White);
+    const QString path = folder.filePath(QStringLiteral("ince.png"));
+    QVERIFY(thin.save(path));
+
+    RecordingPresenter presenter;
+    QSignalSpy status(window.get(), &THalvora::StatusTextChanged);
+    QVERIFY(Open(path));
+    QCOMPARE(
+        presenter.boxes,
+        std::vector<RecordedBox>({{u"Haritada 1 bölge var.", u"Harita İşleme", InformationFlags}}));
+    QCOMPARE(Texts(status),
+             QStringList({Loading, Loaded, Processing, Displaying, Displaying, Displayed(1)}));
+    const QImage view = View();
+    int drawn = 0;
+    for (int i = 0; i < (column ? 1280 : 720); ++i) {
+        drawn += (column ? view.pixel(i, 360) : view.pixel(640, i)) != White ? 1 : 0;
+    }
+    QCOMPARE(drawn, 1);
 }
 
 void MainWindowTest::cancellingChangesNothing() {
