@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "error/WorkProgress.h"
-#include "map/LargeBuffer.h"
+#include "memory/LargeBuffer.h"
 
 namespace Orvo::Tessel {
 
@@ -35,7 +35,8 @@ CountDiagnosis CountDiagnosis::Diagnose(const std::uint8_t* pixels, const std::u
     }
 
     // Cells per zone, index 0 for the border cells.
-    LargeBuffer cellsBuffer((static_cast<std::size_t>(zoneCount) + 1) * sizeof(std::uint64_t));
+    Memory::LargeBuffer cellsBuffer((static_cast<std::size_t>(zoneCount) + 1) *
+                                    sizeof(std::uint64_t));
     auto* cells = static_cast<std::uint64_t*>(cellsBuffer.GetData());
     for (std::size_t y = 0; y < h; ++y) {
         if (y % RowsPerCheck == 0) {

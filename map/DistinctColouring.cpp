@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 #include "error/WorkProgress.h"
-#include "map/LargeBuffer.h"
+#include "memory/LargeBuffer.h"
 
 namespace Orvo::Tessel {
 
@@ -28,7 +28,7 @@ public:
     T* Get() { return static_cast<T*>(buffer.GetData()); }
 
 private:
-    LargeBuffer buffer;
+    Memory::LargeBuffer buffer;
 };
 
 // The base colours: picked by farthest-first search in CIELAB among

@@ -27,10 +27,10 @@
 #include "error/Exception.h"
 #include "error/Handlers.h"
 #include "error/WorkProgress.h"
-#include "map/LargeBuffer.h"
 #include "map/MapRendering.h"
 #include "map/MapTexts.h"
 #include "map/Rect.h"
+#include "memory/LargeBuffer.h"
 
 namespace Orvo::Tessel {
 
@@ -57,11 +57,11 @@ std::size_t CellsOf(std::int32_t width, std::int32_t height) {
 }
 
 MapCell* AllocateCells(std::size_t count) {
-    return static_cast<MapCell*>(LargeBuffer::Allocate(count * sizeof(MapCell)));
+    return static_cast<MapCell*>(Memory::LargeBuffer::Allocate(count * sizeof(MapCell)));
 }
 
 void ReleaseCells(MapCell* cells, std::size_t count) {
-    LargeBuffer::Free(cells, count * sizeof(MapCell));
+    Memory::LargeBuffer::Free(cells, count * sizeof(MapCell));
 }
 
 constexpr std::uint8_t BorderFlag = ZoneFill::BorderFlag;
@@ -71,7 +71,7 @@ constexpr std::uint8_t FilledFlag = ZoneFill::FilledFlag;
 void AllocateGrid(std::size_t count, MapCell*& cells, std::uint8_t*& states) {
     MapCell* newCells = AllocateCells(count);
     try {
-        states = static_cast<std::uint8_t*>(LargeBuffer::Allocate(count));
+        states = static_cast<std::uint8_t*>(Memory::LargeBuffer::Allocate(count));
     } catch (...) {
         ReleaseCells(newCells, count);
         throw;
@@ -81,7 +81,7 @@ void AllocateGrid(std::size_t count, MapCell*& cells, std::uint8_t*& states) {
 
 void ReleaseGrid(std::size_t count, MapCell* cells, std::uint8_t* states) {
     ReleaseCells(cells, count);
-    LargeBuffer::Free(states, count);
+    Memory::LargeBuffer::Free(states, count);
 }
 
 // Rows between two progress reports and cancellation checks.

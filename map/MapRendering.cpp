@@ -6,8 +6,8 @@
 #include <string>
 
 #include "error/Exception.h"
-#include "map/LargeBuffer.h"
 #include "map/MapTexts.h"
+#include "memory/LargeBuffer.h"
 
 namespace Orvo::Tessel {
 
@@ -21,7 +21,7 @@ namespace {
 // The processed image of the cells' colours, in the raster's storage order.
 Graphics::Image* MakeProcessedImage(const MapCell* cells, std::int32_t width, std::int32_t height) {
     const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    LargeBuffer buffer(count * Graphics::StoredPixelBytes);
+    Memory::LargeBuffer buffer(count * Graphics::StoredPixelBytes);
     auto* pixel = static_cast<std::uint8_t*>(buffer.GetData());
     for (std::size_t i = 0; i < count; ++i, pixel += Graphics::StoredPixelBytes) {
         Graphics::WriteStoredPixel(pixel, cells[i].color);

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "error/WorkProgress.h"
-#include "map/LargeBuffer.h"
+#include "memory/LargeBuffer.h"
 
 namespace Orvo::Tessel {
 
@@ -25,11 +25,11 @@ class PairArray {
 public:
     explicit PairArray(std::size_t initialCapacity)
         : capacity(std::max<std::size_t>(initialCapacity, 256)) {
-        data = static_cast<ZonePair*>(LargeBuffer::Allocate(Bytes(capacity)));
+        data = static_cast<ZonePair*>(Memory::LargeBuffer::Allocate(Bytes(capacity)));
     }
     PairArray(const PairArray&) = delete;
     PairArray& operator=(const PairArray&) = delete;
-    ~PairArray() { LargeBuffer::Free(data, Bytes(capacity)); }
+    ~PairArray() { Memory::LargeBuffer::Free(data, Bytes(capacity)); }
 
     ZonePair* Data() { return data; }
     std::size_t Size() const { return size; }
@@ -41,7 +41,7 @@ public:
                 throw std::bad_alloc();
             }
             data = static_cast<ZonePair*>(
-                LargeBuffer::Reallocate(data, Bytes(capacity), Bytes(2 * capacity)));
+                Memory::LargeBuffer::Reallocate(data, Bytes(capacity), Bytes(2 * capacity)));
             capacity *= 2;
         }
         data[size] = {first, second, 1};
@@ -49,15 +49,15 @@ public:
     }
 
     // Gives the buffer, shrunk to the pairs it holds, to the caller, who
-    // frees it with LargeBuffer::Free(pairs, bytes). Null when empty.
+    // frees it with Memory::LargeBuffer::Free(pairs, bytes). Null when empty.
     ZonePair* Release(std::size_t& bytes) {
         ZonePair* released = nullptr;
         bytes = 0;
         if (size == 0) {
-            LargeBuffer::Free(data, Bytes(capacity));
+            Memory::LargeBuffer::Free(data, Bytes(capacity));
         } else {
-            released =
-                static_cast<ZonePair*>(LargeBuffer::Reallocate(data, Bytes(capacity), Bytes(size)));
+            released = static_cast<ZonePair*>(
+                Memory::LargeBuffer::Reallocate(data, Bytes(capacity), Bytes(size)));
             bytes = Bytes(size);
         }
         data = nullptr;
@@ -212,7 +212,8 @@ void EmitPairs(const std::uint32_t* labels, std::size_t w, std::size_t h, std::u
 void SortAndMerge(PairArray& entries, std::uint32_t zoneCount) {
     const std::size_t count = entries.Size();
     ZonePair* data = entries.Data();
-    LargeBuffer startsBuffer((static_cast<std::size_t>(zoneCount) + 2) * sizeof(std::size_t));
+    Memory::LargeBuffer startsBuffer((static_cast<std::size_t>(zoneCount) + 2) *
+                                     sizeof(std::size_t));
     auto* starts = static_cast<std::size_t*>(startsBuffer.GetData());
     for (std::size_t i = 0; i < count; ++i) {
         ++starts[data[i].first + 1];
@@ -220,7 +221,7 @@ void SortAndMerge(PairArray& entries, std::uint32_t zoneCount) {
     for (std::size_t zone = 1; zone <= static_cast<std::size_t>(zoneCount) + 1; ++zone) {
         starts[zone] += starts[zone - 1];
     }
-    LargeBuffer sortedBuffer(count * sizeof(ZonePair));
+    Memory::LargeBuffer sortedBuffer(count * sizeof(ZonePair));
     auto* sorted = static_cast<ZonePair*>(sortedBuffer.GetData());
     for (std::size_t i = 0; i < count; ++i) {
         sorted[starts[data[i].first]++] = data[i];
@@ -307,7 +308,7 @@ ZoneAdjacency::~ZoneAdjacency() {
 
 void ZoneAdjacency::Release() {
     if (pairs != nullptr) {
-        LargeBuffer::Free(pairs, pairBytes);
+        Memory::LargeBuffer::Free(pairs, pairBytes);
     }
     pairs = nullptr;
     pairCount = 0;

@@ -35,8 +35,8 @@
 #include <limits>
 
 #include "graphics/Color.h"
-#include "map/LargeBuffer.h"
 #include "map/MapCell.h"
+#include "memory/LargeBuffer.h"
 
 namespace Orvo::Tessel {
 
@@ -71,7 +71,7 @@ public:
 
     // Frees the stack's buffer; the next fill allocates a new one.
     void Release() {
-        LargeBuffer::Free(entries, capacityBytes);
+        Memory::LargeBuffer::Free(entries, capacityBytes);
         entries = nullptr;
         capacityBytes = 0;
     }
@@ -86,8 +86,9 @@ private:
     void Grow(std::size_t needed, std::size_t entryBytes) {
         const std::size_t bytes =
             std::max<std::size_t>({needed * entryBytes, 2 * capacityBytes, 16384});
-        entries = entries == nullptr ? LargeBuffer::Allocate(bytes)
-                                     : LargeBuffer::Reallocate(entries, capacityBytes, bytes);
+        entries = entries == nullptr
+                      ? Memory::LargeBuffer::Allocate(bytes)
+                      : Memory::LargeBuffer::Reallocate(entries, capacityBytes, bytes);
         capacityBytes = bytes;
         peakBytes = std::max(peakBytes, bytes);
     }

@@ -6,7 +6,7 @@
 #include <bit>
 #include <cstring>
 
-#include "map/LargeBuffer.h"
+#include "memory/LargeBuffer.h"
 
 namespace Orvo::Tessel {
 
@@ -122,8 +122,9 @@ std::uint32_t ZoneLabeller::LabelPixels(const std::uint8_t* pixels, std::int32_t
 
 void ZoneLabeller::GrowRuns() {
     const std::size_t bytes = std::max<std::size_t>(2 * runBytes, 4096 * sizeof(Run));
-    runs = static_cast<Run*>(runs == nullptr ? LargeBuffer::Allocate(bytes)
-                                             : LargeBuffer::Reallocate(runs, runBytes, bytes));
+    runs =
+        static_cast<Run*>(runs == nullptr ? Memory::LargeBuffer::Allocate(bytes)
+                                          : Memory::LargeBuffer::Reallocate(runs, runBytes, bytes));
     runBytes = bytes;
 }
 
@@ -196,7 +197,7 @@ void ZoneLabeller::Clear() {
     width = 0;
     height = 0;
     zoneCount = 0;
-    LargeBuffer::Free(runs, runBytes);
+    Memory::LargeBuffer::Free(runs, runBytes);
     runs = nullptr;
     runCount = 0;
     runBytes = 0;

@@ -117,7 +117,7 @@ private:
     // While labelling, a run's zone field holds its parent in the forest
     // (never a later run); afterwards it holds the run's zone.
     // Runs in one buffer that grows without copying once large
-    // (LargeBuffer::Reallocate): a map of small zones has millions.
+    // (Memory::LargeBuffer::Reallocate): a map of small zones has millions.
     Run* runs = nullptr;
     std::size_t runCount = 0;
     std::size_t runBytes = 0;

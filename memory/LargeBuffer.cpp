@@ -1,10 +1,10 @@
-// Orvo::Tessel::LargeBuffer: see the header. Large buffers are anonymous
+// Orvo::Memory::LargeBuffer: see the header. Large buffers are anonymous
 // mappings trimmed to a 2 MiB boundary, then advised MADV_HUGEPAGE (the
 // system's transparent huge pages in "madvise" mode use them; in other modes
 // the advice is harmless) and populated in one call: on the 2-vCPU machine of
 // the benchmarks that costs about 0.1 ns per byte against 1.6-1.8 ns per byte
 // when the same huge pages come one fault at a time (bench/README.md).
-#include "map/LargeBuffer.h"
+#include "memory/LargeBuffer.h"
 
 #include <sys/mman.h>
 
@@ -14,7 +14,7 @@
 #include <cstring>
 #include <new>
 
-namespace Orvo::Tessel {
+namespace Orvo::Memory {
 
 namespace {
 
@@ -126,4 +126,4 @@ void LargeBuffer::Release() {
     size = 0;
 }
 
-}  // namespace Orvo::Tessel
+}  // namespace Orvo::Memory

@@ -1,15 +1,14 @@
-// Orvo::Tessel::LargeBuffer: zeroed memory for the map's per-pixel arrays.
+// Orvo::Memory::LargeBuffer: zeroed memory for per-pixel arrays.
 //
 // The first write to a fresh 4 KiB page is costly, so an array of a few
 // mebibytes or more is mapped on a 2 MiB boundary, the kernel is asked for
 // transparent huge pages on it and for all its pages at once; a smaller one
-// comes from calloc. Either way
-// the memory starts zeroed. Allocation failure throws std::bad_alloc.
+// comes from calloc. Either way the memory starts zeroed. Allocation failure throws std::bad_alloc.
 #pragma once
 
 #include <cstddef>
 
-namespace Orvo::Tessel {
+namespace Orvo::Memory {
 
 class LargeBuffer {
 public:
@@ -39,4 +38,4 @@ private:
     std::size_t size = 0;
 };
 
-}  // namespace Orvo::Tessel
+}  // namespace Orvo::Memory
