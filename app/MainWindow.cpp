@@ -33,6 +33,7 @@
 #include "error/WorkProgress.h"
 #include "graphics/Image.h"
 #include "map/Map.h"
+#include "map/MapMemory.h"
 #include "map/MapZoneCounter.h"
 
 namespace {
@@ -261,6 +262,7 @@ void THalvora::dropEvent(QDropEvent* event) {
 
 void THalvora::FormCreate() {
     Orvo::Graphics::InitialiseImageLibrary();
+    Orvo::Graphics::SetImageMemoryPerPixel(Orvo::Tessel::MapBytesPerPixel);
 }
 
 void THalvora::FormShow() {

@@ -25,6 +25,7 @@
 #include "cli/StatisticsFile.h"
 #include "error/TextConversion.h"
 #include "graphics/Image.h"
+#include "map/MapMemory.h"
 
 namespace {
 
@@ -101,6 +102,7 @@ int main(int argc, char** argv) {
     }
 
     Orvo::Graphics::InitialiseImageLibrary();
+    Orvo::Graphics::SetImageMemoryPerPixel(Orvo::Tessel::MapBytesPerPixel);
     if (options.maxMemoryMb) {
         Orvo::Graphics::SetImageMemoryLimit(*options.maxMemoryMb * 1024u * 1024u);
     }

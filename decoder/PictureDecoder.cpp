@@ -2,18 +2,24 @@
 
 #include <FreeImage.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <initializer_list>
+#include <string_view>
 #include <utility>
 
+#include "decoder/DataCompleteness.h"
+#include "decoder/DeepConversion.h"
 #include "decoder/StreamProbe.h"
 
 namespace Orvo::Decoder {
 
 namespace {
 
-using Graphics::DecodeProtocol::Reply;
-using Graphics::DecodeProtocol::Stage;
+using Loader::DecodeProtocol::Reply;
+using Loader::DecodeProtocol::Stage;
 
 // A library bitmap released when it leaves scope.
 class Bitmap {
@@ -54,9 +60,141 @@ private:
     FIMEMORY* stream;
 };
 
+// What the library said through its message callback during one load. Its
+// readers report premature ends, corrupt data and failed allocations there;
+// other messages (unknown tags, say) come with whole pictures too.
+class LibraryMessages {
+public:
+    LibraryMessages() {
+        Collected().clear();
+        FreeImage_SetOutputMessage(&Collect);
+    }
+    ~LibraryMessages() { FreeImage_SetOutputMessage(nullptr); }
+    LibraryMessages(const LibraryMessages&) = delete;
+    LibraryMessages& operator=(const LibraryMessages&) = delete;
+
+    bool Any() const { return !Collected().empty(); }
+    // True when a message contains one of the parts (case-insensitive).
+    bool Mention(std::initializer_list<std::string_view> parts) const {
+        for (const std::string& message : Collected()) {
+            std::string lower = message;
+            std::transform(lower.begin(), lower.end(), lower.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            for (std::string_view part : parts) {
+                if (lower.find(part) != std::string::npos) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+private:
+    static std::vector<std::string>& Collected() {
+        static std::vector<std::string> messages;
+        return messages;
+    }
+    static void Collect(FREE_IMAGE_FORMAT, const char* message) {
+        if (message != nullptr && Collected().size() < 64) {
+            Collected().emplace_back(message);
+        }
+    }
+};
+
+// The messages that mean the data ended before the picture did, also when the
+// reader went on and padded the rest.
+bool SaysDataMissing(const LibraryMessages& messages) {
+    return messages.Mention({"premature end", "corrupt", "truncated", "end of file", "eof",
+                             "read error", "unexpected end", "not enough data"});
+}
+
+bool SaysOutOfMemory(const LibraryMessages& messages) {
+    return messages.Mention({"memory", "alloc"});
+}
+
 Reply Stopped(Reply reply, Stage stage) {
     reply.stage = stage;
     return reply;
+}
+
+void CopyName(char (&target)[Loader::DecodeProtocol::FormatNameBytes], const char* name) {
+    std::memset(target, 0, sizeof target);
+    if (name != nullptr) {
+        std::strncpy(target, name, sizeof target - 1);
+    }
+}
+
+// The PNM family a format identifier stands for ('b', 'g', 'p'), or 0.
+char PnmFamilyOf(FREE_IMAGE_FORMAT format) {
+    switch (format) {
+        case FIF_PBM:
+        case FIF_PBMRAW:
+            return 'b';
+        case FIF_PGM:
+        case FIF_PGMRAW:
+            return 'g';
+        case FIF_PPM:
+        case FIF_PPMRAW:
+            return 'p';
+        default:
+            return 0;
+    }
+}
+
+const char* PnmFamilyName(char family) {
+    return family == 'b' ? "PBM" : family == 'g' ? "PGM" : "PPM";
+}
+
+// Whether the content is of the format the name gives; when not, the reply
+// says why (not a picture, or which other format it is).
+bool ContentMatchesName(FREE_IMAGE_FORMAT format, const std::vector<std::uint8_t>& bytes,
+                        const MemoryStream& memory, Reply& reply) {
+    // The library's content test answers its PBM family for every PNM file
+    // and nothing for WBMP: both are judged from the bytes here.
+    const char contentFamily = DataCompleteness::PnmFamily(bytes.data(), bytes.size());
+    const char nameFamily = PnmFamilyOf(format);
+    if (nameFamily != 0 && contentFamily == nameFamily) {
+        return true;
+    }
+    if (format == FIF_WBMP && DataCompleteness::IsWbmp(bytes.data(), bytes.size())) {
+        return true;
+    }
+    const FREE_IMAGE_FORMAT content = FreeImage_GetFileTypeFromMemory(memory.Rewound(), 0);
+    if (nameFamily == 0 && content == format) {
+        return true;
+    }
+    if (content == FIF_UNKNOWN) {
+        reply.stage = Stage::NotAPicture;
+        return false;
+    }
+    reply.stage = Stage::OtherFormat;
+    CopyName(reply.contentName, contentFamily != 0 ? PnmFamilyName(contentFamily)
+                                                   : FreeImage_GetFormatFromFIF(content));
+    return false;
+}
+
+// Our own test of declared against present data, for the readers that pad
+// what is missing.
+bool IsDataWhole(FREE_IMAGE_FORMAT format, const std::vector<std::uint8_t>& bytes) {
+    const std::uint8_t* data = bytes.data();
+    const std::size_t size = bytes.size();
+    if (PnmFamilyOf(format) != 0) {
+        return DataCompleteness::IsPnmWhole(data, size);
+    }
+    switch (format) {
+        case FIF_BMP:
+            return DataCompleteness::IsBmpWhole(data, size);
+        case FIF_TARGA:
+            return DataCompleteness::IsTgaWhole(data, size);
+        case FIF_TIFF:
+            return DataCompleteness::IsTiffWhole(data, size);
+        case FIF_JPEG:
+            return DataCompleteness::IsJpegPlausible(data, size);
+        case FIF_WBMP:
+            return DataCompleteness::IsWbmpWhole(data, size);
+        default:
+            return true;
+    }
 }
 
 }  // namespace
@@ -64,23 +202,28 @@ Reply Stopped(Reply reply, Stage stage) {
 PictureDecoder::PictureDecoder(std::string fileName, std::uint64_t maxPixels)
     : fileName(std::move(fileName)), maxPixels(maxPixels) {}
 
-Reply PictureDecoder::Decode(std::vector<std::uint8_t> bytes, const PixelWriter& writer) const {
+Reply PictureDecoder::Decode(std::vector<std::uint8_t> bytes, const PixelWriter& writer,
+                             const SizeAnnouncer& announce) const {
     Reply reply;
     const FREE_IMAGE_FORMAT format = FreeImage_GetFIFFromFilename(fileName.c_str());
     reply.format = format;
     // The library addresses memory streams with 32-bit sizes.
-    if (format == FIF_UNKNOWN || bytes.empty() || bytes.size() > 0x7FFFFFFFu) {
+    if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(format) || bytes.empty() ||
+        bytes.size() > 0x7FFFFFFFu) {
         return Stopped(reply, Stage::NotLoaded);
     }
+    const char* formatName = FreeImage_GetFormatFromFIF(format);
+    const char nameFamily = PnmFamilyOf(format);
+    CopyName(reply.formatName, nameFamily != 0 ? PnmFamilyName(nameFamily) : formatName);
     if (format == FIF_JPEG) {
         bytes = StreamProbe::StripJpegMetadata(bytes.data(), bytes.size());
     }
     MemoryStream memory(bytes);
-    if (FreeImage_GetFileTypeFromMemory(memory.Rewound(), 0) != format) {
-        return Stopped(reply, Stage::NotLoaded);
+    if (!ContentMatchesName(format, bytes, memory, reply)) {
+        return reply;
     }
     if (format == FIF_ICO && !StreamProbe::IsIconDirectorySound(bytes.data(), bytes.size())) {
-        return Stopped(reply, Stage::NotLoaded);
+        return Stopped(reply, Stage::Damaged);
     }
 
     // The size, before any pixel is decoded.
@@ -91,28 +234,41 @@ Reply PictureDecoder::Decode(std::vector<std::uint8_t> bytes, const PixelWriter&
     if (format == FIF_GIF) {
         if (!StreamProbe::ReadGifFrameSize(bytes.data(), bytes.size(), declaredWidth,
                                            declaredHeight)) {
-            return Stopped(reply, Stage::NotLoaded);
+            return Stopped(reply, Stage::Incomplete);
         }
         sizeKnown = true;
     } else if (FreeImage_FIFSupportsNoPixels(format)) {
+        const LibraryMessages messages;
         Bitmap header(
             FreeImage_LoadFromMemory(format, memory.Rewound(), flags | FIF_LOAD_NOPIXELS));
         if (header.Get() == nullptr) {
-            return Stopped(reply, Stage::NotLoaded);
+            return Stopped(reply, SaysOutOfMemory(messages) ? Stage::OutOfMemory : Stage::Damaged);
         }
         declaredWidth = FreeImage_GetWidth(header.Get());
         declaredHeight = FreeImage_GetHeight(header.Get());
         sizeKnown = true;
     }
-    if (sizeKnown && std::uint64_t{declaredWidth} * declaredHeight > maxPixels) {
-        reply.width = declaredWidth;
-        reply.height = declaredHeight;
-        return Stopped(reply, Stage::TooLarge);
+    if (sizeKnown) {
+        if (announce) {
+            announce(declaredWidth, declaredHeight);
+        }
+        if (std::uint64_t{declaredWidth} * declaredHeight > maxPixels) {
+            reply.width = declaredWidth;
+            reply.height = declaredHeight;
+            return Stopped(reply, Stage::TooLarge);
+        }
+    }
+    if (!IsDataWhole(format, bytes)) {
+        return Stopped(reply, Stage::Incomplete);
     }
 
+    const LibraryMessages messages;
     Bitmap bitmap(FreeImage_LoadFromMemory(format, memory.Rewound(), flags));
     if (bitmap.Get() == nullptr || !FreeImage_HasPixels(bitmap.Get())) {
-        return Stopped(reply, Stage::NotLoaded);
+        return Stopped(reply, SaysOutOfMemory(messages) ? Stage::OutOfMemory : Stage::Damaged);
+    }
+    if (SaysDataMissing(messages)) {
+        return Stopped(reply, Stage::Incomplete);
     }
     // A header may understate what its decoder then produced.
     if (std::uint64_t{FreeImage_GetWidth(bitmap.Get())} * FreeImage_GetHeight(bitmap.Get()) >
@@ -121,13 +277,18 @@ Reply PictureDecoder::Decode(std::vector<std::uint8_t> bytes, const PixelWriter&
         reply.height = FreeImage_GetHeight(bitmap.Get());
         return Stopped(reply, Stage::TooLarge);
     }
-    FreeImage_FlipVertical(bitmap.Get());
-    // 16-bit grey or colour, floating point, complex: scaled to 8 bits first.
-    const bool standardType = FreeImage_GetImageType(bitmap.Get()) == FIT_BITMAP;
-    Bitmap scaled(standardType ? nullptr : FreeImage_ConvertToStandardType(bitmap.Get(), TRUE));
-    FIBITMAP* convertible = standardType ? bitmap.Get() : scaled.Get();
-    Bitmap copy(convertible != nullptr ? FreeImage_ConvertTo32Bits(convertible) : nullptr);
-    if (copy.Get() == nullptr) {
+    const bool deep = DeepConversion::Handles(bitmap.Get());
+    if (!deep && FreeImage_GetImageType(bitmap.Get()) != FIT_BITMAP) {
+        return Stopped(reply, Stage::NotConverted);
+    }
+    // Up to 8 bits per sample: mirrored in place, then the library's own
+    // conversion to 32 bits.
+    auto mirroredCopy = [&bitmap] {
+        FreeImage_FlipVertical(bitmap.Get());
+        return FreeImage_ConvertTo32Bits(bitmap.Get());
+    };
+    const Bitmap copy(deep ? nullptr : mirroredCopy());
+    if (!deep && copy.Get() == nullptr) {
         return Stopped(reply, Stage::NotConverted);
     }
     reply.width = FreeImage_GetWidth(bitmap.Get());
@@ -144,6 +305,22 @@ Reply PictureDecoder::Decode(std::vector<std::uint8_t> bytes, const PixelWriter&
     }
     errno = 0;
     const std::size_t rowBytes = std::size_t{reply.width} * 4;
+    if (deep) {
+        // Rows converted one at a time, the top row (the library's last
+        // scanline) first.
+        const DeepConversion conversion(bitmap.Get());
+        std::vector<std::uint8_t> row(rowBytes);
+        bool written = writer(nullptr, rowBytes * reply.height, 0);
+        for (std::uint32_t y = 0; written && y < reply.height; ++y) {
+            conversion.ConvertLine(reply.height - 1 - y, row.data());
+            written = writer(row.data(), rowBytes, rowBytes * y);
+        }
+        if (!written) {
+            reply.errorNumber = errno;
+            return Stopped(reply, Stage::NoPixels);
+        }
+        return Stopped(reply, Stage::Decoded);
+    }
     const std::uint8_t* pixels = FreeImage_GetBits(copy.Get());
     if (pixels == nullptr || FreeImage_GetWidth(copy.Get()) != reply.width ||
         FreeImage_GetHeight(copy.Get()) != reply.height ||

@@ -2,12 +2,15 @@
 // run inside the decoding process.
 //
 // The format comes from the file's name, as the viewer always chose it, and
-// must agree with what the content says it is. The picture's size is known
-// before any pixel is decoded (a header-only load, or the GIF stream read by
-// StreamProbe) and a picture above the pixel cap is refused. Then: decode,
-// mirror so the top row comes first, convert to 32 bits (through the library's
-// standard type for 16-bit and floating-point pictures), and hand the rows to
-// the writer the caller provides.
+// must agree with what the content says it is (a PNM file with the family its
+// name gives; a WBMP with a sound header). The picture's size is known before
+// any pixel is decoded (a header-only load, or the GIF stream read by
+// StreamProbe): it is announced, and a picture above the pixel cap is refused.
+// A file that holds less pixel data than its header declares is refused before
+// the library decodes it (DataCompleteness) or after, when the library's own
+// messages say its data ended early. Then: mirror so the top row comes first,
+// convert to 32 bits (through DeepConversion for more than 8 bits per sample,
+// so black stays exactly black), and hand the rows to the writer.
 #pragma once
 
 #include <cstddef>
@@ -16,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/DecodeProtocol.h"
+#include "loader/DecodeProtocol.h"
 
 namespace Orvo::Decoder {
 
@@ -27,14 +30,17 @@ public:
     // order. Answers false, with errno set, when it cannot take them.
     using PixelWriter =
         std::function<bool(const std::uint8_t* source, std::size_t bytes, std::size_t offset)>;
+    // Told the picture's declared width and height once they are known,
+    // before any pixel is decoded.
+    using SizeAnnouncer = std::function<void(std::uint32_t width, std::uint32_t height)>;
 
     PictureDecoder(std::string fileName, std::uint64_t maxPixels);
 
-    // Decodes `bytes` (taken over: JPEG metadata is removed in place) and, on
-    // success, hands width * height * 4 bytes of pixels, top row first, blue,
-    // green, red, alpha, to the writer. The reply tells how far it got.
-    Graphics::DecodeProtocol::Reply Decode(std::vector<std::uint8_t> bytes,
-                                           const PixelWriter& writer) const;
+    // Decodes `bytes` and, on success, hands width * height * 4 bytes of
+    // pixels, top row first, blue, green, red, alpha, to the writer. The reply
+    // tells how far it got. An allocation failure may escape as std::bad_alloc.
+    Loader::DecodeProtocol::Reply Decode(std::vector<std::uint8_t> bytes, const PixelWriter& writer,
+                                         const SizeAnnouncer& announce = {}) const;
 
 private:
     std::string fileName;

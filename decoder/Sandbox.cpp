@@ -21,31 +21,32 @@
 
 namespace Orvo::Decoder {
 
-void Sandbox::CloseInheritedDescriptors() {
-    close_range(4, UINT_MAX, 0);
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
+bool Sandbox::CloseInheritedDescriptors() {
+    return close_range(4, UINT_MAX, 0) == 0 && prctl(PR_SET_PDEATHSIG, SIGKILL) == 0;
 }
 
-void Sandbox::LimitResources(std::uint64_t addressSpace, std::uint32_t cpuSeconds) {
+bool Sandbox::LimitResources(std::uint64_t addressSpace, std::uint32_t cpuSeconds) {
+    bool limited = true;
 #if !defined(HALVORA_DECODER_ASAN)
     if (addressSpace != 0) {
         const rlimit space{addressSpace, addressSpace};
-        setrlimit(RLIMIT_AS, &space);
+        limited = setrlimit(RLIMIT_AS, &space) == 0;
     }
 #else
     (void)addressSpace;
 #endif
     // The soft limit sends SIGXCPU, the hard one a second later SIGKILL.
     const rlimit cpu{cpuSeconds, static_cast<rlim_t>(cpuSeconds) + 1};
-    setrlimit(RLIMIT_CPU, &cpu);
+    limited = limited && setrlimit(RLIMIT_CPU, &cpu) == 0;
     const rlimit noCore{0, 0};
-    setrlimit(RLIMIT_CORE, &noCore);
+    return limited && setrlimit(RLIMIT_CORE, &noCore) == 0;
+}
+
+bool Sandbox::ForbidNewPrivileges() {
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0;
 }
 
 bool Sandbox::ConfineSystemCalls() {
-    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) {
-        return false;
-    }
     scmp_filter_ctx filter = seccomp_init(SCMP_ACT_KILL_PROCESS);
     if (filter == nullptr) {
         return false;

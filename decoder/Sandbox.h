@@ -15,20 +15,25 @@ namespace Orvo::Decoder {
 class Sandbox {
 public:
     // Closes every descriptor above 3 (the protocol's own are 0 to 3) and asks
-    // the kernel to kill this process when its parent dies.
-    static void CloseInheritedDescriptors();
+    // the kernel to kill this process when its parent dies. False when either
+    // fails.
+    static bool CloseInheritedDescriptors();
 
     // Address space (bytes, 0 for none), processor time (seconds), no core
     // files. The address-space limit is skipped under AddressSanitizer, whose
-    // shadow memory needs terabytes of address space.
-    static void LimitResources(std::uint64_t addressSpace, std::uint32_t cpuSeconds);
+    // shadow memory needs terabytes of address space. False when the kernel
+    // refuses a limit.
+    static bool LimitResources(std::uint64_t addressSpace, std::uint32_t cpuSeconds);
 
-    // No new privileges, then a system-call filter that keeps only what
-    // decoding needs: reading and writing held descriptors, memory without
-    // execute permission, signals to itself, the clock, and exit. Opening a
-    // file fails with EACCES; any other call kills the process. Answers false
-    // when the kernel refuses the filter (the decoding still runs, under the
-    // resource limits only).
+    // No new privileges for this process and whatever it could start.
+    static bool ForbidNewPrivileges();
+
+    // A system-call filter that keeps only what decoding needs: reading and
+    // writing held descriptors, memory without execute permission, signals to
+    // itself, the clock, and exit. Opening a file fails with EACCES; any other
+    // call kills the process with SIGSYS (the loader reports that as a call
+    // the filter lacks). Needs ForbidNewPrivileges first. False when the
+    // kernel refuses the filter: the decoder then refuses to decode.
     static bool ConfineSystemCalls();
 };
 

@@ -1,12 +1,13 @@
 // halvora-decode: decodes one picture for the image loader, in a process of
 // its own, under limits. The protocol (descriptors, arguments, the reply) is
-// described in graphics/DecodeProtocol.h.
+// described in loader/DecodeProtocol.h.
 //
 // The process trusts nothing it reads: it closes what it inherited, limits its
-// memory and processor time, reads the picture's bytes, confines its system
-// calls, and only then lets the image library see the bytes. Whatever happens
-// in the library, the worst outcome is this process dying, which the loader
-// reports as a failed load.
+// memory and processor time, reads the picture's bytes, forbids itself new
+// privileges and confines its system calls, and only then lets the image
+// library see the bytes. When any of these steps fails it decodes nothing and
+// says which step failed. Whatever happens in the library, the worst outcome
+// is this process dying, which the loader reports as a failed load.
 #include <FreeImage.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,19 +15,22 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string_view>
 #include <vector>
 
 #include "decoder/PictureDecoder.h"
 #include "decoder/Sandbox.h"
-#include "graphics/DecodeProtocol.h"
+#include "loader/DecodeProtocol.h"
 
 namespace {
 
 using Orvo::Decoder::PictureDecoder;
 using Orvo::Decoder::Sandbox;
-namespace Protocol = Orvo::Graphics::DecodeProtocol;
+namespace Protocol = Orvo::Loader::DecodeProtocol;
+using Protocol::ConfinementStep;
 
 template <typename Number>
 bool ParseNumber(std::string_view text, Number& value) {
@@ -36,7 +40,7 @@ bool ParseNumber(std::string_view text, Number& value) {
 
 // Ends the process with one reply on the reply pipe. _exit: no destructors,
 // no exit handlers, nothing more to run after the answer.
-[[noreturn]] void Answer(const Protocol::Reply& reply) {
+void Send(const Protocol::Reply& reply) {
     const auto* bytes = reinterpret_cast<const char*>(&reply);
     std::size_t written = 0;
     while (written < sizeof reply) {
@@ -49,6 +53,10 @@ bool ParseNumber(std::string_view text, Number& value) {
         }
         written += static_cast<std::size_t>(n);
     }
+}
+
+[[noreturn]] void Answer(const Protocol::Reply& reply) {
+    Send(reply);
     _exit(0);
 }
 
@@ -57,6 +65,19 @@ bool ParseNumber(std::string_view text, Number& value) {
     reply.stage = stage;
     reply.errorNumber = errorNumber;
     Answer(reply);
+}
+
+// Refuses to go on when a confinement step failed. The tests name a step in
+// HALVORA_DECODER_BREAK_CONFINEMENT to see it fail; that can only stop the
+// decoder, never loosen it.
+void Require(bool done, ConfinementStep step, const char* name) {
+    const char* broken = std::getenv("HALVORA_DECODER_BREAK_CONFINEMENT");
+    if (!done || (broken != nullptr && std::strcmp(broken, name) == 0)) {
+        Protocol::Reply reply;
+        reply.stage = Protocol::Stage::NotConfined;
+        reply.detail = static_cast<std::int32_t>(step);
+        Answer(reply);
+    }
 }
 
 // Reads the whole picture, at most maxBytes of it. The buffer is sized from
@@ -128,20 +149,39 @@ extern "C" const char* __ubsan_default_options() {
 }
 
 int main(int argc, char** argv) {
-    Sandbox::CloseInheritedDescriptors();
+    Require(Sandbox::CloseInheritedDescriptors(), ConfinementStep::Descriptors, "descriptors");
     std::uint64_t maxPixels = 0;
     std::uint64_t maxFileBytes = 0;
     std::uint64_t addressSpace = 0;
     std::uint32_t cpuSeconds = 0;
-    if (argc != 6 || !ParseNumber(argv[2], maxPixels) || !ParseNumber(argv[3], maxFileBytes) ||
-        !ParseNumber(argv[4], addressSpace) || !ParseNumber(argv[5], cpuSeconds)) {
+    // The deadline's base and allowance: checked for form, used by the loader.
+    std::uint32_t baseSeconds = 0;
+    std::uint64_t nanosecondsPerPixel = 0;
+    if (argc != 8 || !ParseNumber(argv[2], maxPixels) || !ParseNumber(argv[3], maxFileBytes) ||
+        !ParseNumber(argv[4], addressSpace) || !ParseNumber(argv[5], cpuSeconds) ||
+        !ParseNumber(argv[6], baseSeconds) || !ParseNumber(argv[7], nanosecondsPerPixel)) {
         AnswerStage(Protocol::Stage::BadArguments);
     }
-    Sandbox::LimitResources(addressSpace, cpuSeconds);
-    FreeImage_Initialise(FALSE);
-    std::vector<std::uint8_t> bytes = ReadPicture(maxFileBytes);
-    Sandbox::ConfineSystemCalls();
+    Require(Sandbox::LimitResources(addressSpace, cpuSeconds), ConfinementStep::Limits, "limits");
+    try {
+        FreeImage_Initialise(FALSE);
+        std::vector<std::uint8_t> bytes = ReadPicture(maxFileBytes);
+        Require(Sandbox::ForbidNewPrivileges(), ConfinementStep::Privileges, "privileges");
+        Require(Sandbox::ConfineSystemCalls(), ConfinementStep::Filter, "filter");
 
-    const PictureDecoder decoder(argv[1], maxPixels);
-    Answer(decoder.Decode(std::move(bytes), WritePixels));
+        // Once the size is known the loader's deadline grows with it. (The
+        // processor-time limit stays the one for the largest picture
+        // admitted: changing it now would need a call the filter forbids.)
+        auto announce = [](std::uint32_t width, std::uint32_t height) {
+            Protocol::Reply declared;
+            declared.stage = Protocol::Stage::Declared;
+            declared.width = width;
+            declared.height = height;
+            Send(declared);
+        };
+        const PictureDecoder decoder(argv[1], maxPixels);
+        Answer(decoder.Decode(std::move(bytes), WritePixels, announce));
+    } catch (const std::bad_alloc&) {
+        AnswerStage(Protocol::Stage::OutOfMemory);
+    }
 }

@@ -2,11 +2,12 @@
 //
 // The load is one handled operation: each check throws its message under the
 // caption "Resim Yükleme Hatası", the handler shows the box, and the image is
-// cleared. The picture is decoded in a separate process (ImageDecoder): the
-// image library runs there, never here, so a hostile file can at worst kill
-// that process. The decoder mirrors the picture so the top row comes first
-// and converts it to 32 bits (blue, green, red, alpha, the raster's own order);
-// its answer maps to the steps of the load:
+// cleared. The picture is read and decoded by the loader (loader/), whose
+// decoding process runs the image library, never this one, so a hostile file
+// can at worst kill that process. The decoder mirrors the picture so the top
+// row comes first and converts it to 32 bits (blue, green, red, alpha, the
+// raster's own order). Every way the load can end is a LoadOutcome, and its
+// text is chosen there; the steps of the load are:
 //
 //   1  no file name                         "Resim dosyası ismi seçilmemiş"
 //   2  nothing at the path                  "Resim dosyası bulunamadı!"
@@ -31,17 +32,24 @@
 #include "error/Exception.h"
 #include "error/Handlers.h"
 #include "error/TextConversion.h"
-#include "graphics/ImageDecoder.h"
+#include "error/WorkProgress.h"
 #include "graphics/ImageTexts.h"
+#include "loader/DecoderClient.h"
+#include "loader/LoadLimits.h"
 
 namespace Orvo::Graphics {
 
 namespace {
 
-using DecodeProtocol::Stage;
+using Loader::LoadEnding;
+using Loader::LoadOutcome;
 
-[[noreturn]] void Fail(std::u16string_view message) {
-    throw Error::Exception(std::u16string(message), std::u16string(ImageTexts::CaptionLoad));
+[[noreturn]] void Fail(LoadEnding ending) {
+    throw Error::Exception(LoadOutcome(ending).Text(), std::u16string(ImageTexts::CaptionLoad));
+}
+
+[[noreturn]] void Fail(const LoadOutcome& outcome) {
+    throw Error::Exception(outcome.Text(), std::u16string(ImageTexts::CaptionLoad));
 }
 
 }  // namespace
@@ -79,42 +87,29 @@ void Image::ResetSource() {
 bool Image::Load() {
     bool loaded = Error::RunHandled(ImageTexts::CaptionLoad, false, [&] {
         if (fileName.empty()) {
-            Fail(ImageTexts::NoFileName);
+            Fail(LoadEnding::NoFileName);
         }
         std::error_code ignored;
         if (!std::filesystem::exists(std::filesystem::path(path), ignored)) {
-            Fail(ImageTexts::NotFound);
+            Fail(LoadEnding::NotFound);
         }
-        const DecodedPicture picture = ImageDecoder::Decode(path);
+        const Loader::DecodedPicture picture = Loader::DecoderClient::Decode(path);
         format = picture.format;
-        if (!picture.reason.empty()) {
-            Fail(std::u16string(ImageTexts::NotLoaded) +
-                 std::u16string(ImageTexts::ReasonSeparator) + picture.reason);
-        }
-        if (picture.stage == Stage::NotLoaded) {
-            Fail(ImageTexts::NotLoaded);
-        }
-        if (picture.stage == Stage::NotConverted) {
-            Fail(ImageTexts::NotConverted);
+        if (!picture.outcome.IsLoaded()) {
+            Fail(picture.outcome);
         }
         width = static_cast<std::int32_t>(picture.width);
-        if (width == 0) {
-            Fail(ImageTexts::NoWidth);
-        }
         height = static_cast<std::int32_t>(picture.height);
-        if (height == 0) {
-            Fail(ImageTexts::NoHeight);
-        }
         bitDepth = picture.bitDepth;
-        if (bitDepth == 0) {
-            Fail(ImageTexts::NoDepth);
-        }
-        if (picture.stage != Stage::Decoded || picture.pixels == nullptr) {
-            errno = picture.errorNumber;
-            Fail(std::u16string(ImageTexts::NoPixels) + GetSystemErrorText());
-        }
+        // The raster copies the pixels in one block: the rows are reported
+        // before and after it.
+        Error::ThrowIfWorkCancelled();
+        Error::ReportWork(Error::WorkStage::Converting, 0, static_cast<std::uint64_t>(height));
         // SetBits shows its own box and clears the image when it cannot copy.
-        return SetBits(picture.pixels, width, height);
+        const bool copied = SetBits(picture.pixels, width, height);
+        Error::ReportWork(Error::WorkStage::Converting, static_cast<std::uint64_t>(height),
+                          static_cast<std::uint64_t>(height));
+        return copied;
     });
     if (!loaded) {
         Clear();
@@ -134,27 +129,31 @@ std::u16string GetSystemErrorText() {
 // picture. Here the program's start finds the decoder once, and its end
 // forgets it.
 void InitialiseImageLibrary() {
-    ImageDecoder::Prepare();
+    Loader::DecoderClient::Prepare();
 }
 
 void DeinitialiseImageLibrary() {
-    ImageDecoder::Forget();
+    Loader::DecoderClient::Forget();
 }
 
 void SetImageMemoryLimit(std::uint64_t bytes) {
-    ImageDecoder::SetMemoryLimit(bytes);
+    Loader::LoadLimits::SetMemoryLimit(bytes);
 }
 
 std::uint64_t GetImageMemoryLimit() {
-    return ImageDecoder::GetMemoryLimit();
+    return Loader::LoadLimits::GetMemoryLimit();
+}
+
+void SetImageMemoryPerPixel(std::uint64_t bytes) {
+    Loader::LoadLimits::SetCallerBytesPerPixel(bytes);
 }
 
 void SetImageDecodeTimeLimit(std::chrono::milliseconds limit) {
-    ImageDecoder::SetTimeLimit(limit);
+    Loader::LoadLimits::SetBaseTime(limit);
 }
 
 void SetImageDecoderPath(const std::string& path) {
-    ImageDecoder::SetDecoderPath(path);
+    Loader::DecoderClient::SetDecoderPath(path);
 }
 
 }  // namespace Orvo::Graphics

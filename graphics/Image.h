@@ -54,19 +54,24 @@ std::u16string GetSystemErrorText();
 void InitialiseImageLibrary();
 void DeinitialiseImageLibrary();
 
-// The memory a picture may claim, in bytes, counting its raster, its map cells
-// and their processing (about 40 bytes per pixel). A larger picture is refused
-// before it is decoded, with its size in the message. 0, the default, means
-// the memory the machine has available (MemAvailable) at each load.
+// The memory a picture may claim, in bytes, counting its raster (with the
+// transfer from the decoder, 8 bytes per pixel) and what the caller spends per
+// pixel on it (SetImageMemoryPerPixel). A larger picture is refused before it
+// is decoded, with its size in the message. 0, the default, means the memory
+// the machine has available (MemAvailable) at each load.
 void SetImageMemoryLimit(std::uint64_t bytes);
 std::uint64_t GetImageMemoryLimit();
+// The bytes per pixel the caller spends on a loaded picture beyond its raster
+// (the map's cells and processing, say), set at start-up by that caller.
+void SetImageMemoryPerPixel(std::uint64_t bytes);
 
-// The wall-clock time one decoding may take (10 s by default); the decoder is
-// killed after it and the load fails with a message.
+// The base of the wall-clock time one decoding may take (10 s by default); a
+// picture gets a further allowance per pixel its header declares. The decoder
+// is killed after it and the load fails with a message.
 void SetImageDecodeTimeLimit(std::chrono::milliseconds limit);
 
-// The decoder program to start instead of the one found beside the running
-// program or in the build tree; empty restores the search. For tests and tools.
+// The decoder program to start instead of the one installed beside the
+// running program; empty restores that one. For tests and tools.
 void SetImageDecoderPath(const std::string& path);
 
 }  // namespace Orvo::Graphics

@@ -10,11 +10,11 @@
 #include <cstring>
 #include <string>
 
-#include "graphics/DecodeProtocol.h"
+#include "loader/DecodeProtocol.h"
 
 namespace {
 
-namespace Protocol = Orvo::Graphics::DecodeProtocol;
+namespace Protocol = Orvo::Loader::DecodeProtocol;
 
 void Send(const void* bytes, std::size_t size) {
     if (write(Protocol::ReplyDescriptor, bytes, size) != static_cast<ssize_t>(size)) {

@@ -44,7 +44,9 @@ struct SizeCase {
 };
 
 // Names the case in test listings instead of dumping its bytes.
-void PrintTo(const SizeCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const SizeCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class SizeChangeTest : public testing::TestWithParam<SizeCase> {};
 

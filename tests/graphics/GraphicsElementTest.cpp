@@ -58,7 +58,9 @@ struct RefusedBits {
 };
 
 // Names the case in test listings instead of dumping its bytes.
-void PrintTo(const RefusedBits& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const RefusedBits& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class SetBitsRefusalTest : public testing::TestWithParam<RefusedBits> {};
 

@@ -47,6 +47,10 @@ std::u16string WithReason(const std::u16string& reason) {
     return NotLoaded + u"\n\n" + reason;
 }
 
+const std::u16string Damaged = WithReason(u"Dosya bozuk ya da eksik; resim verisi okunamadı.");
+const std::u16string Incomplete =
+    WithReason(u"Dosya eksik: başlığında bildirilen piksel verisinin tamamı dosyada yok.");
+
 // The refusal of a picture of width x height under the test's memory limit:
 // 40 bytes per pixel, in megabytes rounded up.
 std::u16string TooLarge(std::uint64_t width, std::uint64_t height) {
@@ -202,10 +206,16 @@ std::string Truncated(const fs::path& folder, const char* extension, FREE_IMAGE_
 
 class HostilePictureTest : public testing::Test {
 protected:
-    void SetUp() override { Orvo::Graphics::SetImageMemoryLimit(TestMemoryLimit); }
+    // The map's share of a pixel's memory, as the program sets it: 40 bytes
+    // a pixel in all.
+    void SetUp() override {
+        Orvo::Graphics::SetImageMemoryLimit(TestMemoryLimit);
+        Orvo::Graphics::SetImageMemoryPerPixel(32);
+    }
     void TearDown() override {
         Orvo::Graphics::SetImageMemoryLimit(0);
-        Orvo::Graphics::SetImageDecoderPath("");
+        Orvo::Graphics::SetImageMemoryPerPixel(0);
+        Orvo::Graphics::SetImageDecoderPath(HALVORA_DECODER_PATH);
         Orvo::Graphics::SetImageDecodeTimeLimit(std::chrono::seconds(10));
         unsetenv("HALVORA_FAKE_DECODER");
     }
@@ -260,17 +270,19 @@ INSTANTIATE_TEST_SUITE_P(
     BadInput, RefusedPictureTest,
     testing::Values(
         RefusalCase{"EmptyFile", "boş.png", [](const fs::path&) { return std::string(); },
-                    NotLoaded},
+                    WithReason(u"Dosya boş.")},
         RefusalCase{"TruncatedPng", "kesik.png",
-                    [](const fs::path& f) { return Truncated(f, "png", FIF_PNG, 24); }, NotLoaded},
+                    [](const fs::path& f) { return Truncated(f, "png", FIF_PNG, 24); }, Damaged},
         RefusalCase{"TruncatedGif", "kesik.gif",
-                    [](const fs::path& f) { return Truncated(f, "gif", FIF_GIF, 8); }, NotLoaded},
+                    [](const fs::path& f) { return Truncated(f, "gif", FIF_GIF, 8); }, Damaged},
         RefusalCase{"TruncatedJpeg", "kesik.jpg",
-                    [](const fs::path& f) { return Truncated(f, "jpg", FIF_JPEG, 24); }, NotLoaded},
+                    [](const fs::path& f) { return Truncated(f, "jpg", FIF_JPEG, 24); }, Damaged},
         RefusalCase{"TruncatedTiff", "kesik.tif",
-                    [](const fs::path& f) { return Truncated(f, "tif", FIF_TIFF, 24); }, NotLoaded},
+                    [](const fs::path& f) { return Truncated(f, "tif", FIF_TIFF, 24); }, Damaged},
         RefusalCase{"TruncatedIcon", "kesik.ico",
-                    [](const fs::path& f) { return Truncated(f, "ico", FIF_ICO, 24); }, NotLoaded},
+                    [](const fs::path& f) { return Truncated(f, "ico", FIF_ICO, 24); }, Damaged},
+        RefusalCase{"TruncatedBmp", "kesik.bmp",
+                    [](const fs::path& f) { return Truncated(f, "bmp", FIF_BMP, 24); }, Incomplete},
         RefusalCase{"PngWithBadChecksum", "sağlama.png",
                     [](const fs::path& f) {
                         WritePicture(f / "good.png", FIF_PNG, 24);
@@ -278,13 +290,14 @@ INSTANTIATE_TEST_SUITE_P(
                         png[29] = static_cast<char>(png[29] ^ 0x55);  // inside IHDR's CRC
                         return png;
                     },
-                    NotLoaded},
+                    Damaged},
         RefusalCase{"PngNamedJpeg", "aslında-png.jpg",
                     [](const fs::path& f) {
                         WritePicture(f / "real.png", FIF_PNG, 24);
                         return ReadBytes(f / "real.png");
                     },
-                    NotLoaded},
+                    WithReason(u"Dosyanın içeriği PNG biçiminde, ama adı JPEG biçimini "
+                               u"gösteriyor.")},
         RefusalCase{"PngDeclaringHugeSize", "dev.png", [](const fs::path&) { return HugePng(); },
                     TooLarge(60000, 60000)},
         RefusalCase{"BmpDeclaringHugeSize", "dev.bmp", [](const fs::path&) { return HugeBmp(); },
@@ -293,20 +306,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"GifDeclaringHugeSize", "dev.gif", [](const fs::path&) { return HugeGif(); },
                     TooLarge(60000, 60000)},
         RefusalCase{"IconWithHugeEntryCount", "çok.ico",
-                    [](const fs::path&) { return IconWithHugeCount(); }, NotLoaded}),
+                    [](const fs::path&) { return IconWithHugeCount(); }, Damaged}),
     [](const testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
-
-// A truncated BMP decodes as far as the data goes: the load succeeds with the
-// declared size, and what is missing stays blank.
-TEST_F(HostilePictureTest, ATruncatedBmpDecodesWhatIsThereWithoutABox) {
-    const fs::path file = folder.path / "kesik.bmp";
-    WriteBytes(file, Truncated(folder.path, "bmp", FIF_BMP, 24));
-
-    EXPECT_EQ(Load(file), std::vector<RecordedBox>{});
-    EXPECT_EQ(image->GetWidth(), HalvoraTest::PictureSize);
-    EXPECT_EQ(image->GetHeight(), HalvoraTest::PictureSize);
-    EXPECT_NE(image->GetBits(), nullptr);
-}
 
 TEST_F(HostilePictureTest, AFifoIsRefusedWithoutWaitingForAWriter) {
     const fs::path fifo = folder.path / "boru.png";
@@ -556,7 +557,7 @@ TEST_P(MisbehavingDecoderTest, IsAFailedLoadWithAClearBoxAndTheProgramGoesOn) {
     ExpectEmpty();
 
     // The next load, with the real decoder, works as usual.
-    Orvo::Graphics::SetImageDecoderPath("");
+    Orvo::Graphics::SetImageDecoderPath(HALVORA_DECODER_PATH);
     EXPECT_EQ(Load(file), std::vector<RecordedBox>{});
     EXPECT_EQ(image->GetWidth(), HalvoraTest::PictureSize);
 }

@@ -192,7 +192,8 @@ INSTANTIATE_TEST_SUITE_P(
                                     WriteBytes(folder / "bozuk.png", std::string(200, '\x5a'));
                                     return Wide(folder / "bozuk.png");
                                 },
-                                u"Resim dosyası yüklenemedi!"}),
+                                u"Resim dosyası yüklenemedi!\n\nDosyanın içeriği bir resim "
+                                u"değil."}),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
 TEST(ImageTest, ClearEmptiesTheSourceAndKeepsTheName) {

@@ -1,20 +1,18 @@
-#include "graphics/DecodedPicture.h"
+#include "loader/DecodedPicture.h"
 
 #include <sys/mman.h>
 
 #include <utility>
 
-namespace Orvo::Graphics {
+namespace Orvo::Loader {
 
 DecodedPicture::DecodedPicture(DecodedPicture&& other) noexcept
-    : stage(other.stage),
+    : outcome(std::move(other.outcome)),
       format(other.format),
       width(other.width),
       height(other.height),
       bitDepth(other.bitDepth),
-      errorNumber(other.errorNumber),
       pixels(std::exchange(other.pixels, nullptr)),
-      reason(std::move(other.reason)),
       mapping(std::exchange(other.mapping, nullptr)),
       mappingBytes(std::exchange(other.mappingBytes, 0)) {}
 
@@ -24,4 +22,4 @@ DecodedPicture::~DecodedPicture() {
     }
 }
 
-}  // namespace Orvo::Graphics
+}  // namespace Orvo::Loader

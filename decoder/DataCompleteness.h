@@ -1,0 +1,45 @@
+// DataCompleteness: whether a picture's file holds all the pixel data its
+// header declares, read from the bytes themselves, for the formats whose
+// reader in the image library pads missing data silently.
+//
+// Pure functions over a byte range, like StreamProbe: no library, no system
+// call (fuzzed in-process). Each answers true when the data is whole, or when
+// the bytes are not of its format at all (the library then refuses them by
+// itself); false only when the header declares more than the file holds.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace Orvo::Decoder {
+
+class DataCompleteness {
+public:
+    // BMP: uncompressed rows (stride times rows from the pixel offset) inside
+    // the file; run-length data (RLE4, RLE8) reaching its end-of-picture
+    // marker or covering every row before the file ends.
+    static bool IsBmpWhole(const std::uint8_t* data, std::size_t size);
+    // TGA: uncompressed pixels inside the file; run-length packets covering
+    // every pixel before the file ends.
+    static bool IsTgaWhole(const std::uint8_t* data, std::size_t size);
+    // TIFF: every strip or tile of the first directory has a non-zero byte
+    // count and lies inside the file.
+    static bool IsTiffWhole(const std::uint8_t* data, std::size_t size);
+    // JPEG with Huffman coding: after the first scan header at least one bit
+    // per 8 x 8 block of the frame (no coded block is shorter).
+    static bool IsJpegPlausible(const std::uint8_t* data, std::size_t size);
+    // Binary PBM, PGM, PPM (P4, P5, P6): the samples after the header inside
+    // the file. The text forms are judged by the library's parser.
+    static bool IsPnmWhole(const std::uint8_t* data, std::size_t size);
+    // WBMP (type 0): the rows after the header, exactly.
+    static bool IsWbmpWhole(const std::uint8_t* data, std::size_t size);
+
+    // The family of a PNM file from its magic: 'b' for P1/P4, 'g' for P2/P5,
+    // 'p' for P3/P6, 0 when it is none of them.
+    static char PnmFamily(const std::uint8_t* data, std::size_t size);
+    // True when the bytes start with a WBMP header: type 0, fixed header 0, a
+    // width and a height of at least 1.
+    static bool IsWbmp(const std::uint8_t* data, std::size_t size);
+};
+
+}  // namespace Orvo::Decoder

@@ -1,0 +1,107 @@
+// The protocol between the image loader and its decoding process
+// (halvora-decode). Shared by both sides; no library beyond the C++ standard.
+//
+// The loader reads the picture file itself, once, into a sealed memory file,
+// and starts the decoder with posix_spawn:
+//
+//   fd 0  the picture's bytes (a sealed memory file), read-only
+//   fd 1  a pipe: the decoder writes at most one Reply with stage Declared
+//         (the picture's size, as soon as its header is read) and then
+//         exactly one final Reply, and exits
+//   fd 2  /dev/null (the decoding libraries chatter on standard error), or
+//         the file named by the environment variable HALVORA_DECODER_LOG
+//   fd 3  an empty memory file (memfd): on success the decoder sizes it to
+//         width * height * 4 bytes and writes the 32-bit pixels into it, top
+//         row first, each pixel blue, green, red, alpha, no row padding
+//
+//   argv: halvora-decode NAME MAX_PIXELS MAX_FILE_BYTES ADDRESS_SPACE CPU_SECONDS
+//         BASE_SECONDS NANOSECONDS_PER_PIXEL
+//     NAME           the file's name as UTF-8 (its extension selects the format)
+//     MAX_PIXELS     a picture with more pixels is refused before it is decoded
+//     MAX_FILE_BYTES more input than this is refused
+//     ADDRESS_SPACE  the decoder's address-space limit in bytes (0: none)
+//     CPU_SECONDS    the decoder's processor-time limit: the wall-clock
+//                    deadline of the largest picture admitted
+//     BASE_SECONDS, NANOSECONDS_PER_PIXEL  the loader's deadline rule (base
+//                    plus an allowance per declared pixel), for information
+//
+// The decoder confines itself (limits, no new privileges, a system-call
+// filter) before the image library sees a byte, and refuses to decode when
+// any step fails (stage NotConfined). For the tests, the environment variable
+// HALVORA_DECODER_BREAK_CONFINEMENT=limits|privileges|filter makes that step
+// fail as if the kernel had refused it: it can only make the decoder refuse.
+//
+// The loader maps the memory file read-only and hands the mapping to the
+// raster, whose SetBits makes the one copy of the pixels in the loader.
+// Nothing of a Reply is trusted: the loader checks every field and the memory
+// file's size, and a decoder that dies, hangs or answers anything else is a
+// failed load.
+#pragma once
+
+#include <cstdint>
+
+namespace Orvo::Loader::DecodeProtocol {
+
+constexpr int PictureDescriptor = 0;
+constexpr int ReplyDescriptor = 1;
+constexpr int PixelDescriptor = 3;
+
+constexpr std::uint32_t ReplyMagic = 0x43454448;  // "HDEC" in memory order
+constexpr std::uint32_t Version = 2;
+
+// Where the decoding stopped. The numbers of the load's own steps (4 to 10)
+// are the steps of the image's load, each with that step's message.
+enum class Stage : std::int32_t {
+    Decoded = 0,        // the pixels are in the memory file
+    NotLoaded = 4,      // the name names no format the library reads, or no bitmap
+    NotConverted = 6,   // no 32-bit copy
+    NoWidth = 7,        // width 0
+    NoHeight = 8,       // height 0
+    NoDepth = 9,        // bit depth 0
+    NoPixels = 10,      // no pixel memory; errorNumber holds errno
+    TooLarge = 20,      // width x height above MAX_PIXELS; width, height set, nothing decoded
+    FileTooLarge = 21,  // more input than MAX_FILE_BYTES
+    Unreadable = 22,    // reading the input failed; errorNumber holds errno
+    BadArguments = 23,  // the decoder was started wrongly
+    Declared = 24,      // not final: the header's width and height, decoding goes on
+    Incomplete = 25,    // the file holds less pixel data than its header declares
+    Damaged = 26,       // the library refused the data with a message of its own
+    NotAPicture = 27,   // the content is of no format the library knows
+    OtherFormat = 28,   // the content is another format than the name's; contentName set
+    OutOfMemory = 29,   // an allocation failed under the address-space limit
+    NotConfined = 30,   // a confinement step failed; detail holds which (ConfinementStep)
+};
+
+// The confinement steps, in the order the decoder takes them.
+enum class ConfinementStep : std::int32_t {
+    None = 0,
+    Descriptors = 1,  // closing inherited descriptors, the parent-death signal
+    Limits = 2,       // address space, processor time, core files
+    Privileges = 3,   // no new privileges
+    Filter = 4,       // the system-call filter
+};
+
+constexpr int FormatNameBytes = 16;
+
+// The record on the reply pipe, in the machine's own byte order (both ends
+// are the same build on the same machine).
+struct Reply {
+    std::uint32_t magic = ReplyMagic;
+    std::uint32_t version = Version;
+    Stage stage = Stage::NotLoaded;
+    std::int32_t format = -1;      // the image library's format identifier from the name
+    std::uint32_t width = 0;       // pixels per row
+    std::uint32_t height = 0;      // rows
+    std::uint32_t bitDepth = 0;    // bits per pixel of the file before the conversion
+    std::int32_t errorNumber = 0;  // errno for NoPixels and Unreadable
+    std::int32_t detail = 0;       // the ConfinementStep for NotConfined
+    // Short names of the format the name gives and of the one the content has
+    // (OtherFormat), NUL-terminated ASCII.
+    char formatName[FormatNameBytes] = {};
+    char contentName[FormatNameBytes] = {};
+    std::uint32_t reserved = 0;
+};
+
+static_assert(sizeof(Reply) == 72);
+
+}  // namespace Orvo::Loader::DecodeProtocol

@@ -1,0 +1,38 @@
+// Orvo::Loader::DecodedPicture: what one load answered, with the pixels the
+// decoding process handed over (see DecoderClient.h).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+
+#include "loader/LoadOutcome.h"
+
+namespace Orvo::Loader {
+
+// The answer of one load. When `outcome` is Loaded, `pixels` holds width *
+// height * 4 bytes (top row first; blue, green, red, alpha) until the object
+// is destroyed; otherwise the outcome says how the load ended.
+class DecodedPicture {
+public:
+    DecodedPicture() = default;
+    explicit DecodedPicture(LoadOutcome outcome) : outcome(std::move(outcome)) {}
+    DecodedPicture(DecodedPicture&& other) noexcept;
+    DecodedPicture& operator=(DecodedPicture&&) = delete;
+    DecodedPicture(const DecodedPicture&) = delete;
+    ~DecodedPicture();
+
+    LoadOutcome outcome{LoadEnding::NotLoaded};
+    std::int32_t format = -1;  // the image library's format identifier from the name
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint32_t bitDepth = 0;
+    const std::uint8_t* pixels = nullptr;
+
+private:
+    friend class DecoderClient;
+    void* mapping = nullptr;
+    std::size_t mappingBytes = 0;
+};
+
+}  // namespace Orvo::Loader

@@ -1,0 +1,547 @@
+#include "loader/DecoderClient.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <mutex>
+#include <new>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "error/WorkProgress.h"
+#include "loader/DecodeProtocol.h"
+#include "loader/LoadLimits.h"
+#include "loader/PictureFile.h"
+
+extern char** environ;
+
+namespace Orvo::Loader {
+
+namespace {
+
+namespace Protocol = DecodeProtocol;
+using Protocol::Stage;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::string_view DecoderName = "halvora-decode";
+constexpr std::uint64_t Megabyte = 1024 * 1024;
+// The decoder's own code and libraries, before any picture.
+constexpr std::uint64_t DecoderBaseAddressSpace = 512 * Megabyte;
+// What the decoder may hold per pixel while it decodes: the decoded bitmap at
+// up to 16 bytes (floating-point colour), the 32-bit copy and the mapped
+// transfer.
+constexpr std::uint64_t DecoderBytesPerPixel = 32;
+// How often a waiting load looks whether its work was cancelled.
+constexpr int CancelPollMilliseconds = 50;
+
+struct Paths {
+    std::mutex lock;
+    std::string decoderPath;   // set for tests and tools; wins over the located one
+    std::string preparedPath;  // located at program start
+};
+
+Paths& CurrentPaths() {
+    static Paths paths;
+    return paths;
+}
+
+std::uint64_t SaturatingAdd(std::uint64_t a, std::uint64_t b) {
+    return a > std::numeric_limits<std::uint64_t>::max() - b
+               ? std::numeric_limits<std::uint64_t>::max()
+               : a + b;
+}
+
+std::uint64_t SaturatingMultiply(std::uint64_t a, std::uint64_t b) {
+    return b != 0 && a > std::numeric_limits<std::uint64_t>::max() / b
+               ? std::numeric_limits<std::uint64_t>::max()
+               : a * b;
+}
+
+LoadOutcome Ended(LoadEnding ending, int errorNumber = 0) {
+    LoadOutcome outcome(ending);
+    outcome.errorNumber = errorNumber;
+    return outcome;
+}
+
+LoadOutcome TooLarge(std::uint64_t width, std::uint64_t height, std::uint64_t limit) {
+    LoadOutcome outcome(LoadEnding::TooLarge);
+    outcome.width = width;
+    outcome.height = height;
+    outcome.bytes =
+        SaturatingMultiply(SaturatingMultiply(width, height), LoadLimits::GetBytesPerPixel());
+    outcome.limitBytes = limit;
+    return outcome;
+}
+
+// A short format name from the decoder: printable ASCII letters and digits
+// only, whatever it sent.
+std::string FormatName(const char (&name)[Protocol::FormatNameBytes]) {
+    std::string text;
+    for (char c : name) {
+        if (c == '\0') {
+            break;
+        }
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+            c == '-') {
+            text += c;
+        }
+    }
+    return text.empty() ? std::string("?") : text;
+}
+
+// A decoder process that is killed and reaped if it is still running when
+// the object goes (a cancelled load, an exception).
+class Child {
+public:
+    explicit Child(pid_t pid) : pid(pid) {}
+    ~Child() {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            int ignored = 0;
+            while (waitpid(pid, &ignored, 0) < 0 && errno == EINTR) {
+            }
+        }
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    pid_t Get() const { return pid; }
+    void Reaped() { pid = -1; }
+
+private:
+    pid_t pid;
+};
+
+// How the decoding process ended.
+struct DecoderEnding {
+    bool timedOut = false;
+    std::chrono::milliseconds allowed{0};
+    int status = 0;
+    std::array<std::uint8_t, 2 * sizeof(Protocol::Reply) + 1> replyBytes{};
+    std::size_t replySize = 0;
+};
+
+// The size the decoder announced before decoding, if its first record is that.
+bool ReadDeclared(const DecoderEnding& ending, std::uint64_t& pixels) {
+    if (ending.replySize < sizeof(Protocol::Reply)) {
+        return false;
+    }
+    Protocol::Reply first;
+    std::memcpy(&first, ending.replyBytes.data(), sizeof first);
+    if (first.magic != Protocol::ReplyMagic || first.stage != Stage::Declared) {
+        return false;
+    }
+    pixels = std::uint64_t{first.width} * first.height;
+    return true;
+}
+
+// Reads the replies until the decoder closes its end, then waits for it to
+// exit; kills it when the deadline passes first. The deadline is the base
+// until the decoder announces the picture's size, then grows with it. Throws
+// WorkCancelled (the Child kills and reaps the decoder) when the work is
+// cancelled.
+DecoderEnding AwaitDecoder(Child& child, int replyFd, Clock::time_point started) {
+    DecoderEnding ending;
+    ending.allowed = LoadLimits::GetBaseTime();
+    bool extended = false;
+    const pid_t pid = child.Get();
+    const Descriptor processFd(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
+    auto remaining = [&] {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(started + ending.allowed -
+                                                                          Clock::now());
+        return static_cast<int>(std::clamp<std::int64_t>(left.count(), 0, INT_MAX));
+    };
+    bool replyClosed = false;
+    bool exited = false;
+    while (!exited) {
+        if (Error::IsWorkCancelled()) {
+            throw Error::WorkCancelled();
+        }
+        const int timeout = remaining();
+        if (timeout == 0) {
+            ending.timedOut = true;
+            kill(pid, SIGKILL);
+            break;
+        }
+        pollfd watched[2] = {{replyFd, POLLIN, 0}, {processFd.Get(), POLLIN, 0}};
+        pollfd* first = replyClosed ? &watched[1] : &watched[0];
+        nfds_t count = (replyClosed ? 0 : 1) + (processFd.Get() >= 0 ? 1 : 0);
+        // Without a process descriptor the exit is polled for.
+        const int wait =
+            std::min(processFd.Get() >= 0 ? timeout : std::min(timeout, 5), CancelPollMilliseconds);
+        if (count > 0 && poll(first, count, wait) < 0 && errno != EINTR) {
+            kill(pid, SIGKILL);
+            break;
+        }
+        if (count == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+        }
+        if (!replyClosed && (watched[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+            std::uint8_t* at = ending.replyBytes.data() + ending.replySize;
+            const std::size_t room = ending.replyBytes.size() - ending.replySize;
+            const ssize_t n = read(replyFd, at, room);
+            if (n > 0) {
+                ending.replySize += static_cast<std::size_t>(n);
+            }
+            if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN) || room == 0) {
+                replyClosed = true;  // a reply too long is garbage: stop reading
+            }
+            std::uint64_t pixels = 0;
+            if (!extended && ReadDeclared(ending, pixels)) {
+                extended = true;
+                ending.allowed = LoadLimits::DeadlineFor(pixels);
+            }
+        }
+        if (replyClosed || processFd.Get() < 0 || (watched[1].revents & POLLIN) != 0) {
+            const pid_t reaped = waitpid(pid, &ending.status, WNOHANG);
+            // ECHILD: the program ignores SIGCHLD and the kernel reaped the
+            // decoder; its reply alone must then be sound.
+            const bool reapedElsewhere = reaped < 0 && errno == ECHILD;
+            exited = reaped == pid || reapedElsewhere;
+            if (reapedElsewhere) {
+                ending.status = 0;
+            }
+        }
+    }
+    if (!exited) {
+        while (waitpid(pid, &ending.status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    child.Reaped();
+    // The decoder is gone, so what is left in the pipe can be read without
+    // waiting.
+    while (!replyClosed && ending.replySize < ending.replyBytes.size()) {
+        const ssize_t n = read(replyFd, ending.replyBytes.data() + ending.replySize,
+                               ending.replyBytes.size() - ending.replySize);
+        if (n > 0) {
+            ending.replySize += static_cast<std::size_t>(n);
+        } else if (n == 0 || errno != EINTR) {
+            replyClosed = true;
+        }
+    }
+    return ending;
+}
+
+// The decoder's environment: this program's, with the C library asked to
+// back large allocations with huge pages. A fresh process touches every page
+// of the decoded picture for the first time; in 2 MB pages that is a few
+// hundred page faults instead of tens of thousands (a 16-megapixel picture
+// decodes several times faster).
+std::vector<std::string> DecoderEnvironment() {
+    constexpr std::string_view Tunables = "GLIBC_TUNABLES=";
+    std::string tunables = std::string(Tunables) + "glibc.malloc.hugetlb=1";
+    std::vector<std::string> environment;
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+        const std::string_view text(*entry);
+        if (text.substr(0, Tunables.size()) == Tunables) {
+            tunables.append(1, ':').append(text.substr(Tunables.size()));
+        } else {
+            environment.emplace_back(text);
+        }
+    }
+    environment.push_back(tunables);
+    return environment;
+}
+
+std::string ChosenDecoder() {
+    Paths& paths = CurrentPaths();
+    std::lock_guard<std::mutex> hold(paths.lock);
+    if (!paths.decoderPath.empty()) {
+        return paths.decoderPath;
+    }
+    return paths.preparedPath;
+}
+
+// The final reply of the decoder, when its records are sound: one final
+// record, or a size announcement and then one.
+bool FinalReply(const DecoderEnding& ending, Protocol::Reply& reply) {
+    const std::size_t records = ending.replySize / sizeof reply;
+    if (ending.replySize % sizeof reply != 0 || records < 1 || records > 2) {
+        return false;
+    }
+    std::uint64_t ignored = 0;
+    if (records == 2 && !ReadDeclared(ending, ignored)) {
+        return false;
+    }
+    std::memcpy(&reply, ending.replyBytes.data() + (records - 1) * sizeof reply, sizeof reply);
+    return reply.magic == Protocol::ReplyMagic && reply.version == Protocol::Version &&
+           reply.stage != Stage::Declared;
+}
+
+}  // namespace
+
+DecodedPicture DecoderClient::Decode(const std::string& path) {
+    std::string decoder = ChosenDecoder();
+    if (decoder.empty()) {
+        decoder = Locate();
+    }
+    Descriptor picture;
+    LoadOutcome read = PictureFile::Read(path, picture);
+    if (!read.IsLoaded()) {
+        return DecodedPicture(std::move(read));
+    }
+    if (decoder.empty()) {
+        return DecodedPicture(LoadOutcome(LoadEnding::DecoderMissing));
+    }
+    struct stat pictureStatus {};
+    fstat(picture.Get(), &pictureStatus);
+    const auto fileBytes = static_cast<std::uint64_t>(pictureStatus.st_size);
+    const std::uint64_t memoryLimit = LoadLimits::EffectiveMemoryLimit();
+    const std::uint64_t maxPixels = memoryLimit / LoadLimits::GetBytesPerPixel();
+    const std::uint64_t addressSpace =
+        SaturatingAdd(SaturatingAdd(DecoderBaseAddressSpace, 2 * fileBytes),
+                      SaturatingMultiply(maxPixels, DecoderBytesPerPixel));
+    // Processor time: the wall-clock deadline of the largest picture admitted,
+    // and a second more; the decoder lowers it once it knows the size.
+    const auto baseSeconds =
+        std::chrono::duration_cast<std::chrono::seconds>(LoadLimits::GetBaseTime()).count() + 1;
+    const auto cpuSeconds = std::min<std::int64_t>(
+        std::chrono::duration_cast<std::chrono::seconds>(LoadLimits::DeadlineFor(maxPixels))
+                .count() +
+            1,
+        std::numeric_limits<std::int32_t>::max());
+
+    Descriptor pixelFile(memfd_create("halvora-pixels", MFD_CLOEXEC | MFD_ALLOW_SEALING));
+    int pipeEnds[2];
+    if (pixelFile.Get() < 0 || pipe2(pipeEnds, O_CLOEXEC) != 0) {
+        return DecodedPicture(Ended(LoadEnding::DecoderNotStarted, errno));
+    }
+    Descriptor replyRead(pipeEnds[0]);
+    Descriptor replyWrite(pipeEnds[1]);
+    for (Descriptor* held : {&picture, &pixelFile, &replyRead, &replyWrite}) {
+        held->LiftTo(10);
+    }
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, picture.Get(), Protocol::PictureDescriptor);
+    posix_spawn_file_actions_adddup2(&actions, replyWrite.Get(), Protocol::ReplyDescriptor);
+    // The decoding libraries chatter on standard error; a developer may keep
+    // what they (and the sanitizers) say in a file of their choice.
+    const char* decoderLog = std::getenv("HALVORA_DECODER_LOG");
+    if (decoderLog != nullptr && *decoderLog != '\0') {
+        posix_spawn_file_actions_addopen(&actions, 2, decoderLog, O_WRONLY | O_CREAT | O_APPEND,
+                                         0644);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    }
+    posix_spawn_file_actions_adddup2(&actions, pixelFile.Get(), Protocol::PixelDescriptor);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t signals;
+    sigemptyset(&signals);
+    posix_spawnattr_setsigmask(&attributes, &signals);
+    sigfillset(&signals);
+    posix_spawnattr_setsigdefault(&attributes, &signals);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    std::string arguments[] = {decoder,
+                               path,
+                               std::to_string(maxPixels),
+                               std::to_string(LoadLimits::MaxFileBytes),
+                               std::to_string(addressSpace),
+                               std::to_string(cpuSeconds),
+                               std::to_string(baseSeconds),
+                               std::to_string(LoadLimits::GetNanosecondsPerPixel())};
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    const std::vector<std::string> environment = DecoderEnvironment();
+    std::vector<char*> envp;
+    for (const std::string& entry : environment) {
+        envp.push_back(const_cast<char*>(entry.c_str()));
+    }
+    envp.push_back(nullptr);
+    const Clock::time_point started = Clock::now();
+    pid_t pid = 0;
+    const int spawnError =
+        posix_spawn(&pid, decoder.c_str(), &actions, &attributes, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (spawnError != 0) {
+        return DecodedPicture(Ended(LoadEnding::DecoderNotStarted, spawnError));
+    }
+    Child child(pid);
+    // Only the decoder holds the write end now, so its exit ends the reply.
+    replyWrite.Reset();
+    picture.Reset();
+
+    Error::ReportWork(Error::WorkStage::Decoding, 0, 0);
+    const DecoderEnding ending = AwaitDecoder(child, replyRead.Get(), started);
+    if (ending.timedOut) {
+        LoadOutcome outcome(LoadEnding::DecoderTimedOut);
+        outcome.seconds = static_cast<std::uint64_t>((ending.allowed.count() + 999) / 1000);
+        return DecodedPicture(outcome);
+    }
+    if (WIFSIGNALED(ending.status)) {
+        const int signal = WTERMSIG(ending.status);
+        if (signal == SIGXCPU) {
+            return DecodedPicture(LoadOutcome(LoadEnding::DecoderOutOfCpu));
+        }
+        if (signal == SIGSYS) {
+            return DecodedPicture(LoadOutcome(LoadEnding::DecoderBlockedCall));
+        }
+        LoadOutcome outcome(LoadEnding::DecoderCrashed);
+        outcome.signal = signal;
+        return DecodedPicture(outcome);
+    }
+    Protocol::Reply reply;
+    if (!WIFEXITED(ending.status) || WEXITSTATUS(ending.status) != 0 ||
+        !FinalReply(ending, reply)) {
+        return DecodedPicture(LoadOutcome(LoadEnding::DecoderGarbage));
+    }
+
+    DecodedPicture decoded;
+    decoded.format = reply.format;
+    decoded.width = reply.width;
+    decoded.height = reply.height;
+    decoded.bitDepth = reply.bitDepth;
+    switch (reply.stage) {
+        case Stage::NotLoaded:
+        case Stage::BadArguments:
+            decoded.outcome = LoadOutcome(LoadEnding::NotLoaded);
+            return decoded;
+        case Stage::NotConverted:
+            decoded.outcome = LoadOutcome(LoadEnding::NotConverted);
+            return decoded;
+        case Stage::NoWidth:
+            decoded.outcome = LoadOutcome(LoadEnding::NoWidth);
+            return decoded;
+        case Stage::NoHeight:
+            decoded.outcome = LoadOutcome(LoadEnding::NoHeight);
+            return decoded;
+        case Stage::NoDepth:
+            decoded.outcome = LoadOutcome(LoadEnding::NoDepth);
+            return decoded;
+        case Stage::NoPixels:
+            decoded.outcome = Ended(LoadEnding::NoPixels, reply.errorNumber);
+            return decoded;
+        case Stage::TooLarge:
+            decoded.outcome = TooLarge(reply.width, reply.height, memoryLimit);
+            return decoded;
+        case Stage::FileTooLarge: {
+            LoadOutcome outcome(LoadEnding::FileTooLarge);
+            outcome.bytes = fileBytes;
+            outcome.limitBytes = LoadLimits::MaxFileBytes;
+            decoded.outcome = outcome;
+            return decoded;
+        }
+        case Stage::Unreadable:
+            decoded.outcome = Ended(LoadEnding::Unreadable, reply.errorNumber);
+            return decoded;
+        case Stage::Incomplete:
+            decoded.outcome = LoadOutcome(LoadEnding::Incomplete);
+            return decoded;
+        case Stage::Damaged:
+            decoded.outcome = LoadOutcome(LoadEnding::Damaged);
+            return decoded;
+        case Stage::NotAPicture:
+            decoded.outcome = LoadOutcome(LoadEnding::NotAPicture);
+            return decoded;
+        case Stage::OtherFormat: {
+            LoadOutcome outcome(LoadEnding::OtherFormat);
+            outcome.nameFormat = FormatName(reply.formatName);
+            outcome.contentFormat = FormatName(reply.contentName);
+            decoded.outcome = outcome;
+            return decoded;
+        }
+        case Stage::OutOfMemory:
+            decoded.outcome = LoadOutcome(LoadEnding::OutOfMemory);
+            return decoded;
+        case Stage::NotConfined: {
+            LoadOutcome outcome(LoadEnding::NotConfined);
+            outcome.confinementStep = reply.detail;
+            decoded.outcome = outcome;
+            return decoded;
+        }
+        case Stage::Decoded:
+            break;
+        default:
+            decoded.outcome = LoadOutcome(LoadEnding::DecoderGarbage);
+            return decoded;
+    }
+
+    // A decoded picture: believe its size only within the raster's range and
+    // the memory limit, and its pixels only when the memory file holds exactly
+    // that many.
+    constexpr std::uint32_t largest = std::numeric_limits<std::int32_t>::max();
+    if (reply.width == 0 || reply.height == 0 || reply.width > largest || reply.height > largest) {
+        decoded.outcome = LoadOutcome(LoadEnding::DecoderGarbage);
+        return decoded;
+    }
+    if (std::uint64_t{reply.width} * reply.height > maxPixels) {
+        decoded.outcome = TooLarge(reply.width, reply.height, memoryLimit);
+        return decoded;
+    }
+    const std::uint64_t pixelBytes = std::uint64_t{reply.width} * reply.height * 4;
+    struct stat pixelStatus {};
+    if (fstat(pixelFile.Get(), &pixelStatus) != 0 ||
+        static_cast<std::uint64_t>(pixelStatus.st_size) != pixelBytes) {
+        decoded.outcome = LoadOutcome(LoadEnding::DecoderGarbage);
+        return decoded;
+    }
+    // Nobody may shrink the file under the mapping.
+    fcntl(pixelFile.Get(), F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE);
+    // Populated at once: one call maps every page instead of one fault each.
+    void* mapping =
+        mmap(nullptr, pixelBytes, PROT_READ, MAP_SHARED | MAP_POPULATE, pixelFile.Get(), 0);
+    if (mapping == MAP_FAILED) {
+        decoded.outcome = Ended(LoadEnding::NoPixels, errno);
+        return decoded;
+    }
+    decoded.outcome = LoadOutcome(LoadEnding::Loaded);
+    decoded.mapping = mapping;
+    decoded.mappingBytes = pixelBytes;
+    decoded.pixels = static_cast<const std::uint8_t*>(mapping);
+    return decoded;
+}
+
+std::string DecoderClient::Locate() {
+    std::array<char, PATH_MAX> self{};
+    const ssize_t length = readlink("/proc/self/exe", self.data(), self.size() - 1);
+    if (length <= 0) {
+        return {};
+    }
+    std::string beside(self.data(), static_cast<std::size_t>(length));
+    beside = beside.substr(0, beside.rfind('/') + 1) + std::string(DecoderName);
+    return access(beside.c_str(), X_OK) == 0 ? beside : std::string();
+}
+
+void DecoderClient::Prepare() {
+    const std::string located = Locate();
+    Paths& paths = CurrentPaths();
+    std::lock_guard<std::mutex> hold(paths.lock);
+    paths.preparedPath = located;
+}
+
+void DecoderClient::Forget() {
+    Paths& paths = CurrentPaths();
+    std::lock_guard<std::mutex> hold(paths.lock);
+    paths.preparedPath.clear();
+}
+
+void DecoderClient::SetDecoderPath(const std::string& path) {
+    Paths& paths = CurrentPaths();
+    std::lock_guard<std::mutex> hold(paths.lock);
+    paths.decoderPath = path;
+}
+
+}  // namespace Orvo::Loader

@@ -1,0 +1,44 @@
+// Orvo::Loader::DecoderClient: the loader's side of decoding in a separate
+// process.
+//
+// Every picture is decoded by halvora-decode, started with posix_spawn for
+// each load (never fork: the viewer's process has threads). The client reads
+// the file itself, once, into a sealed memory file (PictureFile), and passes
+// that, a reply pipe and an empty memory file for the pixels to the decoder;
+// it waits for the reply under a wall-clock deadline that grows once the
+// decoder has announced the picture's size (LoadLimits), and kills a decoder
+// that overruns it or whose work is cancelled. The protocol is in
+// loader/DecodeProtocol.h.
+//
+// Pixel transfer: the decoder writes the 32-bit rows once into the memory
+// file; the client maps that file read-only and lends the mapping to the
+// raster, whose SetBits makes the loader's only copy. The mapping is released
+// with the DecodedPicture.
+//
+// The decoder used is the one installed beside the running program, or the
+// one named with SetDecoderPath (tests and tools); no other place is searched.
+#pragma once
+
+#include <string>
+
+#include "loader/DecodedPicture.h"
+
+namespace Orvo::Loader {
+
+class DecoderClient {
+public:
+    // Decodes the file at `path` (UTF-8) in a decoding process. Throws
+    // Error::WorkCancelled, with the decoder killed and reaped and everything
+    // released, when the calling thread's work is cancelled.
+    static DecodedPicture Decode(const std::string& path);
+
+    // The decoder beside the running program; empty when there is none.
+    static std::string Locate();
+    // Remembers the located decoder (program start) or forgets it (program end).
+    static void Prepare();
+    static void Forget();
+    // A decoder executable to use instead of the located one (empty: locate).
+    static void SetDecoderPath(const std::string& path);
+};
+
+}  // namespace Orvo::Loader

@@ -1,0 +1,52 @@
+// Orvo::Loader::LoadLimits: what one load of a picture may claim.
+//
+// Memory: a picture is refused before any pixel is decoded when the memory its
+// pixels need (the loader's own bytes per pixel plus those the caller declares
+// for what it builds from the picture) exceeds the memory limit, by default
+// the machine's available memory (MemAvailable) at each load. The caller that
+// spends memory per pixel says how much at start-up (SetCallerBytesPerPixel);
+// the loader does not guess it.
+//
+// Time: the decoder gets a wall-clock deadline of a base (10 s) plus an
+// allowance per declared pixel, measured on a loaded 2-core machine
+// (bench/README.md). The allowance starts only once the decoder has read the
+// picture's header: a picture that declares little but decodes slowly is
+// stopped at the base.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+namespace Orvo::Loader {
+
+class LoadLimits {
+public:
+    // The loader's own memory per pixel: the raster (4) and the mapped
+    // transfer while it is copied (4).
+    static constexpr std::uint64_t LoaderBytesPerPixel = 8;
+    // The largest picture file read.
+    static constexpr std::uint64_t MaxFileBytes = std::uint64_t{1} << 30;
+    static constexpr std::chrono::milliseconds DefaultBaseTime{10000};
+    static constexpr std::uint64_t DefaultNanosecondsPerPixel = 200;
+
+    // The memory a load may claim, in bytes; 0 means the available memory of
+    // the machine at the time of each load.
+    static void SetMemoryLimit(std::uint64_t bytes);
+    static std::uint64_t GetMemoryLimit();
+    static std::uint64_t EffectiveMemoryLimit();
+
+    // The bytes per pixel the caller spends on a loaded picture (its map, say).
+    static void SetCallerBytesPerPixel(std::uint64_t bytes);
+    // The loader's and the caller's together.
+    static std::uint64_t GetBytesPerPixel();
+
+    // The wall-clock base of the deadline and the allowance per pixel.
+    static void SetBaseTime(std::chrono::milliseconds base);
+    static std::chrono::milliseconds GetBaseTime();
+    static void SetNanosecondsPerPixel(std::uint64_t nanoseconds);
+    static std::uint64_t GetNanosecondsPerPixel();
+    // The deadline of a picture that declares `pixels` pixels.
+    static std::chrono::milliseconds DeadlineFor(std::uint64_t pixels);
+};
+
+}  // namespace Orvo::Loader
