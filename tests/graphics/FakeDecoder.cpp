@@ -75,6 +75,17 @@ int main() {
         reply.stage = Protocol::Stage::NoPixels;
         reply.errorNumber = ENOMEM;
         Send(&reply, sizeof reply);
+    } else if (mode == "declare-small-then-hang" || mode == "declare-large-then-hang") {
+        // Announces a size, then never finishes: the deadline is the base
+        // plus that size's allowance.
+        Protocol::Reply declared;
+        declared.stage = Protocol::Stage::Declared;
+        declared.width = mode == "declare-small-then-hang" ? 2 : 10000;
+        declared.height = mode == "declare-small-then-hang" ? 2 : 10000;
+        Send(&declared, sizeof declared);
+        for (;;) {
+            pause();
+        }
     } else if (mode == "sound") {
         // A correct answer: one red pixel.
         const std::uint8_t pixel[4] = {0, 0, 255, 255};

@@ -1,0 +1,204 @@
+// The load as a piece of work: the decoder refuses to decode when its
+// confinement cannot be put in place; the file is read once, its first bytes
+// judged before the rest, and a file that changes while it is read is
+// refused; the deadline grows with the declared size; a cancelled load stops
+// the decoder and leaves nothing behind.
+#include <FreeImage.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "error/WorkProgress.h"
+#include "graphics/Image.h"
+#include "graphics/PictureFiles.h"
+#include "loader/LoadLimits.h"
+#include "support/RecordingPresenter.h"
+
+namespace {
+
+using HalvoraTest::ErrorBoxFlags;
+using HalvoraTest::RecordedBox;
+using HalvoraTest::RecordingPresenter;
+using HalvoraTest::TemporaryFolder;
+using HalvoraTest::Wide;
+using HalvoraTest::WriteBytes;
+using HalvoraTest::WritePicture;
+using Orvo::Error::WorkStage;
+using Orvo::Graphics::Image;
+namespace fs = std::filesystem;
+
+const std::u16string LoadCaption = u"Resim Yükleme Hatası";
+
+std::vector<RecordedBox> Refusal(const std::u16string& reason) {
+    return {{u"Resim dosyası yüklenemedi!\n\n" + reason, LoadCaption, ErrorBoxFlags}};
+}
+
+// Records what the work reports; cancels when told to at a stage, and may
+// act on the first report of a stage.
+class RecordingMonitor : public Orvo::Error::WorkMonitor {
+public:
+    void Report(WorkStage stage, std::uint64_t done, std::uint64_t total) override {
+        reports.push_back({stage, done, total});
+        if (stage == cancelAt) {
+            cancelled = true;
+        }
+        if (stage == WorkStage::Reading && onFirstRead) {
+            auto act = std::move(onFirstRead);
+            onFirstRead = nullptr;
+            act();
+        }
+    }
+    bool IsCancelled() const override { return cancelled; }
+
+    struct Entry {
+        WorkStage stage;
+        std::uint64_t done, total;
+    };
+    std::vector<Entry> reports;
+    std::optional<WorkStage> cancelAt;
+    std::function<void()> onFirstRead;
+    bool cancelled = false;
+};
+
+class LoadWorkTest : public testing::Test {
+protected:
+    void TearDown() override {
+        unsetenv("HALVORA_DECODER_BREAK_CONFINEMENT");
+        unsetenv("HALVORA_FAKE_DECODER");
+        Orvo::Graphics::SetImageDecoderPath(HALVORA_DECODER_PATH);
+        Orvo::Loader::LoadLimits::SetBaseTime(Orvo::Loader::LoadLimits::DefaultBaseTime);
+        Orvo::Loader::LoadLimits::SetNanosecondsPerPixel(
+            Orvo::Loader::LoadLimits::DefaultNanosecondsPerPixel);
+    }
+
+    std::vector<RecordedBox> Load(const fs::path& file) {
+        RecordingPresenter presenter;
+        image = std::make_unique<Image>(Wide(file), u"Harita Dosyası");
+        return presenter.boxes;
+    }
+
+    TemporaryFolder folder;
+    std::unique_ptr<Image> image;
+};
+
+struct ConfinementCase {
+    const char* step;
+    std::u16string name;
+};
+
+class ConfinementTest : public LoadWorkTest, public testing::WithParamInterface<ConfinementCase> {};
+
+TEST_P(ConfinementTest, AStepThatFailsStopsTheDecoderBeforeItDecodes) {
+    const fs::path file = folder.path / "harita.png";
+    WritePicture(file, FIF_PNG, 24);
+    setenv("HALVORA_DECODER_BREAK_CONFINEMENT", GetParam().step, 1);
+
+    EXPECT_EQ(Load(file), Refusal(u"Resim çözücü güvenli çalışma ortamını kuramadı (" +
+                                  GetParam().name + u"); dosya çözülmedi."));
+    EXPECT_EQ(image->GetWidth(), 0);
+
+    // Confinement in place again: the same file loads.
+    unsetenv("HALVORA_DECODER_BREAK_CONFINEMENT");
+    EXPECT_EQ(Load(file), std::vector<RecordedBox>{});
+    EXPECT_EQ(image->GetWidth(), HalvoraTest::PictureSize);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, ConfinementTest,
+                         testing::Values(ConfinementCase{"descriptors", u"dosya tanıtıcıları"},
+                                         ConfinementCase{"limits", u"kaynak sınırları"},
+                                         ConfinementCase{"privileges", u"yetki kısıtlaması"},
+                                         ConfinementCase{"filter", u"sistem çağrısı süzgeci"}),
+                         [](const testing::TestParamInfo<ConfinementCase>& info) {
+                             return std::string(info.param.step);
+                         });
+
+TEST_F(LoadWorkTest, ANonPictureIsJudgedFromItsFirstBytesWithoutReadingTheRest) {
+    const fs::path file = folder.path / "rapor.png";
+    WriteBytes(file, std::string(8 << 20, 'a'));
+    RecordingMonitor monitor;
+    const Orvo::Error::ScopedWorkMonitor scope(&monitor);
+
+    EXPECT_EQ(Load(file), Refusal(u"Dosyanın içeriği bir resim değil."));
+    for (const RecordingMonitor::Entry& entry : monitor.reports) {
+        EXPECT_NE(entry.stage, WorkStage::Reading) << "read " << entry.done << " bytes";
+    }
+}
+
+TEST_F(LoadWorkTest, ReadingReportsItsBytesAndCopyingItsRows) {
+    const fs::path file = folder.path / "harita.png";
+    WritePicture(file, FIF_PNG, 24);
+    const auto size = static_cast<std::uint64_t>(fs::file_size(file));
+    RecordingMonitor monitor;
+    const Orvo::Error::ScopedWorkMonitor scope(&monitor);
+
+    EXPECT_EQ(Load(file), std::vector<RecordedBox>{});
+    bool readAll = false;
+    bool copiedAll = false;
+    for (const RecordingMonitor::Entry& e : monitor.reports) {
+        readAll = readAll || (e.stage == WorkStage::Reading && e.done == size && e.total == size);
+        copiedAll =
+            copiedAll || (e.stage == WorkStage::Converting && e.done == 32 && e.total == 32);
+    }
+    EXPECT_TRUE(readAll);
+    EXPECT_TRUE(copiedAll);
+}
+
+TEST_F(LoadWorkTest, AFileThatGrowsWhileItIsReadIsRefused) {
+    const fs::path file = folder.path / "kopyalanıyor.bmp";
+    WritePicture(file, FIF_BMP, 24);
+    RecordingMonitor monitor;
+    // A copy still under way: more bytes arrive after the first were read.
+    monitor.onFirstRead = [&] { std::ofstream(file, std::ios::app) << std::string(4096, 'z'); };
+    const Orvo::Error::ScopedWorkMonitor scope(&monitor);
+
+    EXPECT_EQ(Load(file), Refusal(u"Dosya okunurken değişti (örneğin hâlâ kopyalanıyor); yeniden "
+                                  u"deneyin."));
+}
+
+// Cancelled while reading and while decoding: the cancel passes through the
+// load untouched, no box is shown, and no decoder is left running.
+TEST_F(LoadWorkTest, ACancelledLoadStopsAndLeavesNoDecoderBehind) {
+    const fs::path file = folder.path / "harita.png";
+    WritePicture(file, FIF_PNG, 24);
+    Orvo::Graphics::SetImageDecoderPath(HALVORA_FAKE_DECODER_PATH);
+    setenv("HALVORA_FAKE_DECODER", "hang", 1);
+    for (WorkStage stage : {WorkStage::Reading, WorkStage::Decoding}) {
+        RecordingMonitor monitor;
+        monitor.cancelAt = stage;
+        const Orvo::Error::ScopedWorkMonitor scope(&monitor);
+        RecordingPresenter presenter;
+
+        EXPECT_THROW(Image(Wide(file), u"Harita Dosyası"), Orvo::Error::WorkCancelled);
+        EXPECT_EQ(presenter.boxes, std::vector<RecordedBox>{});
+        int status = 0;
+        EXPECT_EQ(waitpid(-1, &status, WNOHANG), -1);
+        EXPECT_EQ(errno, ECHILD);
+    }
+}
+
+// The deadline: the base until the decoder has read the header, then the
+// base plus an allowance for the pixels it declares.
+TEST_F(LoadWorkTest, TheDeadlineGrowsWithTheDeclaredSizeAndOnlyWithIt) {
+    const fs::path file = folder.path / "harita.png";
+    WritePicture(file, FIF_PNG, 24);
+    Orvo::Graphics::SetImageDecoderPath(HALVORA_FAKE_DECODER_PATH);
+    Orvo::Loader::LoadLimits::SetBaseTime(std::chrono::milliseconds(300));
+    Orvo::Loader::LoadLimits::SetNanosecondsPerPixel(10);  // 10000 x 10000: 1 s more
+
+    setenv("HALVORA_FAKE_DECODER", "declare-small-then-hang", 1);
+    EXPECT_EQ(Load(file), Refusal(u"Resim çözümü 1 saniyede bitmedi; çözücü durduruldu."));
+    setenv("HALVORA_FAKE_DECODER", "declare-large-then-hang", 1);
+    EXPECT_EQ(Load(file), Refusal(u"Resim çözümü 2 saniyede bitmedi; çözücü durduruldu."));
+}
+
+}  // namespace
