@@ -17,6 +17,7 @@
 #include <fstream>
 #include <string>
 
+#include "decoder/DataCompleteness.h"
 #include "decoder/StreamProbe.h"
 #include "error/MessageBox.h"
 #include "error/TextConversion.h"
@@ -111,6 +112,13 @@ int RunOne(const std::uint8_t* data, std::size_t size) {
     if (stripped.size() > size) {
         std::abort();  // removing segments never adds bytes
     }
+    using Orvo::Decoder::DataCompleteness;
+    DataCompleteness::IsBmpWhole(data, size);
+    DataCompleteness::IsTgaWhole(data, size);
+    DataCompleteness::IsTiffWhole(data, size);
+    DataCompleteness::IsJpegPlausible(data, size);
+    DataCompleteness::IsPnmWhole(data, size);
+    DataCompleteness::IsWbmpWhole(data, size);
 
     const std::filesystem::path file = state.folder / ("input." + state.extension);
     {

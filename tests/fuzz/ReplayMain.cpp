@@ -1,6 +1,8 @@
 // Replays the regression corpus through the fuzz target: every file under
 // CORPUS/<extension>/ is opened as a picture of that extension. Ends with
-// status 0 when every input ran to its end (a crash ends the program).
+// status 0 when every input ran to its end (a crash ends the program) and
+// every input whose name begins with "refused-" (an incomplete or mislabelled
+// picture) was refused rather than counted.
 //
 //   fuzz_replay CORPUS
 #include <algorithm>
@@ -27,6 +29,7 @@ int main(int argc, char** argv) {
     }
     std::sort(folders.begin(), folders.end());
     std::size_t inputs = 0;
+    std::size_t wronglyCounted = 0;
     for (const fs::path& folder : folders) {
         HalvoraFuzz::SetExtension(folder.filename().string());
         std::vector<fs::path> files;
@@ -39,10 +42,16 @@ int main(int argc, char** argv) {
         for (const fs::path& file : files) {
             std::ifstream in(file, std::ios::binary);
             const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+            const std::size_t countedBefore = HalvoraFuzz::GetOutcomes().counted;
             HalvoraFuzz::RunOne(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
             ++inputs;
+            const bool counted = HalvoraFuzz::GetOutcomes().counted != countedBefore;
+            if (counted && file.filename().string().rfind("refused-", 0) == 0) {
+                std::fprintf(stderr, "counted, but must be refused: %s\n", file.c_str());
+                ++wronglyCounted;
+            }
         }
     }
     std::printf("%zu inputs replayed\n", inputs);
-    return inputs > 0 ? 0 : 1;
+    return inputs > 0 && wronglyCounted == 0 ? 0 : 1;
 }
