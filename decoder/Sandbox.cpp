@@ -1,5 +1,6 @@
 #include "decoder/Sandbox.h"
 
+#include <sched.h>
 #include <seccomp.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
@@ -79,6 +80,14 @@ bool Sandbox::ConfineSystemCalls() {
         SCMP_SYS(exit_group),
         SCMP_SYS(sysinfo),      // asked by the TIFF reader for the memory size
         SCMP_SYS(sigaltstack),  // set up by the sanitizers' runtime
+        // Threads: the lossy WebP reader decodes large pictures on a second
+        // thread (the C library installs its thread signal handlers first).
+        SCMP_SYS(rt_sigaction),
+        SCMP_SYS(set_robust_list),
+        SCMP_SYS(rseq),
+        SCMP_SYS(sched_getaffinity),
+        SCMP_SYS(nanosleep),
+        SCMP_SYS(clock_nanosleep),
     };
     bool built = true;
     for (int call : allowed) {
@@ -89,6 +98,12 @@ bool Sandbox::ConfineSystemCalls() {
                                       SCMP_A2(SCMP_CMP_MASKED_EQ, PROT_EXEC, 0)) == 0;
     built = built && seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(mprotect), 1,
                                       SCMP_A2(SCMP_CMP_MASKED_EQ, PROT_EXEC, 0)) == 0;
+    // New threads, never new processes: clone only with CLONE_THREAD. clone3
+    // passes its flags in memory the filter cannot read, so it is answered
+    // "not implemented" and the C library falls back to clone.
+    built = built && seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(clone), 1,
+                                      SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, CLONE_THREAD)) == 0;
+    built = built && seccomp_rule_add(filter, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(clone3), 0) == 0;
     // A library that tries to open a file is told no, rather than killed.
     for (int call : {SCMP_SYS(open), SCMP_SYS(openat), SCMP_SYS(openat2)}) {
         built = built && seccomp_rule_add(filter, SCMP_ACT_ERRNO(EACCES), call, 0) == 0;

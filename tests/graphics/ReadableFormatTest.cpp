@@ -203,3 +203,33 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<FamilyCase>& info) { return info.param.name; });
 
 }  // namespace
+
+namespace {
+
+// A lossy WebP of 512 x 512 or more is decoded on a second thread: the filter
+// lets the decoder make threads (never processes).
+TEST(ReadableFormat, ALargeLossyWebpDecodesOnItsSecondThreadUnderTheFilter) {
+    TemporaryFolder folder;
+    constexpr int Size = 512;
+    FIBITMAP* bitmap = FreeImage_Allocate(Size, Size, 24);
+    ASSERT_NE(bitmap, nullptr);
+    for (int y = 0; y < Size; ++y) {
+        BYTE* line = FreeImage_GetScanLine(bitmap, y);
+        for (int x = 0; x < Size * 3; ++x) {
+            line[x] = static_cast<BYTE>((x * 7 + y * 13) & 0xFF);
+        }
+    }
+    const fs::path file = folder.path / "büyük.webp";
+    const bool saved = FreeImage_Save(FIF_WEBP, bitmap, file.c_str(), 0) != FALSE;
+    FreeImage_Unload(bitmap);
+    ASSERT_TRUE(saved);
+
+    RecordingPresenter presenter;
+    const Image image(Wide(file), u"Harita Dosyası");
+
+    EXPECT_EQ(presenter.boxes, std::vector<RecordedBox>{});
+    EXPECT_EQ(image.GetWidth(), Size);
+    EXPECT_EQ(image.GetHeight(), Size);
+}
+
+}  // namespace
