@@ -13,6 +13,11 @@
 // cost (spawn and protocol); the larger sizes show what the transfer adds per
 // pixel. The pictures are uncompressed 24-bit BMPs, so the decoding itself is
 // cheap and the overhead is visible.
+//
+//   BM_DecodeFormat/F        a whole load of a 2048 x 2048 picture of noise (the
+//                            hardest content for every codec) in format F, in
+//                            nanoseconds per pixel: the figures behind the
+//                            decoder's per-pixel deadline allowance
 #include <FreeImage.h>
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -91,6 +96,84 @@ void BM_LoadInProcess(benchmark::State& state) {
     state.counters["pixels"] = static_cast<double>(size) * size;
     state.SetBytesProcessed(state.iterations() * std::int64_t{size} * size * 4);
 }
+
+// The formats of BM_DecodeFormat: extension, library format, flags, and the
+// picture's type (24-bit colour, 8-bit palette, floating-point colour).
+struct FormatRecipe {
+    const char* extension;
+    FREE_IMAGE_FORMAT format;
+    int flags;
+    int kind;  // 24, 8, 96
+};
+
+const FormatRecipe Recipes[] = {
+    {"png", FIF_PNG, 0, 24},
+    {"bmp", FIF_BMP, 0, 24},
+    {"tif", FIF_TIFF, TIFF_LZW, 24},
+    {"jpg", FIF_JPEG, JPEG_QUALITYSUPERB, 24},
+    {"progressive.jpg", FIF_JPEG, JPEG_PROGRESSIVE | JPEG_QUALITYSUPERB, 24},
+    {"gif", FIF_GIF, 0, 8},
+    {"lossy.webp", FIF_WEBP, 0, 24},
+    {"lossless.webp", FIF_WEBP, WEBP_LOSSLESS, 24},
+    {"j2k", FIF_J2K, 0, 24},
+    {"exr", FIF_EXR, 0, 96},
+    {"hdr", FIF_HDR, 0, 96},
+    {"psd", FIF_PSD, 0, 24},
+    {"tga", FIF_TARGA, TARGA_SAVE_RLE, 24},
+    {"ppm", FIF_PPMRAW, PNM_SAVE_RAW, 24},
+};
+
+constexpr int FormatSize = 2048;
+
+fs::path FormatPicture(const FormatRecipe& recipe) {
+    const fs::path path = PictureFolder() / (std::string("noise.") + recipe.extension);
+    if (!fs::exists(path)) {
+        FIBITMAP* bitmap = FreeImage_Allocate(FormatSize, FormatSize, 24);
+        std::uint32_t seed = 12345;
+        for (int y = 0; y < FormatSize; ++y) {
+            BYTE* line = FreeImage_GetScanLine(bitmap, y);
+            for (int x = 0; x < FormatSize * 3; ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                line[x] = static_cast<BYTE>(seed >> 24);
+            }
+        }
+        FIBITMAP* saved = bitmap;
+        if (recipe.kind == 8) {
+            saved = FreeImage_ColorQuantize(bitmap, FIQ_WUQUANT);
+        } else if (recipe.kind == 96) {
+            saved = FreeImage_ConvertToRGBF(bitmap);
+        }
+        FreeImage_Save(recipe.format, saved, path.c_str(), recipe.flags);
+        if (saved != bitmap) {
+            FreeImage_Unload(saved);
+        }
+        FreeImage_Unload(bitmap);
+    }
+    return path;
+}
+
+void BM_DecodeFormat(benchmark::State& state) {
+    const FormatRecipe& recipe = Recipes[state.range(0)];
+    const std::u16string file = Orvo::Error::FromUtf8(FormatPicture(recipe).string());
+    state.SetLabel(recipe.extension);
+    for (auto _ : state) {
+        Orvo::Graphics::Image image(file, u"Harita Dosyası");
+        if (image.GetWidth() != FormatSize) {
+            state.SkipWithError("the picture did not load");
+            break;
+        }
+        benchmark::DoNotOptimize(image.GetBits());
+    }
+    const double pixels = double{FormatSize} * FormatSize;
+    state.counters["ns_per_pixel"] = benchmark::Counter(
+        pixels * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+BENCHMARK(BM_DecodeFormat)
+    ->DenseRange(0, static_cast<int>(std::size(Recipes)) - 1)
+    ->Iterations(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_LoadThroughDecoder)
     ->Arg(1)

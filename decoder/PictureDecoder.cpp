@@ -237,6 +237,10 @@ Reply PictureDecoder::Decode(std::vector<std::uint8_t> bytes, const PixelWriter&
             return Stopped(reply, Stage::Incomplete);
         }
         sizeKnown = true;
+    } else if (format == FIF_J2K || format == FIF_JP2) {
+        // The library cannot read their size alone; the stream says it.
+        sizeKnown = StreamProbe::ReadJpeg2000Size(bytes.data(), bytes.size(), declaredWidth,
+                                                  declaredHeight);
     } else if (FreeImage_FIFSupportsNoPixels(format)) {
         const LibraryMessages messages;
         Bitmap header(

@@ -18,6 +18,10 @@ std::uint32_t BigEndian16(const std::uint8_t* p) {
     return static_cast<std::uint32_t>(p[0]) << 8 | static_cast<std::uint32_t>(p[1]);
 }
 
+std::uint32_t BigEndian32(const std::uint8_t* p) {
+    return BigEndian16(p) << 16 | BigEndian16(p + 2);
+}
+
 }  // namespace
 
 // A GIF stream: "GIF87a" or "GIF89a", the logical screen descriptor (7 bytes,
@@ -54,6 +58,35 @@ bool StreamProbe::ReadGifFrameSize(const std::uint8_t* data, std::size_t size, s
                 break;
             }
             position += length;
+        }
+    }
+    return false;
+}
+
+// A code stream: SOC (FF4F), then SIZ (FF51): its length (2), capabilities
+// (2), the reference grid's width and height (4 each) and the image's offsets
+// on it (4 each). A JP2 file: boxes of length (4) and type (4); the header
+// box "jp2h" holds "ihdr": height (4), width (4).
+bool StreamProbe::ReadJpeg2000Size(const std::uint8_t* data, std::size_t size, std::uint32_t& width,
+                                   std::uint32_t& height) {
+    if (size >= 24 && data[0] == 0xFF && data[1] == 0x4F && data[2] == 0xFF && data[3] == 0x51) {
+        const std::uint32_t gridWidth = BigEndian32(data + 8);
+        const std::uint32_t gridHeight = BigEndian32(data + 12);
+        const std::uint32_t left = BigEndian32(data + 16);
+        const std::uint32_t top = BigEndian32(data + 20);
+        if (left >= gridWidth || top >= gridHeight) {
+            return false;
+        }
+        width = gridWidth - left;
+        height = gridHeight - top;
+        return true;
+    }
+    const std::uint8_t ihdr[4] = {'i', 'h', 'd', 'r'};
+    for (std::size_t at = 4; at + 12 <= size && at < 4096; ++at) {
+        if (std::memcmp(data + at, ihdr, 4) == 0) {
+            height = BigEndian32(data + at + 4);
+            width = BigEndian32(data + at + 8);
+            return true;
         }
     }
     return false;

@@ -19,6 +19,12 @@ public:
     static bool ReadGifFrameSize(const std::uint8_t* data, std::size_t size, std::uint32_t& width,
                                  std::uint32_t& height);
 
+    // The size of a JPEG-2000 picture, from the code stream's SIZ segment
+    // (0xFF4F 0xFF51) or, in a JP2 file, from its image header box ("ihdr"),
+    // without decoding anything. False when neither is found.
+    static bool ReadJpeg2000Size(const std::uint8_t* data, std::size_t size, std::uint32_t& width,
+                                 std::uint32_t& height);
+
     // The JPEG stream without its metadata segments: APP1 to APP13, APP15
     // (Exif, ICC, XMP, IPTC...) and comments, which the program never uses and
     // where the library's metadata readers are fragile. APP0 (JFIF) and APP14

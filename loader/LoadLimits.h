@@ -27,7 +27,7 @@ public:
     // The largest picture file read.
     static constexpr std::uint64_t MaxFileBytes = std::uint64_t{1} << 30;
     static constexpr std::chrono::milliseconds DefaultBaseTime{10000};
-    static constexpr std::uint64_t DefaultNanosecondsPerPixel = 200;
+    static constexpr std::uint64_t DefaultNanosecondsPerPixel = 500;
 
     // The memory a load may claim, in bytes; 0 means the available memory of
     // the machine at the time of each load.

@@ -107,6 +107,7 @@ int RunOne(const std::uint8_t* data, std::size_t size) {
     std::uint32_t height = 0;
     Orvo::Decoder::StreamProbe::ReadGifFrameSize(data, size, width, height);
     Orvo::Decoder::StreamProbe::IsIconDirectorySound(data, size);
+    Orvo::Decoder::StreamProbe::ReadJpeg2000Size(data, size, width, height);
     const std::vector<std::uint8_t> stripped =
         Orvo::Decoder::StreamProbe::StripJpegMetadata(data, size);
     if (stripped.size() > size) {

@@ -151,3 +151,41 @@ TEST(StreamProbeTest, IconDirectoryMustFitTheFile) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string Big32(std::uint32_t value) {
+    std::string out;
+    for (int i = 3; i >= 0; --i) {
+        out += static_cast<char>((value >> (8 * i)) & 0xFF);
+    }
+    return out;
+}
+
+TEST(StreamProbeTest, Jpeg2000SizeComesFromTheCodeStreamOrTheFilesHeaderBox) {
+    // A code stream whose grid is 5000 x 4000 with the image at (1000, 500).
+    const std::string stream = std::string("\xff\x4f\xff\x51\x00\x29\x00\x00", 8) + Big32(5000) +
+                               Big32(4000) + Big32(1000) + Big32(500);
+    // A JP2 file: signature box, then "jp2h" holding "ihdr" (height, width).
+    const std::string file = std::string("\x00\x00\x00\x0cjP  \r\n\x87\n", 12) + Big32(8 + 8 + 14) +
+                             "jp2h" + Big32(22) + "ihdr" + Big32(300) + Big32(700) +
+                             std::string("\x00\x03\x07\x07\x00\x00", 6);
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    ASSERT_TRUE(StreamProbe::ReadJpeg2000Size(reinterpret_cast<const std::uint8_t*>(stream.data()),
+                                              stream.size(), width, height));
+    EXPECT_EQ(width, 4000u);
+    EXPECT_EQ(height, 3500u);
+    ASSERT_TRUE(StreamProbe::ReadJpeg2000Size(reinterpret_cast<const std::uint8_t*>(file.data()),
+                                              file.size(), width, height));
+    EXPECT_EQ(width, 700u);
+    EXPECT_EQ(height, 300u);
+    // Offsets past the grid, or a cut stream, give no size.
+    const std::string beyond = stream.substr(0, 16) + Big32(6000) + Big32(0);
+    EXPECT_FALSE(StreamProbe::ReadJpeg2000Size(reinterpret_cast<const std::uint8_t*>(beyond.data()),
+                                               beyond.size(), width, height));
+    EXPECT_FALSE(StreamProbe::ReadJpeg2000Size(reinterpret_cast<const std::uint8_t*>(stream.data()),
+                                               20, width, height));
+}
+
+}  // namespace
