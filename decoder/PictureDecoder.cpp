@@ -291,9 +291,17 @@ Reply PictureDecoder::Decode(std::vector<std::uint8_t> bytes, const PixelWriter&
         FreeImage_FlipVertical(bitmap.Get());
         return FreeImage_ConvertTo32Bits(bitmap.Get());
     };
+    const LibraryMessages conversionMessages;
     const Bitmap copy(deep ? nullptr : mirroredCopy());
     if (!deep && copy.Get() == nullptr) {
-        return Stopped(reply, Stage::NotConverted);
+        // The library converts every standard depth; failing one, it could
+        // not allocate the copy.
+        const unsigned depth = FreeImage_GetBPP(bitmap.Get());
+        const bool standardDepth = depth == 1 || depth == 4 || depth == 8 || depth == 16 ||
+                                   depth == 24 || depth == 32;
+        return Stopped(reply, standardDepth || SaysOutOfMemory(conversionMessages)
+                                  ? Stage::OutOfMemory
+                                  : Stage::NotConverted);
     }
     reply.width = FreeImage_GetWidth(bitmap.Get());
     if (reply.width == 0) {

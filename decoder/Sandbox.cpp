@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -27,18 +28,30 @@ bool Sandbox::CloseInheritedDescriptors() {
 }
 
 bool Sandbox::LimitResources(std::uint64_t addressSpace, std::uint32_t cpuSeconds) {
+    // A limit the process inherited lower than ours stays: limits only go
+    // down here (raising a hard limit needs a privilege the decoder must not
+    // use).
+    auto lowered = [](int resource, rlim_t wanted, rlim_t hardExtra) {
+        rlimit current{};
+        if (getrlimit(resource, &current) != 0) {
+            return false;
+        }
+        const rlim_t soft = std::min(wanted, current.rlim_cur);
+        const rlim_t hard =
+            std::min(wanted == RLIM_INFINITY ? wanted : wanted + hardExtra, current.rlim_max);
+        const rlimit limit{soft, std::max(soft, hard)};
+        return setrlimit(resource, &limit) == 0;
+    };
     bool limited = true;
 #if !defined(HALVORA_DECODER_ASAN)
     if (addressSpace != 0) {
-        const rlimit space{addressSpace, addressSpace};
-        limited = setrlimit(RLIMIT_AS, &space) == 0;
+        limited = lowered(RLIMIT_AS, static_cast<rlim_t>(addressSpace), 0);
     }
 #else
     (void)addressSpace;
 #endif
     // The soft limit sends SIGXCPU, the hard one a second later SIGKILL.
-    const rlimit cpu{cpuSeconds, static_cast<rlim_t>(cpuSeconds) + 1};
-    limited = limited && setrlimit(RLIMIT_CPU, &cpu) == 0;
+    limited = limited && lowered(RLIMIT_CPU, static_cast<rlim_t>(cpuSeconds), 1);
     const rlimit noCore{0, 0};
     return limited && setrlimit(RLIMIT_CORE, &noCore) == 0;
 }

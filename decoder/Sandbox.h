@@ -21,8 +21,8 @@ public:
 
     // Address space (bytes, 0 for none), processor time (seconds), no core
     // files. The address-space limit is skipped under AddressSanitizer, whose
-    // shadow memory needs terabytes of address space. False when the kernel
-    // refuses a limit.
+    // shadow memory needs terabytes of address space. A lower limit the
+    // process inherited is kept. False when the kernel refuses a limit.
     static bool LimitResources(std::uint64_t addressSpace, std::uint32_t cpuSeconds);
 
     // No new privileges for this process and whatever it could start.
