@@ -257,6 +257,11 @@ bool DataCompleteness::IsTiffWhole(const std::uint8_t* data, std::size_t size) {
         if (width == 0 || count > size) {
             return false;
         }
+        // Beyond 16 M strips the list is not copied; the library judges it.
+        if (count > (std::uint64_t{1} << 24)) {
+            out.clear();
+            return true;
+        }
         std::uint64_t at = entry + 8;
         if (count * width > 4) {
             at = read32(entry + 8);
@@ -292,7 +297,10 @@ bool DataCompleteness::IsTiffWhole(const std::uint8_t* data, std::size_t size) {
     if (!haveOffsets || !haveCounts) {
         return true;
     }
-    if (offsets.empty() || offsets.size() != counts.size()) {
+    if (offsets.empty() || counts.empty()) {
+        return true;  // lists too long to check here
+    }
+    if (offsets.size() != counts.size()) {
         return false;
     }
     for (std::size_t i = 0; i < offsets.size(); ++i) {
