@@ -294,6 +294,16 @@ bool DataCompleteness::IsTiffWhole(const std::uint8_t* data, std::size_t size) {
             }
         }
     }
+    if (haveOffsets && !haveCounts) {
+        // No byte counts (the reader estimates them): every strip must at
+        // least start inside the file.
+        for (std::uint64_t offset : offsets) {
+            if (offset >= size) {
+                return false;
+            }
+        }
+        return true;
+    }
     if (!haveOffsets || !haveCounts) {
         return true;
     }

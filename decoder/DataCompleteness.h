@@ -23,7 +23,7 @@ public:
     // every pixel before the file ends.
     static bool IsTgaWhole(const std::uint8_t* data, std::size_t size);
     // TIFF: every strip or tile of the first directory has a non-zero byte
-    // count and lies inside the file.
+    // count and lies inside the file (without byte counts: starts inside it).
     static bool IsTiffWhole(const std::uint8_t* data, std::size_t size);
     // JPEG with Huffman coding: after the first scan header at least one bit
     // per 8 x 8 block of the frame (no coded block is shorter).

@@ -138,6 +138,14 @@ INSTANTIATE_TEST_SUITE_P(
         DataCase{"TiffBigEndianShort", DataCompleteness::IsTiffWhole, BigEndianTiff(100, 99),
                  false},
         DataCase{"TiffZeroCount", DataCompleteness::IsTiffWhole, BigEndianTiff(0, 10), false},
+        // Without byte counts the strip must start inside the file.
+        DataCase{"TiffNoCountsStripAfterTheEnd", DataCompleteness::IsTiffWhole,
+                 [] {
+                     std::string tiff = BigEndianTiff(100, 0);
+                     tiff[8 + 2 + 12 + 1] = 0x01;  // the counts' tag becomes an unknown one
+                     return tiff;
+                 }(),
+                 false},
         DataCase{"JpegHuffmanEnough", DataCompleteness::IsJpegPlausible, Jpeg(0xC0, 128), true},
         DataCase{"JpegHuffmanTooLittle", DataCompleteness::IsJpegPlausible, Jpeg(0xC0, 127), false},
         DataCase{"JpegArithmeticUnbounded", DataCompleteness::IsJpegPlausible, Jpeg(0xC9, 4), true},
