@@ -90,8 +90,8 @@ bool DeepConversion::Handles(FIBITMAP* bitmap) {
     }
 }
 
-DeepConversion::DeepConversion(FIBITMAP* bitmap)
-    : bitmap(bitmap), type(FreeImage_GetImageType(bitmap)), width(FreeImage_GetWidth(bitmap)) {
+DeepConversion::DeepConversion(FIBITMAP* picture)
+    : bitmap(picture), type(FreeImage_GetImageType(picture)), width(FreeImage_GetWidth(picture)) {
     double largest = 0.0;
     switch (type) {
         case FIT_FLOAT:

@@ -23,8 +23,8 @@ public:
     // than 8 bits per sample the library has.
     static bool Handles(FIBITMAP* bitmap);
 
-    // Prepares the conversion of `bitmap` (not owned; must outlive this).
-    explicit DeepConversion(FIBITMAP* bitmap);
+    // Prepares the conversion of `picture` (not owned; must outlive this).
+    explicit DeepConversion(FIBITMAP* picture);
 
     // Writes the library's scanline `line` as width x 4 bytes (blue, green,
     // red, alpha) into `out`.

@@ -24,7 +24,7 @@ using Loader::DecodeProtocol::Stage;
 // A library bitmap released when it leaves scope.
 class Bitmap {
 public:
-    explicit Bitmap(FIBITMAP* bitmap = nullptr) : bitmap(bitmap) {}
+    explicit Bitmap(FIBITMAP* held = nullptr) : bitmap(held) {}
     ~Bitmap() {
         if (bitmap != nullptr) {
             FreeImage_Unload(bitmap);
@@ -199,8 +199,8 @@ bool IsDataWhole(FREE_IMAGE_FORMAT format, const std::vector<std::uint8_t>& byte
 
 }  // namespace
 
-PictureDecoder::PictureDecoder(std::string fileName, std::uint64_t maxPixels)
-    : fileName(std::move(fileName)), maxPixels(maxPixels) {}
+PictureDecoder::PictureDecoder(std::string name, std::uint64_t pixelCap)
+    : fileName(std::move(name)), maxPixels(pixelCap) {}
 
 Reply PictureDecoder::Decode(std::vector<std::uint8_t> bytes, const PixelWriter& writer,
                              const SizeAnnouncer& announce) const {
@@ -297,8 +297,8 @@ Reply PictureDecoder::Decode(std::vector<std::uint8_t> bytes, const PixelWriter&
         // The library converts every standard depth; failing one, it could
         // not allocate the copy.
         const unsigned depth = FreeImage_GetBPP(bitmap.Get());
-        const bool standardDepth = depth == 1 || depth == 4 || depth == 8 || depth == 16 ||
-                                   depth == 24 || depth == 32;
+        const bool standardDepth =
+            depth == 1 || depth == 4 || depth == 8 || depth == 16 || depth == 24 || depth == 32;
         return Stopped(reply, standardDepth || SaysOutOfMemory(conversionMessages)
                                   ? Stage::OutOfMemory
                                   : Stage::NotConverted);

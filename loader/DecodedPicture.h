@@ -16,7 +16,7 @@ namespace Orvo::Loader {
 class DecodedPicture {
 public:
     DecodedPicture() = default;
-    explicit DecodedPicture(LoadOutcome outcome) : outcome(std::move(outcome)) {}
+    explicit DecodedPicture(LoadOutcome ending) : outcome(std::move(ending)) {}
     DecodedPicture(DecodedPicture&& other) noexcept;
     DecodedPicture& operator=(DecodedPicture&&) = delete;
     DecodedPicture(const DecodedPicture&) = delete;

@@ -110,7 +110,7 @@ std::string FormatName(const char (&name)[Protocol::FormatNameBytes]) {
 // the object goes (a cancelled load, an exception).
 class Child {
 public:
-    explicit Child(pid_t pid) : pid(pid) {}
+    explicit Child(pid_t started) : pid(started) {}
     ~Child() {
         if (pid > 0) {
             kill(pid, SIGKILL);

@@ -10,7 +10,7 @@ namespace Orvo::Loader {
 
 class Descriptor {
 public:
-    explicit Descriptor(int fd = -1) : fd(fd) {}
+    explicit Descriptor(int descriptor = -1) : fd(descriptor) {}
     ~Descriptor() { Reset(); }
     Descriptor(Descriptor&& other) noexcept : fd(std::exchange(other.fd, -1)) {}
     Descriptor& operator=(Descriptor&& other) noexcept {

@@ -45,7 +45,7 @@ enum class LoadEnding {
 class LoadOutcome {
 public:
     LoadOutcome() = default;
-    explicit LoadOutcome(LoadEnding ending) : ending(ending) {}
+    explicit LoadOutcome(LoadEnding how) : ending(how) {}
 
     bool IsLoaded() const { return ending == LoadEnding::Loaded; }
     // The text of the error box for a failed load (empty for Loaded).

@@ -22,8 +22,9 @@ constexpr std::size_t Piece = std::size_t{4} << 20;
 // A writable shared mapping of the memory file while it is filled.
 class Mapping {
 public:
-    Mapping(int fd, std::size_t bytes)
-        : bytes(bytes), address(mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0)) {}
+    Mapping(int fd, std::size_t length)
+        : bytes(length),
+          address(mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0)) {}
     ~Mapping() { Release(); }
     Mapping(const Mapping&) = delete;
     Mapping& operator=(const Mapping&) = delete;
