@@ -287,6 +287,16 @@ bool FinalReply(const DecoderEnding& ending, Protocol::Reply& reply) {
 }  // namespace
 
 DecodedPicture DecoderClient::Decode(const std::string& path) {
+    // The loader's own allocations (names, arguments) failing is a reason too,
+    // never a bare "std::bad_alloc".
+    try {
+        return DecodeFile(path);
+    } catch (const std::bad_alloc&) {
+        return DecodedPicture(LoadOutcome(LoadEnding::OutOfMemory));
+    }
+}
+
+DecodedPicture DecoderClient::DecodeFile(const std::string& path) {
     std::string decoder = ChosenDecoder();
     if (decoder.empty()) {
         decoder = Locate();

@@ -39,6 +39,9 @@ public:
     static void Forget();
     // A decoder executable to use instead of the located one (empty: locate).
     static void SetDecoderPath(const std::string& path);
+
+private:
+    static DecodedPicture DecodeFile(const std::string& path);
 };
 
 }  // namespace Orvo::Loader

@@ -31,7 +31,7 @@ enum class LoadEnding {
     Incomplete,        // less pixel data than the header declares
     Damaged,           // the library could not read the data
     TooLarge,          // width, height, bytes (needed), limitBytes
-    OutOfMemory,       // an allocation failed in the decoder
+    OutOfMemory,       // an allocation failed (in the decoder, or reading the file)
     DecoderMissing,
     DecoderNotStarted,   // errorNumber
     DecoderCrashed,      // signal

@@ -108,13 +108,20 @@ LoadOutcome PictureFile::Read(const std::string& path, Descriptor& bytes) {
         return Ending(LoadEnding::Unreadable, errno);
     }
 
+    // No memory for the bytes is its own reason; other failures of the
+    // memory file are the decoder's hand-over failing.
+    auto memoryFailure = [](int error) {
+        return Ending(error == ENOMEM || error == ENOSPC ? LoadEnding::OutOfMemory
+                                                         : LoadEnding::DecoderNotStarted,
+                      error);
+    };
     Descriptor memory(memfd_create("halvora-picture", MFD_CLOEXEC | MFD_ALLOW_SEALING));
     if (memory.Get() < 0 || ftruncate(memory.Get(), static_cast<off_t>(size)) != 0) {
-        return Ending(LoadEnding::DecoderNotStarted, errno);
+        return memoryFailure(errno);
     }
     Mapping mapping(memory.Get(), static_cast<std::size_t>(size));
     if (!mapping.IsMapped()) {
-        return Ending(LoadEnding::DecoderNotStarted, errno);
+        return memoryFailure(errno);
     }
     // The first bytes, judged before the rest is read.
     std::size_t done = 0;
