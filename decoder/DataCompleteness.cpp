@@ -372,6 +372,49 @@ bool DataCompleteness::IsJpegPlausible(const std::uint8_t* data, std::size_t siz
     return false;  // no scan at all
 }
 
+// Header (26 bytes): "8BPS", version 1, six reserved bytes, channels (2),
+// height (4), width (4), bits per channel (2), colour mode (2); then three
+// sections each led by its 32-bit length (colour mode data, image resources,
+// layers and masks); then the image data: compression (2), 0 raw planes, 1
+// run-length rows led by a table of 16-bit byte counts, one per row per
+// channel.
+bool DataCompleteness::IsPsdWhole(const std::uint8_t* data, std::size_t size) {
+    if (size < 26 || std::memcmp(data, "8BPS", 4) != 0 || Big16(data + 4) != 1) {
+        return true;
+    }
+    const std::uint64_t channels = Big16(data + 12);
+    const std::uint64_t height = Big32(data + 14);
+    const std::uint64_t width = Big32(data + 18);
+    const std::uint64_t bits = Big16(data + 22);
+    std::uint64_t position = 26;
+    for (int section = 0; section < 3; ++section) {
+        if (!Inside(position, 4, size)) {
+            return false;
+        }
+        position += 4 + std::uint64_t{Big32(data + position)};
+    }
+    if (!Inside(position, 2, size)) {
+        return false;
+    }
+    const std::uint32_t compression = Big16(data + position);
+    position += 2;
+    const std::uint64_t rows = channels * height;
+    if (compression == 0) {
+        return Inside(position, rows * ((width * bits + 7) / 8), size);
+    }
+    if (compression != 1 || rows > size) {
+        return true;
+    }
+    if (!Inside(position, rows * 2, size)) {
+        return false;
+    }
+    std::uint64_t packed = 0;
+    for (std::uint64_t row = 0; row < rows; ++row) {
+        packed += Big16(data + position + row * 2);
+    }
+    return Inside(position + rows * 2, packed, size);
+}
+
 char DataCompleteness::PnmFamily(const std::uint8_t* data, std::size_t size) {
     if (size < 2 || data[0] != 'P') {
         return 0;

@@ -28,6 +28,9 @@ public:
     // JPEG with Huffman coding: after the first scan header at least one bit
     // per 8 x 8 block of the frame (no coded block is shorter).
     static bool IsJpegPlausible(const std::uint8_t* data, std::size_t size);
+    // PSD (version 1): raw channel data, or run-length rows whose byte counts
+    // the file lists, inside the file.
+    static bool IsPsdWhole(const std::uint8_t* data, std::size_t size);
     // Binary PBM, PGM, PPM (P4, P5, P6): the samples after the header inside
     // the file. The text forms are judged by the library's parser.
     static bool IsPnmWhole(const std::uint8_t* data, std::size_t size);

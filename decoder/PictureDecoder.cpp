@@ -192,6 +192,8 @@ bool IsDataWhole(FREE_IMAGE_FORMAT format, const std::vector<std::uint8_t>& byte
             return DataCompleteness::IsJpegPlausible(data, size);
         case FIF_WBMP:
             return DataCompleteness::IsWbmpWhole(data, size);
+        case FIF_PSD:
+            return DataCompleteness::IsPsdWhole(data, size);
         default:
             return true;
     }

@@ -120,6 +120,7 @@ int RunOne(const std::uint8_t* data, std::size_t size) {
     DataCompleteness::IsJpegPlausible(data, size);
     DataCompleteness::IsPnmWhole(data, size);
     DataCompleteness::IsWbmpWhole(data, size);
+    DataCompleteness::IsPsdWhole(data, size);
 
     const std::filesystem::path file = state.folder / ("input." + state.extension);
     {

@@ -301,6 +301,9 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"PpmTextHalf", "a.ppm", Library("ppm", FIF_PPM, 24, PNM_SAVE_ASCII, 0.5), Refused},
         FileCase{
             "PgmHalf", "a.pgm", Library("pgm", FIF_PGMRAW, 8, PNM_SAVE_RAW, 0.5), {Incomplete}},
+        FileCase{"PsdWhole", "a.psd", Library("psd", FIF_PSD, 24, 0, 1.0), {}},
+        FileCase{"PsdHalf", "a.psd", Library("psd", FIF_PSD, 24, 0, 0.5), {Incomplete}},
+        FileCase{"PsdLastByte", "a.psd", LibraryMinusOne("psd", FIF_PSD, 24, 0), {Incomplete}},
         FileCase{"WebpNearlyAll", "a.webp", Library("webp", FIF_WEBP, 24, 0, 0.95), Refused}),
     [](const testing::TestParamInfo<FileCase>& info) { return info.param.name; });
 
