@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -226,6 +227,15 @@ auto Library(const char* extension, FREE_IMAGE_FORMAT format, unsigned depth, in
     };
 }
 
+// A picture kept in tests/data (the image library's PSD writer leaks, so PSD
+// files are not made here), cut to `keep` of its bytes.
+auto Kept(const char* relative, double keep) {
+    return [=](const fs::path&) {
+        const char* data = std::getenv("HALVORA_TEST_DATA");
+        return data == nullptr ? std::string() : Cut(ReadBytes(fs::path(data) / relative), keep);
+    };
+}
+
 auto LibraryMinusOne(const char* extension, FREE_IMAGE_FORMAT format, unsigned depth, int flags) {
     return [=](const fs::path& f) {
         std::string bytes = LibraryPicture(f, extension, format, depth, flags);
@@ -301,9 +311,11 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"PpmTextHalf", "a.ppm", Library("ppm", FIF_PPM, 24, PNM_SAVE_ASCII, 0.5), Refused},
         FileCase{
             "PgmHalf", "a.pgm", Library("pgm", FIF_PGMRAW, 8, PNM_SAVE_RAW, 0.5), {Incomplete}},
-        FileCase{"PsdWhole", "a.psd", Library("psd", FIF_PSD, 24, 0, 1.0), {}},
-        FileCase{"PsdHalf", "a.psd", Library("psd", FIF_PSD, 24, 0, 0.5), {Incomplete}},
-        FileCase{"PsdLastByte", "a.psd", LibraryMinusOne("psd", FIF_PSD, 24, 0), {Incomplete}},
+        FileCase{"PsdWhole", "a.psd", Kept("fuzz/psd/seed-raw.psd", 1.0), {}},
+        FileCase{"PsdHalf", "a.psd", Kept("fuzz/psd/seed-raw.psd", 0.5), {Incomplete}},
+        FileCase{"PsdNearlyAll", "a.psd", Kept("fuzz/psd/seed-raw.psd", 0.99), {Incomplete}},
+        FileCase{"PsdRunLengthWhole", "a.psd", Kept("encoders/magick.psd", 1.0), {}},
+        FileCase{"PsdRunLengthNearlyAll", "a.psd", Kept("encoders/magick.psd", 0.98), {Incomplete}},
         FileCase{"WebpNearlyAll", "a.webp", Library("webp", FIF_WEBP, 24, 0, 0.95), Refused}),
     [](const testing::TestParamInfo<FileCase>& info) { return info.param.name; });
 

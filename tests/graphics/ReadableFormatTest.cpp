@@ -1,5 +1,6 @@
-// Every format the image library reads and can write here, decoded by the
-// real decoder under its real system-call filter: a small picture of each
+// Every format the image library reads and can write here (PSD: see
+// EncoderFilesTest, the library's PSD writer leaks), decoded by the real
+// decoder under its real system-call filter: a small picture of each
 // loads with its pixels (within the format's loss). A call the filter lacks
 // would end the decoder with SIGSYS and fail the load. PNM and WBMP load when
 // their content is of the family their name gives; other content is named.
@@ -139,7 +140,6 @@ INSTANTIATE_TEST_SUITE_P(
                     FormatCase{"WebpLossless", "b.webp", FIF_WEBP, 24, WEBP_LOSSLESS, 0},
                     FormatCase{"Jpeg2000File", "a.jp2", FIF_JP2, 24, 1, 2},
                     FormatCase{"Jpeg2000Stream", "a.j2k", FIF_J2K, 24, 1, 2},
-                    FormatCase{"Psd", "a.psd", FIF_PSD, 24, 0, 0},
                     FormatCase{"Xpm", "a.xpm", FIF_XPM, 24, 0, 0},
                     FormatCase{"Hdr", "a.hdr", FIF_HDR, 96, 0, 1},
                     FormatCase{"Exr", "a.exr", FIF_EXR, 96, 0, 1},
