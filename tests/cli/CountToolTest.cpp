@@ -470,7 +470,8 @@ TEST_F(CountTool, FailingFileIsReportedAndTheOthersAreStillCounted) {
     // One line per failure, beginning with the file's name.
     EXPECT_EQ(run.err, missing.string() + ": Resim Yükleme Hatası: Resim dosyası bulunamadı!\n" +
                            notPicture.string() +
-                           ": Resim Yükleme Hatası: Resim dosyası yüklenemedi!\n");
+                           ": Resim Yükleme Hatası: Resim dosyası yüklenemedi!; Dosyanın içeriği "
+                           "bir resim değil.\n");
 }
 
 TEST_F(CountTool, MaxMemoryRefusesALargerPictureBeforeDecodingIt) {
