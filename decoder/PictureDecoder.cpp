@@ -318,7 +318,7 @@ Reply PictureDecoder::Decode(std::vector<std::uint8_t> bytes, const PixelWriter&
         return Stopped(reply, Stage::NoDepth);
     }
     errno = 0;
-    const std::size_t rowBytes = std::size_t{reply.width} * 4;
+    const std::size_t rowBytes = std::size_t{reply.width} * Loader::DecodeProtocol::PixelBytes;
     if (deep) {
         // Rows converted one at a time, the top row (the library's last
         // scanline) first.

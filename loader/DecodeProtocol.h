@@ -45,6 +45,8 @@ namespace Orvo::Loader::DecodeProtocol {
 constexpr int PictureDescriptor = 0;
 constexpr int ReplyDescriptor = 1;
 constexpr int PixelDescriptor = 3;
+// The bytes of one transferred pixel (blue, green, red, alpha).
+constexpr std::uint64_t PixelBytes = 4;
 
 constexpr std::uint32_t ReplyMagic = 0x43454448;  // "HDEC" in memory order
 constexpr std::uint32_t Version = 2;

@@ -284,6 +284,223 @@ bool FinalReply(const DecoderEnding& ending, Protocol::Reply& reply) {
            reply.stage != Stage::Declared;
 }
 
+// The limits of one decoding, from the file's size and the memory limit.
+struct DecodeLimits {
+    std::uint64_t fileBytes = 0;
+    std::uint64_t memoryLimit = 0;
+    std::uint64_t maxPixels = 0;
+    std::uint64_t addressSpace = 0;
+    std::int64_t cpuSeconds = 0;
+    std::int64_t baseSeconds = 0;
+};
+
+DecodeLimits PlanLimits(std::uint64_t fileBytes) {
+    DecodeLimits limits;
+    limits.fileBytes = fileBytes;
+    limits.memoryLimit = LoadLimits::EffectiveMemoryLimit();
+    limits.maxPixels = limits.memoryLimit / LoadLimits::GetBytesPerPixel();
+    limits.addressSpace = SaturatingAdd(SaturatingAdd(DecoderBaseAddressSpace, 2 * fileBytes),
+                                        SaturatingMultiply(limits.maxPixels, DecoderBytesPerPixel));
+    // Processor time: the wall-clock deadline of the largest picture admitted,
+    // and a second more; the decoder lowers it once it knows the size.
+    limits.baseSeconds =
+        std::chrono::duration_cast<std::chrono::seconds>(LoadLimits::GetBaseTime()).count() + 1;
+    limits.cpuSeconds = std::min<std::int64_t>(
+        std::chrono::duration_cast<std::chrono::seconds>(LoadLimits::DeadlineFor(limits.maxPixels))
+                .count() +
+            1,
+        std::numeric_limits<std::int32_t>::max());
+    return limits;
+}
+
+// The descriptors the decoder is given (see DecodeProtocol.h).
+struct DecoderDescriptors {
+    int picture;
+    int reply;
+    int pixels;
+};
+
+// Starts the decoder on the picture with the limits; answers 0 and its pid,
+// or the error of the start.
+int SpawnDecoder(const std::string& decoder, const std::string& path, const DecodeLimits& limits,
+                 DecoderDescriptors descriptors, pid_t& pid) {
+    posix_spawn_file_actions_t actions;
+    if (const int error = posix_spawn_file_actions_init(&actions); error != 0) {
+        return error;
+    }
+    posix_spawnattr_t attributes;
+    if (const int error = posix_spawnattr_init(&attributes); error != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        return error;
+    }
+    int error = 0;
+    const auto step = [&error](int result) {
+        if (error == 0) {
+            error = result;
+        }
+    };
+    step(posix_spawn_file_actions_adddup2(&actions, descriptors.picture,
+                                          Protocol::PictureDescriptor));
+    step(posix_spawn_file_actions_adddup2(&actions, descriptors.reply, Protocol::ReplyDescriptor));
+    // The decoding libraries chatter on standard error; a developer may keep
+    // what they (and the sanitizers) say in a file of their choice.
+    const char* decoderLog = std::getenv("HALVORA_DECODER_LOG");
+    if (decoderLog != nullptr && *decoderLog != '\0') {
+        step(posix_spawn_file_actions_addopen(&actions, 2, decoderLog,
+                                              O_WRONLY | O_CREAT | O_APPEND, 0644));
+    } else {
+        step(posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0));
+    }
+    step(posix_spawn_file_actions_adddup2(&actions, descriptors.pixels, Protocol::PixelDescriptor));
+    sigset_t signals;
+    sigemptyset(&signals);
+    step(posix_spawnattr_setsigmask(&attributes, &signals));
+    sigfillset(&signals);
+    step(posix_spawnattr_setsigdefault(&attributes, &signals));
+    step(posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF));
+
+    std::string arguments[] = {decoder,
+                               path,
+                               std::to_string(limits.maxPixels),
+                               std::to_string(LoadLimits::MaxFileBytes),
+                               std::to_string(limits.addressSpace),
+                               std::to_string(limits.cpuSeconds),
+                               std::to_string(limits.baseSeconds),
+                               std::to_string(LoadLimits::GetNanosecondsPerPixel())};
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    const std::vector<std::string> environment = DecoderEnvironment();
+    std::vector<char*> envp;
+    for (const std::string& entry : environment) {
+        envp.push_back(const_cast<char*>(entry.c_str()));
+    }
+    envp.push_back(nullptr);
+    if (error == 0) {
+        error = posix_spawn(&pid, decoder.c_str(), &actions, &attributes, argv.data(), envp.data());
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    return error;
+}
+
+// How the decoding process ended: Loaded with its final reply, or the ending
+// of a decoder that overran its deadline, was killed by a signal, failed or
+// answered garbage.
+LoadOutcome ProcessOutcome(const DecoderEnding& ending, Protocol::Reply& reply) {
+    if (ending.timedOut) {
+        LoadOutcome outcome(LoadEnding::DecoderTimedOut);
+        outcome.seconds = static_cast<std::uint64_t>((ending.allowed.count() + 999) / 1000);
+        return outcome;
+    }
+    if (WIFSIGNALED(ending.status)) {
+        const int signal = WTERMSIG(ending.status);
+        if (signal == SIGXCPU) {
+            return LoadOutcome(LoadEnding::DecoderOutOfCpu);
+        }
+        if (signal == SIGSYS) {
+            return LoadOutcome(LoadEnding::DecoderBlockedCall);
+        }
+        LoadOutcome outcome(LoadEnding::DecoderCrashed);
+        outcome.signal = signal;
+        return outcome;
+    }
+    if (!WIFEXITED(ending.status) || WEXITSTATUS(ending.status) != 0 ||
+        !FinalReply(ending, reply)) {
+        return LoadOutcome(LoadEnding::DecoderGarbage);
+    }
+    return LoadOutcome(LoadEnding::Loaded);
+}
+
+// The ending the decoder's final reply names; Loaded for decoded pixels.
+LoadOutcome ReplyOutcome(const Protocol::Reply& reply, const DecodeLimits& limits) {
+    switch (reply.stage) {
+        case Stage::NotLoaded:
+        case Stage::BadArguments:
+            return LoadOutcome(LoadEnding::NotLoaded);
+        case Stage::NotConverted:
+            return LoadOutcome(LoadEnding::NotConverted);
+        case Stage::NoWidth:
+            return LoadOutcome(LoadEnding::NoWidth);
+        case Stage::NoHeight:
+            return LoadOutcome(LoadEnding::NoHeight);
+        case Stage::NoDepth:
+            return LoadOutcome(LoadEnding::NoDepth);
+        case Stage::NoPixels:
+            return Ended(LoadEnding::NoPixels, reply.errorNumber);
+        case Stage::TooLarge:
+            return TooLarge(reply.width, reply.height, limits.memoryLimit);
+        case Stage::FileTooLarge: {
+            LoadOutcome outcome(LoadEnding::FileTooLarge);
+            outcome.bytes = limits.fileBytes;
+            outcome.limitBytes = LoadLimits::MaxFileBytes;
+            return outcome;
+        }
+        case Stage::Unreadable:
+            return Ended(LoadEnding::Unreadable, reply.errorNumber);
+        case Stage::Incomplete:
+            return LoadOutcome(LoadEnding::Incomplete);
+        case Stage::Damaged:
+            return LoadOutcome(LoadEnding::Damaged);
+        case Stage::NotAPicture:
+            return LoadOutcome(LoadEnding::NotAPicture);
+        case Stage::OtherFormat: {
+            LoadOutcome outcome(LoadEnding::OtherFormat);
+            outcome.nameFormat = FormatName(reply.formatName);
+            outcome.contentFormat = FormatName(reply.contentName);
+            return outcome;
+        }
+        case Stage::OutOfMemory:
+            return LoadOutcome(LoadEnding::OutOfMemory);
+        case Stage::NotConfined: {
+            LoadOutcome outcome(LoadEnding::NotConfined);
+            outcome.confinementStep = reply.detail;
+            return outcome;
+        }
+        case Stage::Decoded:
+            return LoadOutcome(LoadEnding::Loaded);
+        default:
+            return LoadOutcome(LoadEnding::DecoderGarbage);
+    }
+}
+
+// Maps the decoded pixels read-only (mapping, bytes): the reply's size is
+// believed only within the raster's range and the memory limit, and the pixels
+// only when the memory file holds exactly that many.
+LoadOutcome MapPixels(const Protocol::Reply& reply, const DecodeLimits& limits,
+                      const Descriptor& pixelFile, void*& mapping, std::size_t& bytes) {
+    constexpr std::uint32_t largest = std::numeric_limits<std::int32_t>::max();
+    if (reply.width == 0 || reply.height == 0 || reply.width > largest || reply.height > largest) {
+        return LoadOutcome(LoadEnding::DecoderGarbage);
+    }
+    if (std::uint64_t{reply.width} * reply.height > limits.maxPixels) {
+        return TooLarge(reply.width, reply.height, limits.memoryLimit);
+    }
+    const std::uint64_t pixelBytes =
+        std::uint64_t{reply.width} * reply.height * Protocol::PixelBytes;
+    struct stat pixelStatus {};
+    if (fstat(pixelFile.Get(), &pixelStatus) != 0 ||
+        static_cast<std::uint64_t>(pixelStatus.st_size) != pixelBytes) {
+        return LoadOutcome(LoadEnding::DecoderGarbage);
+    }
+    // Nobody may change the file under the mapping: a memory file that cannot
+    // be sealed is not trusted.
+    if (fcntl(pixelFile.Get(), F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE) != 0) {
+        return LoadOutcome(LoadEnding::DecoderGarbage);
+    }
+    // Populated at once: one call maps every page instead of one fault each.
+    void* mapped =
+        mmap(nullptr, pixelBytes, PROT_READ, MAP_SHARED | MAP_POPULATE, pixelFile.Get(), 0);
+    if (mapped == MAP_FAILED) {
+        return Ended(LoadEnding::NoPixels, errno);
+    }
+    mapping = mapped;
+    bytes = pixelBytes;
+    return LoadOutcome(LoadEnding::Loaded);
+}
+
 }  // namespace
 
 DecodedPicture DecoderClient::Decode(const std::string& path) {
@@ -310,22 +527,10 @@ DecodedPicture DecoderClient::DecodeFile(const std::string& path) {
         return DecodedPicture(LoadOutcome(LoadEnding::DecoderMissing));
     }
     struct stat pictureStatus {};
-    fstat(picture.Get(), &pictureStatus);
-    const auto fileBytes = static_cast<std::uint64_t>(pictureStatus.st_size);
-    const std::uint64_t memoryLimit = LoadLimits::EffectiveMemoryLimit();
-    const std::uint64_t maxPixels = memoryLimit / LoadLimits::GetBytesPerPixel();
-    const std::uint64_t addressSpace =
-        SaturatingAdd(SaturatingAdd(DecoderBaseAddressSpace, 2 * fileBytes),
-                      SaturatingMultiply(maxPixels, DecoderBytesPerPixel));
-    // Processor time: the wall-clock deadline of the largest picture admitted,
-    // and a second more; the decoder lowers it once it knows the size.
-    const auto baseSeconds =
-        std::chrono::duration_cast<std::chrono::seconds>(LoadLimits::GetBaseTime()).count() + 1;
-    const auto cpuSeconds = std::min<std::int64_t>(
-        std::chrono::duration_cast<std::chrono::seconds>(LoadLimits::DeadlineFor(maxPixels))
-                .count() +
-            1,
-        std::numeric_limits<std::int32_t>::max());
+    if (fstat(picture.Get(), &pictureStatus) != 0) {
+        return DecodedPicture(Ended(LoadEnding::Unreadable, errno));
+    }
+    const DecodeLimits limits = PlanLimits(static_cast<std::uint64_t>(pictureStatus.st_size));
 
     Descriptor pixelFile(memfd_create("halvora-pixels", MFD_CLOEXEC | MFD_ALLOW_SEALING));
     int pipeEnds[2];
@@ -338,54 +543,10 @@ DecodedPicture DecoderClient::DecodeFile(const std::string& path) {
         held->LiftTo(10);
     }
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, picture.Get(), Protocol::PictureDescriptor);
-    posix_spawn_file_actions_adddup2(&actions, replyWrite.Get(), Protocol::ReplyDescriptor);
-    // The decoding libraries chatter on standard error; a developer may keep
-    // what they (and the sanitizers) say in a file of their choice.
-    const char* decoderLog = std::getenv("HALVORA_DECODER_LOG");
-    if (decoderLog != nullptr && *decoderLog != '\0') {
-        posix_spawn_file_actions_addopen(&actions, 2, decoderLog, O_WRONLY | O_CREAT | O_APPEND,
-                                         0644);
-    } else {
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    }
-    posix_spawn_file_actions_adddup2(&actions, pixelFile.Get(), Protocol::PixelDescriptor);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t signals;
-    sigemptyset(&signals);
-    posix_spawnattr_setsigmask(&attributes, &signals);
-    sigfillset(&signals);
-    posix_spawnattr_setsigdefault(&attributes, &signals);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-    std::string arguments[] = {decoder,
-                               path,
-                               std::to_string(maxPixels),
-                               std::to_string(LoadLimits::MaxFileBytes),
-                               std::to_string(addressSpace),
-                               std::to_string(cpuSeconds),
-                               std::to_string(baseSeconds),
-                               std::to_string(LoadLimits::GetNanosecondsPerPixel())};
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-    const std::vector<std::string> environment = DecoderEnvironment();
-    std::vector<char*> envp;
-    for (const std::string& entry : environment) {
-        envp.push_back(const_cast<char*>(entry.c_str()));
-    }
-    envp.push_back(nullptr);
     const Clock::time_point started = Clock::now();
     pid_t pid = 0;
-    const int spawnError =
-        posix_spawn(&pid, decoder.c_str(), &actions, &attributes, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
+    const int spawnError = SpawnDecoder(decoder, path, limits,
+                                        {picture.Get(), replyWrite.Get(), pixelFile.Get()}, pid);
     if (spawnError != 0) {
         return DecodedPicture(Ended(LoadEnding::DecoderNotStarted, spawnError));
     }
@@ -396,131 +557,22 @@ DecodedPicture DecoderClient::DecodeFile(const std::string& path) {
 
     Error::ReportWork(Error::WorkStage::Decoding, 0, 0);
     const DecoderEnding ending = AwaitDecoder(child, replyRead.Get(), started);
-    if (ending.timedOut) {
-        LoadOutcome outcome(LoadEnding::DecoderTimedOut);
-        outcome.seconds = static_cast<std::uint64_t>((ending.allowed.count() + 999) / 1000);
-        return DecodedPicture(outcome);
-    }
-    if (WIFSIGNALED(ending.status)) {
-        const int signal = WTERMSIG(ending.status);
-        if (signal == SIGXCPU) {
-            return DecodedPicture(LoadOutcome(LoadEnding::DecoderOutOfCpu));
-        }
-        if (signal == SIGSYS) {
-            return DecodedPicture(LoadOutcome(LoadEnding::DecoderBlockedCall));
-        }
-        LoadOutcome outcome(LoadEnding::DecoderCrashed);
-        outcome.signal = signal;
-        return DecodedPicture(outcome);
-    }
     Protocol::Reply reply;
-    if (!WIFEXITED(ending.status) || WEXITSTATUS(ending.status) != 0 ||
-        !FinalReply(ending, reply)) {
-        return DecodedPicture(LoadOutcome(LoadEnding::DecoderGarbage));
+    LoadOutcome ended = ProcessOutcome(ending, reply);
+    if (!ended.IsLoaded()) {
+        return DecodedPicture(std::move(ended));
     }
-
     DecodedPicture decoded;
     decoded.format = reply.format;
     decoded.width = reply.width;
     decoded.height = reply.height;
     decoded.bitDepth = reply.bitDepth;
-    switch (reply.stage) {
-        case Stage::NotLoaded:
-        case Stage::BadArguments:
-            decoded.outcome = LoadOutcome(LoadEnding::NotLoaded);
-            return decoded;
-        case Stage::NotConverted:
-            decoded.outcome = LoadOutcome(LoadEnding::NotConverted);
-            return decoded;
-        case Stage::NoWidth:
-            decoded.outcome = LoadOutcome(LoadEnding::NoWidth);
-            return decoded;
-        case Stage::NoHeight:
-            decoded.outcome = LoadOutcome(LoadEnding::NoHeight);
-            return decoded;
-        case Stage::NoDepth:
-            decoded.outcome = LoadOutcome(LoadEnding::NoDepth);
-            return decoded;
-        case Stage::NoPixels:
-            decoded.outcome = Ended(LoadEnding::NoPixels, reply.errorNumber);
-            return decoded;
-        case Stage::TooLarge:
-            decoded.outcome = TooLarge(reply.width, reply.height, memoryLimit);
-            return decoded;
-        case Stage::FileTooLarge: {
-            LoadOutcome outcome(LoadEnding::FileTooLarge);
-            outcome.bytes = fileBytes;
-            outcome.limitBytes = LoadLimits::MaxFileBytes;
-            decoded.outcome = outcome;
-            return decoded;
-        }
-        case Stage::Unreadable:
-            decoded.outcome = Ended(LoadEnding::Unreadable, reply.errorNumber);
-            return decoded;
-        case Stage::Incomplete:
-            decoded.outcome = LoadOutcome(LoadEnding::Incomplete);
-            return decoded;
-        case Stage::Damaged:
-            decoded.outcome = LoadOutcome(LoadEnding::Damaged);
-            return decoded;
-        case Stage::NotAPicture:
-            decoded.outcome = LoadOutcome(LoadEnding::NotAPicture);
-            return decoded;
-        case Stage::OtherFormat: {
-            LoadOutcome outcome(LoadEnding::OtherFormat);
-            outcome.nameFormat = FormatName(reply.formatName);
-            outcome.contentFormat = FormatName(reply.contentName);
-            decoded.outcome = outcome;
-            return decoded;
-        }
-        case Stage::OutOfMemory:
-            decoded.outcome = LoadOutcome(LoadEnding::OutOfMemory);
-            return decoded;
-        case Stage::NotConfined: {
-            LoadOutcome outcome(LoadEnding::NotConfined);
-            outcome.confinementStep = reply.detail;
-            decoded.outcome = outcome;
-            return decoded;
-        }
-        case Stage::Decoded:
-            break;
-        default:
-            decoded.outcome = LoadOutcome(LoadEnding::DecoderGarbage);
-            return decoded;
+    decoded.outcome = ReplyOutcome(reply, limits);
+    if (decoded.outcome.IsLoaded()) {
+        decoded.outcome =
+            MapPixels(reply, limits, pixelFile, decoded.mapping, decoded.mappingBytes);
+        decoded.pixels = static_cast<const std::uint8_t*>(decoded.mapping);
     }
-
-    // A decoded picture: believe its size only within the raster's range and
-    // the memory limit, and its pixels only when the memory file holds exactly
-    // that many.
-    constexpr std::uint32_t largest = std::numeric_limits<std::int32_t>::max();
-    if (reply.width == 0 || reply.height == 0 || reply.width > largest || reply.height > largest) {
-        decoded.outcome = LoadOutcome(LoadEnding::DecoderGarbage);
-        return decoded;
-    }
-    if (std::uint64_t{reply.width} * reply.height > maxPixels) {
-        decoded.outcome = TooLarge(reply.width, reply.height, memoryLimit);
-        return decoded;
-    }
-    const std::uint64_t pixelBytes = std::uint64_t{reply.width} * reply.height * 4;
-    struct stat pixelStatus {};
-    if (fstat(pixelFile.Get(), &pixelStatus) != 0 ||
-        static_cast<std::uint64_t>(pixelStatus.st_size) != pixelBytes) {
-        decoded.outcome = LoadOutcome(LoadEnding::DecoderGarbage);
-        return decoded;
-    }
-    // Nobody may shrink the file under the mapping.
-    fcntl(pixelFile.Get(), F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE);
-    // Populated at once: one call maps every page instead of one fault each.
-    void* mapping =
-        mmap(nullptr, pixelBytes, PROT_READ, MAP_SHARED | MAP_POPULATE, pixelFile.Get(), 0);
-    if (mapping == MAP_FAILED) {
-        decoded.outcome = Ended(LoadEnding::NoPixels, errno);
-        return decoded;
-    }
-    decoded.outcome = LoadOutcome(LoadEnding::Loaded);
-    decoded.mapping = mapping;
-    decoded.mappingBytes = pixelBytes;
-    decoded.pixels = static_cast<const std::uint8_t*>(mapping);
     return decoded;
 }
 
