@@ -2,8 +2,8 @@
 
 namespace Orvo::Error {
 
-Exception::Exception(const std::u16string& message, const std::u16string& caption)
-    : message(message), caption(caption) {}
+Exception::Exception(const std::u16string& messageText, const std::u16string& captionText)
+    : message(messageText), caption(captionText) {}
 
 std::u16string Exception::GetMessage() const {
     return message;

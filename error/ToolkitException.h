@@ -11,7 +11,7 @@ namespace Orvo::Error {
 
 class ToolkitException {
 public:
-    explicit ToolkitException(std::u16string message = {}) : message(std::move(message)) {}
+    explicit ToolkitException(std::u16string text = {}) : message(std::move(text)) {}
 
     const std::u16string& Message() const { return message; }
 

@@ -38,12 +38,12 @@ std::uint8_t* CreateBits(const std::uint8_t* source, std::int32_t width, std::in
 
 }  // namespace
 
-GraphicsElement::GraphicsElement(const std::u16string& name) : name(name) {}
+GraphicsElement::GraphicsElement(const std::u16string& elementName) : name(elementName) {}
 
-GraphicsElement::GraphicsElement(const std::u16string& name, const std::uint8_t* source,
-                                 std::int32_t width, std::int32_t height)
-    : name(name), width(width), height(height) {
-    if (source != nullptr && !SetBits(source, width, height)) {
+GraphicsElement::GraphicsElement(const std::u16string& elementName, const std::uint8_t* source,
+                                 std::int32_t sourceWidth, std::int32_t sourceHeight)
+    : name(elementName), width(sourceWidth), height(sourceHeight) {
+    if (source != nullptr && !SetBits(source, sourceWidth, sourceHeight)) {
         Clear();
     }
 }

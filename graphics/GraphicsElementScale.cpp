@@ -49,7 +49,8 @@ std::uint8_t* CropOrPadBits(const std::uint8_t* source, std::int32_t sourceWidth
     } else {
         for (std::int64_t y = 0; y < rows; ++y) {
             std::uint8_t* row = target + y * targetRow;
-            std::memcpy(row, source + y * sourceRow, static_cast<std::size_t>(kept * BytesPerPixel));
+            std::memcpy(row, source + y * sourceRow,
+                        static_cast<std::size_t>(kept * BytesPerPixel));
             FillPixels(row + kept * BytesPerPixel, newWidth - kept, fillValue);
         }
     }

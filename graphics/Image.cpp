@@ -54,19 +54,19 @@ using Loader::LoadOutcome;
 
 }  // namespace
 
-Image::Image(const std::u16string& fileName, const std::u16string& elementName)
-    : GraphicsElement(elementName), fileName(fileName), path(Error::ToUtf8(fileName)) {
+Image::Image(const std::u16string& nameOfFile, const std::u16string& elementName)
+    : GraphicsElement(elementName), fileName(nameOfFile), path(Error::ToUtf8(nameOfFile)) {
     Load();
 }
 
-Image::Image(const std::string& path, const std::u16string& elementName)
-    : GraphicsElement(elementName), fileName(Error::FromUtf8(path)), path(path) {
+Image::Image(const std::string& bytes, const std::u16string& elementName)
+    : GraphicsElement(elementName), fileName(Error::FromUtf8(bytes)), path(bytes) {
     Load();
 }
 
-Image::Image(const std::u16string& elementName, const std::uint8_t* pixels, std::int32_t width,
-             std::int32_t height)
-    : GraphicsElement(elementName, pixels, width, height) {}
+Image::Image(const std::u16string& elementName, const std::uint8_t* pixels, std::int32_t pixelWidth,
+             std::int32_t pixelHeight)
+    : GraphicsElement(elementName, pixels, pixelWidth, pixelHeight) {}
 
 Image::~Image() {
     ResetSource();

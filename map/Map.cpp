@@ -175,7 +175,8 @@ void BuildRow(const CellWriter& writer, const std::uint8_t* pixel, std::int32_t 
 
 }  // namespace
 
-Map::Map(Graphics::Image* image, Kelsa::DrawingSurface* view) : image(image), view(view) {
+Map::Map(Graphics::Image* sourceImage, Kelsa::DrawingSurface* targetView)
+    : image(sourceImage), view(targetView) {
     if (image == nullptr) {
         throw std::invalid_argument("Map: no source image");
     }

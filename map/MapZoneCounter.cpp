@@ -13,7 +13,7 @@
 
 namespace Orvo::Tessel {
 
-MapZoneCounter::MapZoneCounter(Kelsa::MapInterface* map) : map(map) {}
+MapZoneCounter::MapZoneCounter(Kelsa::MapInterface* mapToCount) : map(mapToCount) {}
 
 MapZoneCounter::~MapZoneCounter() {
     map = nullptr;

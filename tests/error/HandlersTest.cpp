@@ -24,7 +24,9 @@ struct ConventionCase {
     RecordedBox expected;
 };
 
-void PrintTo(const ConventionCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const ConventionCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class HandlerConventionTest : public testing::TestWithParam<ConventionCase> {};
 
@@ -82,8 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
         ConventionCase{"ToolkitExceptionWithoutMessage",
                        [] { throw ToolkitException(); },
                        {u"", OperationCaption, ErrorBoxFlags}}),
-    [](const testing::TestParamInfo<ConventionCase>& info) {
-        return std::string(info.param.name);
+    [](const testing::TestParamInfo<ConventionCase>& testCase) {
+        return std::string(testCase.param.name);
     });
 
 TEST(HandlersTest, SuccessShowsNothingAndAnswersTheBodysResult) {

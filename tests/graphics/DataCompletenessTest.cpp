@@ -159,6 +159,6 @@ INSTANTIATE_TEST_SUITE_P(
                  std::string("\x00\x00\x09\x02", 4) + std::string(3, '\x01'), false},
         DataCase{"WbmpLargeWidthWhole", DataCompleteness::IsWbmpWhole,
                  std::string("\x00\x00\x81\x00\x01", 5) + std::string(16, '\x01'), true}),
-    [](const testing::TestParamInfo<DataCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<DataCase>& testCase) { return testCase.param.name; });
 
 }  // namespace

@@ -223,6 +223,6 @@ INSTANTIATE_TEST_SUITE_P(
                  ColourFloatExpected},
         DeepCase{"RgbFloatExr", "renk.exr", Writer(FIF_EXR, FIT_RGBF, ColourFloat), 96,
                  ColourFloatExpected}),
-    [](const testing::TestParamInfo<DeepCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<DeepCase>& testCase) { return testCase.param.name; });
 
 }  // namespace

@@ -89,8 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
         EncoderCase{"magick.gif", true, true}, EncoderCase{"magick-16bit.ppm", true, true},
         EncoderCase{"magick-text.ppm", true, true}, EncoderCase{"magick.jpg", false, false},
         EncoderCase{"magick.webp", false, false}),
-    [](const testing::TestParamInfo<EncoderCase>& info) {
-        std::string name = info.param.file;
+    [](const testing::TestParamInfo<EncoderCase>& testCase) {
+        std::string name = testCase.param.file;
         std::erase_if(name, [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); });
         return name;
     });

@@ -167,9 +167,9 @@ TEST_F(RotateFailureTest, AnAngleWithNoRotationToMakeChangesNothing) {
     };
     Picture picture(3, 2, threeByTwo);
     std::vector<RecordedBox> expected;
-    for (const auto& c : cases) {
-        EXPECT_FALSE(picture.Rotate(c.angle)) << c.angle;
-        expected.push_back({c.text, std::u16string(CaptionEditBits), ErrorBoxFlags});
+    for (const auto& angleCase : cases) {
+        EXPECT_FALSE(picture.Rotate(angleCase.angle)) << angleCase.angle;
+        expected.push_back({angleCase.text, std::u16string(CaptionEditBits), ErrorBoxFlags});
     }
     EXPECT_EQ(presenter.boxes, expected);
     EXPECT_EQ(PixelsOf(picture), threeByTwo);

@@ -44,8 +44,8 @@ struct SizeCase {
 };
 
 // Names the case in test listings instead of dumping its bytes.
-void PrintTo(const SizeCase& c, std::ostream* out) {
-    *out << c.name;
+void PrintTo(const SizeCase& sizeCase, std::ostream* out) {
+    *out << sizeCase.name;
 }
 
 class SizeChangeTest : public testing::TestWithParam<SizeCase> {};
@@ -369,7 +369,9 @@ INSTANTIATE_TEST_SUITE_P(
                              2,
                              threeByTwo,
                              {AllocationBox(CaptionEditBits)}}),
-    [](const testing::TestParamInfo<SizeCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<SizeCase>& testCase) {
+        return std::string(testCase.param.name);
+    });
 
 class SizeChangeWithoutPixelsTest : public testing::Test {
 protected:
@@ -416,11 +418,11 @@ std::vector<Pixel> PlainScale(const std::vector<Pixel>& source, int sw, int sh, 
     std::vector<Pixel> target(static_cast<std::size_t>(nw) * nh, marker);
     const float fx = static_cast<float>(nw) / static_cast<float>(sw);
     const float fy = static_cast<float>(nh) / static_cast<float>(sh);
-    for (int i = 0; i < sw * sh; ++i) {
-        const long tx = std::lround(fx * static_cast<float>(i % sw));
-        const long ty = std::lround(fy * static_cast<float>(i / sw));
+    for (int n = 0; n < sw * sh; ++n) {
+        const long tx = std::lround(fx * static_cast<float>(n % sw));
+        const long ty = std::lround(fy * static_cast<float>(n / sw));
         if (tx < nw && ty < nh) {
-            target[ty * nw + tx] = source[i];
+            target[ty * nw + tx] = source[n];
         }
     }
     if (nw > sw) {

@@ -97,7 +97,9 @@ INSTANTIATE_TEST_SUITE_P(
                     AllocationBox(CaptionCreateBits)},
         RefusedBits{"LargestDimensions", false, Int32Max, Int32Max,
                     AllocationBox(CaptionCreateBits)}),
-    [](const testing::TestParamInfo<RefusedBits>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<RefusedBits>& testCase) {
+        return std::string(testCase.param.name);
+    });
 
 TEST_F(GraphicsElementTest, SecondConstructorWithoutSourceKeepsTheSizeAndShowsNothing) {
     GraphicsElement element(u"Boş", nullptr, 7, 5);

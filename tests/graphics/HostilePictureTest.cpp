@@ -307,7 +307,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TooLarge(60000, 60000)},
         RefusalCase{"IconWithHugeEntryCount", "çok.ico",
                     [](const fs::path&) { return IconWithHugeCount(); }, Damaged}),
-    [](const testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<RefusalCase>& testCase) { return testCase.param.name; });
 
 TEST_F(HostilePictureTest, AFifoIsRefusedWithoutWaitingForAWriter) {
     const fs::path fifo = folder.path / "boru.png";
@@ -481,7 +481,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   WriteTyped<float>(f, FIT_FLOAT, FIF_TIFF, 0.0f, 1.0f);
                               },
                               32}),
-    [](const testing::TestParamInfo<TypedCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<TypedCase>& testCase) { return testCase.param.name; });
 
 TEST_F(HostilePictureTest, AnIconsTransparencyMaskBecomesAlpha) {
     const fs::path file = folder.path / "simge.ico";
@@ -577,8 +577,8 @@ INSTANTIATE_TEST_SUITE_P(
         DecoderCase{"width-zero", u"Resim dosyası genişliği alınamadı"},
         DecoderCase{"no-pixel-memory",
                     u"Resim dosyası pikselleri alınamadı :\n\n" + FromUtf8(std::strerror(ENOMEM))}),
-    [](const testing::TestParamInfo<DecoderCase>& info) {
-        std::string name = info.param.mode;
+    [](const testing::TestParamInfo<DecoderCase>& testCase) {
+        std::string name = testCase.param.mode;
         std::erase(name, '-');
         return name;
     });

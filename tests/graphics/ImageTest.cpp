@@ -104,8 +104,8 @@ INSTANTIATE_TEST_SUITE_P(Formats, ImageFormatTest,
                                          FormatCase{"Gif", "gif", FIF_GIF, 8, 0},
                                          FormatCase{"Tiff24", "tif", FIF_TIFF, 24, 0},
                                          FormatCase{"Jpeg", "jpg", FIF_JPEG, 24, 12}),
-                         [](const testing::TestParamInfo<FormatCase>& info) {
-                             return info.param.name;
+                         [](const testing::TestParamInfo<FormatCase>& testCase) {
+                             return testCase.param.name;
                          });
 
 TEST(ImageTest, LoadsAFileWhoseNameHasTurkishLetters) {
@@ -194,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 },
                                 u"Resim dosyası yüklenemedi!\n\nDosyanın içeriği bir resim "
                                 u"değil."}),
-    [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<FailureCase>& testCase) { return testCase.param.name; });
 
 TEST(ImageTest, ClearEmptiesTheSourceAndKeepsTheName) {
     TemporaryFolder folder;

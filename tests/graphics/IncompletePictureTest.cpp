@@ -317,6 +317,6 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"PsdRunLengthWhole", "a.psd", Kept("encoders/magick.psd", 1.0), {}},
         FileCase{"PsdRunLengthNearlyAll", "a.psd", Kept("encoders/magick.psd", 0.98), {Incomplete}},
         FileCase{"WebpNearlyAll", "a.webp", Library("webp", FIF_WEBP, 24, 0, 0.95), Refused}),
-    [](const testing::TestParamInfo<FileCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<FileCase>& testCase) { return testCase.param.name; });
 
 }  // namespace

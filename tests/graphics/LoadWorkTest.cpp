@@ -118,8 +118,8 @@ INSTANTIATE_TEST_SUITE_P(Steps, ConfinementTest,
                                          ConfinementCase{"limits", u"kaynak sınırları"},
                                          ConfinementCase{"privileges", u"yetki kısıtlaması"},
                                          ConfinementCase{"filter", u"sistem çağrısı süzgeci"}),
-                         [](const testing::TestParamInfo<ConfinementCase>& info) {
-                             return std::string(info.param.step);
+                         [](const testing::TestParamInfo<ConfinementCase>& testCase) {
+                             return std::string(testCase.param.step);
                          });
 
 TEST_F(LoadWorkTest, ANonPictureIsJudgedFromItsFirstBytesWithoutReadingTheRest) {

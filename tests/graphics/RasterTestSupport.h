@@ -51,8 +51,8 @@ inline std::vector<Pixel> PixelsOf(const Orvo::Graphics::GraphicsElement& elemen
 // An element holding the given pixels (width x height of them).
 class Picture : public Orvo::Graphics::GraphicsElement {
 public:
-    Picture(std::int32_t width, std::int32_t height, const std::vector<Pixel>& pixels)
-        : GraphicsElement(u"Deneme", BufferOf(pixels).data(), width, height) {}
+    Picture(std::int32_t pictureWidth, std::int32_t pictureHeight, const std::vector<Pixel>& pixels)
+        : GraphicsElement(u"Deneme", BufferOf(pixels).data(), pictureWidth, pictureHeight) {}
     using GraphicsElement::operator=;
 };
 

@@ -151,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FormatCase{"PpmText", "a.ppm", FIF_PPM, 24, PNM_SAVE_ASCII, 0},
                     FormatCase{"PpmBinary", "b.ppm", FIF_PPMRAW, 24, PNM_SAVE_RAW, 0},
                     FormatCase{"Wbmp", "a.wbmp", FIF_WBMP, 1, 0, 0}),
-    [](const testing::TestParamInfo<FormatCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<FormatCase>& testCase) { return testCase.param.name; });
 
 // The content's family against the name's: each case's bytes, the name it is
 // given, and the reason.
@@ -200,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
                                u"Dosyanın içeriği bir resim değil."},
                     FamilyCase{"TextNamedPng", "a.png", std::string(4096, 'x'),
                                u"Dosyanın içeriği bir resim değil."}),
-    [](const testing::TestParamInfo<FamilyCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<FamilyCase>& testCase) { return testCase.param.name; });
 
 }  // namespace
 

@@ -328,7 +328,7 @@ TEST(MapZoneCounterTest, AnUnreadableCountShowsItsBoxAndAnswersZero) {
 // runs its find-and-fill loop on the map's cells.
 class ForwardingMap final : public MapInterface {
 public:
-    explicit ForwardingMap(Map& inner) : inner(inner) {}
+    explicit ForwardingMap(Map& target) : inner(target) {}
     void Resize(std::int32_t w, std::int32_t h) override { inner.Resize(w, h); }
     void GetSize(std::int32_t& w, std::int32_t& h) const override { inner.GetSize(w, h); }
     void SetBorder(std::int32_t x, std::int32_t y) override { inner.SetBorder(x, y); }

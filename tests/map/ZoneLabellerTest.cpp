@@ -140,7 +140,9 @@ INSTANTIATE_TEST_SUITE_P(
                     DrawnCase{"LongRuns",
                               {"1111111111#222222222222", "#######################",
                                "333333333333333333333#4", "3################3333#4"}}),
-    [](const testing::TestParamInfo<DrawnCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<DrawnCase>& testCase) {
+        return std::string(testCase.param.name);
+    });
 
 // On random maps both inputs give the plain labelling's zones, numbered from
 // 1 in the same order, with the same areas.

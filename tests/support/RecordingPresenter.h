@@ -19,7 +19,7 @@ struct RecordedBox {
 
 class RecordingPresenter {
 public:
-    explicit RecordingPresenter(int answer = Orvo::Error::ButtonCode::Ok) : answer(answer) {
+    explicit RecordingPresenter(int button = Orvo::Error::ButtonCode::Ok) : answer(button) {
         previous = Orvo::Error::SetMessagePresenter(
             [this](const std::u16string& text, const std::u16string& caption, unsigned int flags) {
                 boxes.push_back({text, caption, flags});
