@@ -1,6 +1,8 @@
 # The two README commands and the steps under them.
 #   make run            install what is missing, build the viewer alone, open it
-#   make test           install what is missing, build, run every test headless
+#   make test           install what is missing, check the formatting, build, run every
+#                       test headless
+#   make format-check   every C++ source as .clang-format wants it (clang-format)
 #   make test-sanitize  the same tests under AddressSanitizer and UBSan
 #   make bench          the benchmark programs (figures in bench/README.md)
 #   make install        install into PREFIX (default /usr/local; DESTDIR is honoured)
@@ -16,7 +18,8 @@ export QT_QPA_PLATFORM ?= offscreen
 # starts, the count tool (used instead when no display answers), the samples.
 VIEWER_TARGETS = halvora halvora-decode halvora-count halvora_samples
 
-.PHONY: all deps configure build build-viewer test test-sanitize run bench install package clean
+.PHONY: all deps configure build build-viewer format-check test test-sanitize run bench install \
+	package clean
 
 all: build
 
@@ -32,7 +35,11 @@ build: configure
 build-viewer: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target $(VIEWER_TARGETS)
 
-test: build
+format-check:
+	@scripts/install-deps --test
+	@git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+
+test: format-check build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 test-sanitize: deps
