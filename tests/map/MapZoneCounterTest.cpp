@@ -156,6 +156,8 @@ TEST(MapZoneCounterTest, WithoutASourceTheColoursAreSeededWithTheTime) {
         EXPECT_EQ(a.GetCells()[11].color, seeded.NextColor());
         return;
     }
+    ADD_FAILURE() << "the clock's second changed during each of three attempts of a few "
+                     "microseconds; nothing was compared";
 }
 
 // The program's colours for a fixed seed stay what they were (the first
