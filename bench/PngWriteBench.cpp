@@ -33,18 +33,11 @@
 
 namespace {
 
+using HalvoraBench::MapRecipe;
 using HalvoraBench::ZoneMapGenerator;
 using Orvo::Output::PngRowFilter;
 using Orvo::Output::PngSettings;
 using Orvo::Output::PngWriter;
-
-struct MapRecipe {
-    const char* name;
-    const char* kind;
-    std::int32_t width;
-    std::int32_t height;
-    std::int32_t count;
-};
 
 constexpr MapRecipe Maps[] = {
     {"voronoi50-720p", "voronoi", 1280, 720, 50},

@@ -40,6 +40,7 @@
 
 namespace {
 
+using HalvoraBench::MapRecipe;
 using HalvoraBench::ZoneMap;
 using HalvoraBench::ZoneMapGenerator;
 using Orvo::Graphics::Image;
@@ -47,14 +48,6 @@ using Orvo::Tessel::Map;
 using Orvo::Tessel::MapZoneCounter;
 using Orvo::Tessel::MemorySurface;
 using Orvo::Tessel::ZoneLabeller;
-
-struct MapRecipe {
-    const char* name;
-    const char* kind;
-    std::int32_t width;
-    std::int32_t height;
-    std::int32_t count;
-};
 
 constexpr MapRecipe Maps[] = {
     {"voronoi-50-4k", "voronoi", 3840, 2160, 50},

@@ -20,19 +20,12 @@
 
 namespace {
 
+using HalvoraBench::MapRecipe;
 using HalvoraBench::ZoneMap;
 using HalvoraBench::ZoneMapGenerator;
 using Orvo::Tessel::CountDiagnosis;
 using Orvo::Tessel::DistinctColouring;
 using Orvo::Tessel::ZoneAdjacency;
-
-struct MapRecipe {
-    const char* name;
-    const char* kind;
-    std::int32_t width;
-    std::int32_t height;
-    std::int32_t count;
-};
 
 constexpr MapRecipe Maps[] = {
     {"voronoi-50-4k", "voronoi", 3840, 2160, 50},

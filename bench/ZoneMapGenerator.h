@@ -25,6 +25,15 @@
 
 namespace HalvoraBench {
 
+// A named map of a benchmark: ZoneMapGenerator::Make's kind, size and count.
+struct MapRecipe {
+    const char* name;
+    const char* kind;
+    std::int32_t width;
+    std::int32_t height;
+    std::int32_t count;
+};
+
 struct ZoneMap {
     std::int32_t width = 0;
     std::int32_t height = 0;
