@@ -162,12 +162,12 @@ private:
 };
 
 // The cells and state bytes of one row from its pixels (blue, green, red,
-// alpha each): the cell of column x gets x, y, its blackness and the pixel's
-// colour, unfilled.
+// alpha each): the cell of column x gets x, y, whether the rule takes it as a
+// border and the pixel's colour, unfilled.
 void BuildRow(const CellWriter& writer, const std::uint8_t* pixel, std::int32_t y,
-              std::int32_t width, MapCell* cell, std::uint8_t* state) {
+              std::int32_t width, BorderRule rule, MapCell* cell, std::uint8_t* state) {
     for (std::int32_t x = 0; x < width; ++x, pixel += Graphics::StoredPixelBytes) {
-        const bool border = Graphics::IsStoredPixelBlack(pixel);
+        const bool border = rule.IsBorder(pixel);
         writer.Write(cell + x, x, y, border, false, Graphics::ReadStoredPixel(pixel));
         state[x] = border ? BorderFlag : 0;
     }
@@ -175,7 +175,7 @@ void BuildRow(const CellWriter& writer, const std::uint8_t* pixel, std::int32_t 
 
 }  // namespace
 
-Map::Map(Graphics::Image* sourceImage, Kelsa::DrawingSurface* targetView)
+Map::Map(Graphics::Image* sourceImage, Kelsa::DrawingSurface* targetView, BorderRule borderRule)
     : image(sourceImage), view(targetView) {
     if (image == nullptr) {
         throw std::invalid_argument("Map: no source image");
@@ -206,7 +206,7 @@ Map::Map(Graphics::Image* sourceImage, Kelsa::DrawingSurface* targetView)
                                   static_cast<std::uint64_t>(height));
                 Error::ThrowIfWorkCancelled();
             }
-            BuildRow(writer, pixel, y, width, cell, state);
+            BuildRow(writer, pixel, y, width, borderRule, cell, state);
             pixel += static_cast<std::size_t>(width) * Graphics::StoredPixelBytes;
             cell += width;
             state += width;

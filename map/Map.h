@@ -4,13 +4,15 @@
 //
 // One cell per pixel, in one contiguous row-major array (cell (x, y) at
 // y * width + x). A cell is a border cell when its source pixel is black
-// (red, green and blue 0, whatever the alpha).
+// (red, green and blue 0, whatever the alpha), or, under a border rule with
+// a threshold, when its red, green and blue are all at most the threshold.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "graphics/Image.h"
+#include "map/BorderRule.h"
 #include "map/DrawingSurface.h"
 #include "map/MapCell.h"
 #include "map/MapInterface.h"
@@ -28,8 +30,9 @@ public:
     // keeps non-owning pointers to both. A null view is allowed: Render then
     // makes and scales the processed image but draws nothing. Reports its
     // rows as building progress; a cancelled build throws WorkCancelled and
-    // leaves nothing behind (error/WorkProgress.h).
-    Map(Graphics::Image* image, Kelsa::DrawingSurface* view);
+    // leaves nothing behind (error/WorkProgress.h). The border rule decides
+    // which pixels are border cells; the default is exactly black.
+    Map(Graphics::Image* image, Kelsa::DrawingSurface* view, BorderRule borderRule = {});
     Map(const Map&) = delete;
     Map& operator=(const Map&) = delete;
     ~Map() override;

@@ -2,6 +2,7 @@
 // operations with their boxes, the stored zone count and Resize.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <new>
 #include <string>
@@ -82,6 +83,38 @@ TEST_F(MapTest, CellsKeepPositionColourAndBlacknessOfTheirPixels) {
     std::int32_t count = -1;
     EXPECT_TRUE(map.GetZoneCount(count));
     EXPECT_EQ(count, 0);
+}
+
+// Under a border rule with a threshold, a pixel is a border when every
+// channel is at most the threshold, whatever its alpha; the cells keep their
+// pixels' colours either way.
+TEST(MapBorderRuleTest, AThresholdTakesDarkPixelsAsBorders) {
+    const Picture picture = SamplePicture();  // 0,0,0 at (1,1) and (3,2); 0,0,1 at (2,0)
+    const auto image = picture.MakeImage();
+    struct Case {
+        std::uint8_t threshold;
+        std::vector<std::pair<int, int>> borders;
+    };
+    const Case cases[] = {
+        {0, {{1, 1}, {3, 2}}},
+        {1, {{1, 1}, {3, 2}, {2, 0}}},
+        // Blue, the largest channel, is 90 + i for pixel i (row-major): at 99
+        // every pixel but the one of blue 100, (2, 2), is dark enough.
+        {99,
+         {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {0, 1}, {1, 1}, {2, 1}, {3, 1}, {0, 2}, {1, 2}, {3, 2}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "threshold " << int{c.threshold});
+        const Map map(image.get(), nullptr, Orvo::Tessel::BorderRule{c.threshold});
+        for (std::int32_t y = 0; y < 3; ++y) {
+            for (std::int32_t x = 0; x < 4; ++x) {
+                const bool expected = std::find(c.borders.begin(), c.borders.end(),
+                                                std::pair{x, y}) != c.borders.end();
+                EXPECT_EQ(map.IsBorder(x, y), expected) << x << "," << y;
+                EXPECT_EQ(map.GetCells()[y * 4 + x].color, picture.At(x, y));
+            }
+        }
+    }
 }
 
 TEST_F(MapTest, IsInsideAcceptsExactlyTheGrid) {
