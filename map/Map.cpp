@@ -482,6 +482,31 @@ std::uint64_t Map::GetZoneArea(std::uint32_t zone) const {
     return labelled ? labeller.GetZoneArea(zone) : 0;
 }
 
+bool Map::WriteZoneLabels(std::uint32_t* labels) const {
+    if (!labelled) {
+        return false;
+    }
+    labeller.WriteLabels(labels, static_cast<std::size_t>(width));
+    return true;
+}
+
+bool Map::RepaintZones(std::span<const Graphics::Color> colours) {
+    if (!labelled || colours.size() < labeller.GetZoneCount()) {
+        return false;
+    }
+    for (std::int32_t y = 0; y < height; ++y) {
+        MapCell* const rowCells = cells + static_cast<std::size_t>(y) * width;
+        for (const ZoneLabeller::Run* run = labeller.RowBegin(y); run != labeller.RowEnd(y);
+             ++run) {
+            const Graphics::Color colour = colours[run->zone - 1];
+            for (std::uint32_t x = run->start; x < run->end; ++x) {
+                rowCells[x].color = colour;
+            }
+        }
+    }
+    return true;
+}
+
 void Map::DropZoneLabels() {
     labelled = false;
     labeller.Clear();

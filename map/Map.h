@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "graphics/Image.h"
 #include "map/BorderRule.h"
@@ -108,6 +109,14 @@ public:
     std::uint64_t GetZoneArea(std::uint32_t zone) const;
     // Bytes the kept labels take.
     std::size_t GetZoneLabelBytes() const { return labeller.GetMemoryBytes(); }
+    // With labels: writes one label per cell, row-major (0 for a border
+    // cell), into width * height numbers; answers false without labels.
+    bool WriteZoneLabels(std::uint32_t* labels) const;
+    // With labels: every cell of zone k takes colours[k - 1]; border cells
+    // keep theirs, the labels and the count stay. Answers false, changing
+    // nothing, without labels or with fewer colours than zones. The
+    // processed image is not redrawn: Render does that.
+    bool RepaintZones(std::span<const Graphics::Color> colours);
 
     // Read access for the count tool's export and the tests: the cells of the
     // grid, row-major, and the processed image made by the last Render (null

@@ -12,6 +12,7 @@
 #include "map/Map.h"
 #include "map/MapCell.h"
 #include "map/MemorySurface.h"
+#include "map/RandomZoneColors.h"
 #include "support/RecordingMonitor.h"
 #include "support/RecordingPresenter.h"
 #include "tests/map/MapPictures.h"
@@ -349,3 +350,40 @@ TEST(MapBuildTest, ReportsRowsAndStopsWhenCancelled) {
 }
 
 }  // namespace
+
+// After a count the map keeps its zone labels: they can be written out per
+// cell, and the zones repainted in other colours without touching the
+// borders, the labels or the count; without labels nothing changes.
+TEST(MapZoneLabelsTest, LabelsAreWrittenAndZonesRepaintedUntilABorderChanges) {
+    const Picture picture = HalvoraTest::Draw({
+        "..#..",
+        "..###",
+        "..#..",
+    });
+    const auto image = picture.MakeImage();
+    Map map(image.get(), nullptr);
+    Orvo::Tessel::RandomZoneColors colours(7u);
+    colours.Begin();
+    ASSERT_EQ(map.PaintZones(colours), 3);
+
+    std::vector<std::uint32_t> labels(15, 99);
+    ASSERT_TRUE(map.WriteZoneLabels(labels.data()));
+    EXPECT_EQ(labels, (std::vector<std::uint32_t>{1, 1, 0, 2, 2,  //
+                                                  1, 1, 0, 0, 0,  //
+                                                  1, 1, 0, 3, 3}));
+
+    const std::vector<Color> zoneColours = {{1, 2, 3, 255}, {4, 5, 6, 255}, {7, 8, 9, 255}};
+    EXPECT_FALSE(map.RepaintZones(std::span(zoneColours).first(2)));  // fewer colours than zones
+    ASSERT_TRUE(map.RepaintZones(zoneColours));
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        const Color expected = labels[i] == 0 ? picture.colors[i] : zoneColours[labels[i] - 1];
+        EXPECT_EQ(map.GetCells()[i].color, expected) << "cell " << i;
+    }
+    EXPECT_EQ(map.GetZoneAt(4, 2), 3u);
+    EXPECT_EQ(map.GetZoneArea(1), 6u);
+
+    map.SetBorder(0, 0);
+    EXPECT_FALSE(map.WriteZoneLabels(labels.data()));
+    EXPECT_FALSE(map.RepaintZones(zoneColours));
+    EXPECT_EQ(map.GetCells()[1].color, zoneColours[0]);
+}
