@@ -32,6 +32,21 @@ Graphics::Image* MakeProcessedImage(const MapCell* cells, std::int32_t width, st
 
 }  // namespace
 
+ViewFit FitToView(std::int32_t width, std::int32_t height) {
+    const long double viewWidth = static_cast<float>(Kelsa::ViewWidth);
+    const long double viewHeight = static_cast<float>(Kelsa::ViewHeight);
+    const long double half = 0.5f;
+    const long double fitWidth = viewWidth / width;
+    const long double fitHeight = viewHeight / height;
+    const long double factor = fitHeight < fitWidth ? fitHeight : fitWidth;
+    ViewFit fit;
+    fit.width = std::max(static_cast<std::int32_t>(width * factor), 1);
+    fit.height = std::max(static_cast<std::int32_t>(height * factor), 1);
+    fit.left = static_cast<std::int32_t>(half * (viewWidth - fit.width));
+    fit.top = static_cast<std::int32_t>(half * (viewHeight - fit.height));
+    return fit;
+}
+
 void RenderCells(const MapCell* cells, std::int32_t width, std::int32_t height,
                  Kelsa::DrawingSurface* view, Graphics::Image*& processedImage) {
     Graphics::Image* made = MakeProcessedImage(cells, width, height);
@@ -43,14 +58,9 @@ void RenderCells(const MapCell* cells, std::int32_t width, std::int32_t height,
     if (sourceWidth <= 0 || sourceHeight <= 0) {
         ThrowScaleFailed();  // the image could not take the pixels
     }
-    const long double viewWidth = static_cast<float>(Kelsa::ViewWidth);
-    const long double viewHeight = static_cast<float>(Kelsa::ViewHeight);
-    const long double half = 0.5f;
-    const long double fitWidth = viewWidth / sourceWidth;
-    const long double fitHeight = viewHeight / sourceHeight;
-    const long double factor = fitHeight < fitWidth ? fitHeight : fitWidth;
-    const auto drawnWidth = std::max(static_cast<std::int32_t>(sourceWidth * factor), 1);
-    const auto drawnHeight = std::max(static_cast<std::int32_t>(sourceHeight * factor), 1);
+    const ViewFit fit = FitToView(sourceWidth, sourceHeight);
+    const std::int32_t drawnWidth = fit.width;
+    const std::int32_t drawnHeight = fit.height;
 
     // A scale that answers true has made exactly drawnWidth x drawnHeight
     // pixels, so the drawing below reads the bits directly.
@@ -60,8 +70,8 @@ void RenderCells(const MapCell* cells, std::int32_t width, std::int32_t height,
     if (view == nullptr) {
         return;
     }
-    const auto left = static_cast<std::int32_t>(half * (viewWidth - drawnWidth));
-    const auto top = static_cast<std::int32_t>(half * (viewHeight - drawnHeight));
+    const std::int32_t left = fit.left;
+    const std::int32_t top = fit.top;
     const std::uint8_t* pixel = processedImage->GetBits();
     for (std::int32_t row = 0; row < drawnHeight; ++row) {
         for (std::int32_t column = 0; column < drawnWidth;

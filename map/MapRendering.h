@@ -20,6 +20,17 @@
 
 namespace Orvo::Tessel {
 
+// Where a width x height picture is drawn in the view: its drawn size and its
+// top-left corner, as described above.
+struct ViewFit {
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+};
+// The fit of a picture of positive sides.
+ViewFit FitToView(std::int32_t width, std::int32_t height);
+
 // Renders width x height row-major cells into view (null: the processed image
 // is made and scaled, nothing is drawn). processedImage is the map's slot for
 // the processed image: the previous one is released and the new one kept
