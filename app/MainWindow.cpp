@@ -7,7 +7,9 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFileSystemModel>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -27,6 +29,9 @@
 #include "app/MapView.h"
 #include "app/OpenWorkMonitor.h"
 #include "app/PictureFiles.h"
+#include "app/ProcessedMapSave.h"
+#include "app/WindowFit.h"
+#include "app/ZoneHoverText.h"
 #include "error/Handlers.h"
 #include "error/MessageBox.h"
 #include "error/TextConversion.h"
@@ -49,6 +54,10 @@ constexpr int ProgressHeight = 13;
 constexpr int CancelHeight = 17;
 // How often the progress bar reads the worker's progress while work runs.
 constexpr int ProgressRefreshMilliseconds = 40;
+// The second status panel's width.
+constexpr int ZonePanelWidth = 420;
+// The largest border threshold (a channel's largest value).
+constexpr int MaxBorderThreshold = 255;
 
 // Captions of the failure boxes of the open command and its steps.
 namespace Captions {
@@ -70,6 +79,22 @@ const QString DialogFilter =
     QStringLiteral("All (*.gif;*.png;*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf;*.tif;*.tiff)");
 const QString CancelButton = QStringLiteral("İptal");
 const QString CancelTip = QStringLiteral("Harita açma işlemini durdur (Esc)");
+const QString MenuSaveMap = QStringLiteral("İşlenmiş haritayı kaydet...");
+const QString MenuView = QStringLiteral("Görünüm");
+const QString MenuFitView = QStringLiteral("Tüm haritayı göster");
+const QString MenuZoomIn = QStringLiteral("Yakınlaştır");
+const QString MenuZoomOut = QStringLiteral("Uzaklaştır");
+const QString MenuDistinctColours = QStringLiteral("Komşu bölgeleri farklı renklendir");
+const QString MenuBorderThreshold = QStringLiteral("Sınır eşiği...");
+const QString SaveDialogTitle = QStringLiteral("İşlenmiş haritayı kaydet");
+const QString SaveDialogFilter = QStringLiteral("PNG (*.png)");
+const QString SavedSuffix = QStringLiteral("_islenmis.png");
+const QString ThresholdTitle = QStringLiteral("Sınır Eşiği");
+const QString ThresholdLabel = QStringLiteral(
+    "Kırmızı, yeşil ve mavisi bu değeri aşmayan pikseller sınır sayılsın\n"
+    "(0: yalnız tam siyah pikseller):");
+const QString NearBlackHint =
+    QStringLiteral("Siyaha yakın %1 piksel sınır sayılmadı; Görünüm > Sınır eşiği... deneyin.");
 
 const std::u16string Ready = u"Sistem hazır. Dosya menüsünden harita dosyası açınız.";
 const std::u16string Loading = u"Harita resmi yükleniyor...";
@@ -101,13 +126,15 @@ THalvora::THalvora(QWidget* parent) : QMainWindow(parent) {
                    Qt::WindowCloseButtonHint);
     setAcceptDrops(true);
 
-    auto* client = new QWidget(this);
-    client->setObjectName(QStringLiteral("ClientArea"));
-    client->setFixedSize(ClientWidth, ClientHeight - StatusBarHeight);
-    MapViewPort = new MapView(client);
+    clientArea = new QWidget(this);
+    clientArea->setObjectName(QStringLiteral("ClientArea"));
+    clientArea->setFixedSize(ClientWidth, ClientHeight - StatusBarHeight);
+    MapViewPort = new MapView(clientArea);
     MapViewPort->setObjectName(QStringLiteral("MapViewPort"));
     MapViewPort->move(0, 0);
-    setCentralWidget(client);
+    setCentralWidget(clientArea);
+    connect(MapViewPort, &MapView::CellUnderMouse, this,
+            [this](int x, int y) { ShowZoneUnderMouse(x, y); });
 
     MainWindowStatusBar = new QStatusBar(this);
     MainWindowStatusBar->setObjectName(QStringLiteral("MainWindowStatusBar"));
@@ -137,6 +164,10 @@ THalvora::THalvora(QWidget* parent) : QMainWindow(parent) {
     cancelButton->setDefaultAction(cancelAction);
     cancelButton->setFixedHeight(CancelHeight);
     cancelButton->setCursor(Qt::ArrowCursor);
+    zonePanel = new QLabel(MainWindowStatusBar);
+    zonePanel->setObjectName(QStringLiteral("ZonePanel"));
+    zonePanel->setFixedWidth(ZonePanelWidth);
+    MainWindowStatusBar->addPermanentWidget(zonePanel);
     MainWindowStatusBar->addPermanentWidget(workProgress);
     MainWindowStatusBar->addPermanentWidget(cancelButton);
     workProgress->hide();
@@ -164,6 +195,40 @@ THalvora::THalvora(QWidget* parent) : QMainWindow(parent) {
     connect(MainMenuExitProgram, &QAction::triggered, this, [this] { MainMenuExitProgramClick(); });
     connect(MainMenuAboutAbout, &QAction::triggered, this, [this] { MainMenuAboutAboutClick(); });
 
+    // The commands beyond the documented ones, after them.
+    N2 = MainMenuFile->addSeparator();
+    N2->setObjectName(QStringLiteral("N2"));
+    MainMenuSaveMap = MainMenuFile->addAction(Texts::MenuSaveMap);
+    MainMenuSaveMap->setObjectName(QStringLiteral("MainMenuSaveMap"));
+    MainMenuSaveMap->setShortcut(QKeySequence::Save);
+    MainMenuView = MainWindowMenu->addMenu(Texts::MenuView);
+    MainMenuView->setObjectName(QStringLiteral("MainMenuView"));
+    MainMenuFitView = MainMenuView->addAction(Texts::MenuFitView);
+    MainMenuFitView->setObjectName(QStringLiteral("MainMenuFitView"));
+    MainMenuFitView->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+    MainMenuZoomIn = MainMenuView->addAction(Texts::MenuZoomIn);
+    MainMenuZoomIn->setObjectName(QStringLiteral("MainMenuZoomIn"));
+    MainMenuZoomIn->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+    MainMenuZoomOut = MainMenuView->addAction(Texts::MenuZoomOut);
+    MainMenuZoomOut->setObjectName(QStringLiteral("MainMenuZoomOut"));
+    MainMenuZoomOut->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus));
+    MainMenuView->addSeparator();
+    MainMenuDistinctColours = MainMenuView->addAction(Texts::MenuDistinctColours);
+    MainMenuDistinctColours->setObjectName(QStringLiteral("MainMenuDistinctColours"));
+    MainMenuDistinctColours->setCheckable(true);
+    MainMenuBorderThreshold = MainMenuView->addAction(Texts::MenuBorderThreshold);
+    MainMenuBorderThreshold->setObjectName(QStringLiteral("MainMenuBorderThreshold"));
+    connect(MainMenuSaveMap, &QAction::triggered, this, [this] { MainMenuSaveMapClick(); });
+    connect(MainMenuFitView, &QAction::triggered, MapViewPort, &MapView::ResetZoom);
+    connect(MainMenuZoomIn, &QAction::triggered, this, [this] { MapViewPort->ZoomStep(1.0); });
+    connect(MainMenuZoomOut, &QAction::triggered, this, [this] { MapViewPort->ZoomStep(-1.0); });
+    connect(MainMenuDistinctColours, &QAction::triggered, this,
+            [this](bool checked) { MainMenuDistinctColoursClick(checked); });
+    connect(MainMenuBorderThreshold, &QAction::triggered, this,
+            [this] { MainMenuBorderThresholdClick(); });
+    UpdateMapActions();
+
     // Qt's own dialog on every desktop, so its filter works the same everywhere.
     MainWindowOpenPictureDialog = new QFileDialog(this);
     MainWindowOpenPictureDialog->setObjectName(QStringLiteral("MainWindowOpenPictureDialog"));
@@ -176,6 +241,7 @@ THalvora::THalvora(QWidget* parent) : QMainWindow(parent) {
             [this] { ApplyPicturePatterns(); });
 
     setFixedSize(ClientWidth, MainWindowMenu->sizeHint().height() + ClientHeight);
+    FitToScreen();
     CentreOnScreen();
     FormCreate();
 }
@@ -215,6 +281,18 @@ QString THalvora::GetStatusText() const {
     return statusPanel->text();
 }
 
+QString THalvora::GetZonePanelText() const {
+    return zonePanel->text();
+}
+
+void THalvora::SetSaveFileChooser(SaveFileChooser chooser) {
+    saveFileChooser = std::move(chooser);
+}
+
+void THalvora::SetThresholdChooser(ThresholdChooser chooser) {
+    thresholdChooser = std::move(chooser);
+}
+
 void THalvora::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (event->spontaneous()) {
@@ -224,7 +302,10 @@ void THalvora::showEvent(QShowEvent* event) {
     if (!centredAfterShow) {
         centredAfterShow = true;
         // The frame is known only once the window is on the screen.
-        QTimer::singleShot(0, this, [this] { CentreOnScreen(); });
+        QTimer::singleShot(0, this, [this] {
+            FitToScreen();
+            CentreOnScreen();
+        });
     }
     if (!startupFile.isEmpty()) {
         // Once the first status text has been seen, as after a click on Aç.
@@ -314,6 +395,15 @@ void THalvora::OpenFile(const QString& fileName) {
 }
 
 void THalvora::StartOpenWork(const std::u16string& fileName) {
+    // The displayed map is the worker's from here on.
+    MapViewPort->SetMapCells(nullptr, 0, 0);
+    mapDisplayed = false;
+    zoneHint.clear();
+    zonePanel->clear();
+    zoneColours.Clear();
+    workFile = QString::fromStdU16String(fileName);
+    workThreshold = borderThreshold;
+    workDistinct = MainMenuDistinctColours->isChecked();
     MapViewPort->FillRect(0, 0, Orvo::Kelsa::ViewWidth, Orvo::Kelsa::ViewHeight);
     auto work = std::make_shared<OpenWorkMonitor>();
     worker = std::thread([this, fileName, work] { RunOpenWork(fileName, *work); });
@@ -368,6 +458,7 @@ void THalvora::FinishOpenWork() {
     }
     ShowWorking(false);
     monitor.reset();
+    UpdateMapActions();
     emit WorkFinished();
 }
 
@@ -382,6 +473,7 @@ void THalvora::CancelWork() {
 
 void THalvora::ShowWorking(bool working) {
     MainMenuOpenFile->setEnabled(!working);
+    UpdateMapActions();
     cancelAction->setEnabled(working);
     workProgress->setValue(0);
     workProgress->setVisible(working);
@@ -441,7 +533,9 @@ bool THalvora::ProcessMap(std::int32_t& zoneCount) {
         map = nullptr;
         delete zoneCounter;
         zoneCounter = nullptr;
-        map = new Orvo::Tessel::Map(image, &renderedPicture);
+        map = new Orvo::Tessel::Map(
+            image, &renderedPicture,
+            Orvo::Tessel::BorderRule{static_cast<std::uint8_t>(workThreshold)});
         Orvo::Error::ReportWork(Orvo::Error::WorkStage::Building, 1, 1);
         zoneCounter = new Orvo::Tessel::MapZoneCounter(map);
         zoneCount = zoneCounter->CountZones();
@@ -467,17 +561,134 @@ bool THalvora::ProcessMap(std::int32_t& zoneCount) {
 bool THalvora::DisplayMap(std::int32_t zoneCount) {
     return Orvo::Error::RunHandled(Captions::DisplayMap, false, [&] {
         SetStatusText(Texts::Displaying);
+        zoneColours.Capture(*map, *image,
+                            Orvo::Tessel::BorderRule{static_cast<std::uint8_t>(workThreshold)},
+                            workDistinct);
         map->Render();
         if (!map->IsRendered()) {
             return false;  // the map's own box has said why; the view stays cleared
         }
         Orvo::Error::ReportWork(Orvo::Error::WorkStage::Rendering, 1, 1);
-        PostToWindow(
-            [this, finished = renderedPicture.GetImage()] { MapViewPort->ShowPicture(finished); });
+        PostToWindow([this, finished = renderedPicture.GetImage(),
+                      nearBlack = zoneColours.GetNearBlackPixels()] {
+            MapViewPort->ShowPicture(finished);
+            ShowMapDisplayed(nearBlack);
+        });
         SetStatusText(Texts::DisplayedPrefix + Orvo::Error::ToDecimalText(zoneCount) +
                       Texts::DisplayedSuffix);
         return true;
     });
+}
+
+void THalvora::ShowMapDisplayed(std::uint64_t nearBlackPixels) {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    map->GetSize(width, height);
+    MapViewPort->SetMapCells(map->GetCells(), width, height);
+    mapDisplayed = true;
+    openedFile = workFile;
+    zoneHint = nearBlackPixels == 0 ? QString() : Texts::NearBlackHint.arg(nearBlackPixels);
+    zonePanel->setText(zoneHint);
+    UpdateMapActions();
+}
+
+void THalvora::UpdateMapActions() {
+    const bool ready = mapDisplayed && !IsWorking();
+    MainMenuSaveMap->setEnabled(ready);
+    MainMenuFitView->setEnabled(mapDisplayed);
+    MainMenuZoomIn->setEnabled(mapDisplayed);
+    MainMenuZoomOut->setEnabled(mapDisplayed);
+    MainMenuDistinctColours->setEnabled(!IsWorking());
+    MainMenuBorderThreshold->setEnabled(!IsWorking());
+}
+
+void THalvora::ShowZoneUnderMouse(int x, int y) {
+    if (!mapDisplayed || IsWorking()) {
+        return;
+    }
+    const QString text = x < 0 ? zoneHint : ZoneHoverText(*map, x, y);
+    if (text != zonePanel->text()) {
+        zonePanel->setText(text);
+    }
+}
+
+void THalvora::MainMenuSaveMapClick() {
+    if (!mapDisplayed || IsWorking()) {
+        return;
+    }
+    QString path;
+    if (saveFileChooser) {
+        path = saveFileChooser();
+    } else {
+        const QFileInfo opened(openedFile);
+        path = QFileDialog::getSaveFileName(
+            this, Texts::SaveDialogTitle,
+            opened.dir().filePath(opened.completeBaseName() + Texts::SavedSuffix),
+            Texts::SaveDialogFilter, nullptr, QFileDialog::DontUseNativeDialog);
+    }
+    if (path.isEmpty()) {
+        return;
+    }
+    setCursor(Qt::BusyCursor);
+    SaveProcessedMap(*map, path, openedFile);
+    unsetCursor();
+}
+
+// The current display is recoloured at once; the setting also holds for the
+// next processing.
+void THalvora::MainMenuDistinctColoursClick(bool checked) {
+    if (!mapDisplayed || IsWorking()) {
+        return;
+    }
+    setCursor(Qt::BusyCursor);
+    Orvo::Error::RunHandledAction(Captions::DisplayMap, [&] {
+        if (!zoneColours.Apply(*map, checked)) {
+            return;
+        }
+        map->Render();
+        if (map->IsRendered()) {
+            MapViewPort->ShowPicture(renderedPicture.GetImage(), true);
+        }
+    });
+    unsetCursor();
+}
+
+void THalvora::MainMenuBorderThresholdClick() {
+    if (IsWorking()) {
+        return;
+    }
+    int chosen = -1;
+    if (thresholdChooser) {
+        chosen = thresholdChooser(borderThreshold);
+    } else {
+        bool accepted = false;
+        chosen = QInputDialog::getInt(this, Texts::ThresholdTitle, Texts::ThresholdLabel,
+                                      borderThreshold, 0, MaxBorderThreshold, 1, &accepted);
+        chosen = accepted ? chosen : -1;
+    }
+    if (chosen < 0 || chosen > MaxBorderThreshold || chosen == borderThreshold) {
+        return;
+    }
+    borderThreshold = chosen;
+    // The displayed map is processed again under the new rule.
+    if (mapDisplayed && !openedFile.isEmpty()) {
+        OpenFile(openedFile);
+    }
+}
+
+void THalvora::FitToScreen() {
+    const QScreen* target = screen();
+    if (target == nullptr) {
+        return;
+    }
+    const QSize frame = frameGeometry().size() - geometry().size();
+    const int menuHeight = MainWindowMenu->sizeHint().height();
+    const QSize view =
+        FitViewSize(target->availableGeometry().size(),
+                    QSize(frame.width(), frame.height() + menuHeight + StatusBarHeight));
+    MapViewPort->setFixedSize(view);
+    clientArea->setFixedSize(view.width() - 1, view.height());
+    setFixedSize(view.width() - 1, menuHeight + view.height() + StatusBarHeight);
 }
 
 std::u16string THalvora::GetProgramDirectory() {

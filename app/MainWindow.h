@@ -26,6 +26,15 @@
 // refused, not queued), and Escape or the cancel button stop the work: the
 // view is left cleared, image, map and counter are released and the status
 // says the open was cancelled.
+//
+// Once a map is displayed: the view zooms and pans (MapView), the status
+// bar's second panel names the cell under the mouse (ZoneHoverText.h) or,
+// away from the map, hints at dark pixels that were not taken as borders,
+// and Dosya's "İşlenmiş haritayı kaydet..." writes the processed map
+// (ProcessedMapSave.h). The menu Görünüm, after the documented ones, holds
+// the zoom commands, the neighbour-distinct colouring (DisplayedZoneColours)
+// and the border threshold, which the next processing uses (a displayed map
+// is opened again with it). These commands wait while an open works.
 #pragma once
 
 #include <QMainWindow>
@@ -36,6 +45,7 @@
 #include <string>
 #include <thread>
 
+#include "app/DisplayedZoneColours.h"
 #include "app/ViewPicture.h"
 
 class QAction;
@@ -72,6 +82,11 @@ class THalvora final : public QMainWindow {
 public:
     // Answers the path of the picture to open, or an empty string for a cancel.
     using FileChooser = std::function<std::u16string()>;
+    // Answers the path to save the processed map to, or an empty string.
+    using SaveFileChooser = std::function<QString()>;
+    // Answers the new border threshold (0 to 255) given the current one, or
+    // a negative number for a cancel.
+    using ThresholdChooser = std::function<int(int current)>;
 
     // Builds the window and starts the image library (FormCreate).
     explicit THalvora(QWidget* parent = nullptr);
@@ -82,6 +97,9 @@ public:
     // Replaces the open dialog by another way of choosing a file; an empty
     // chooser brings the dialog back.
     void SetFileChooser(FileChooser chooser);
+    // The same for the save dialog and the threshold's dialog.
+    void SetSaveFileChooser(SaveFileChooser chooser);
+    void SetThresholdChooser(ThresholdChooser chooser);
 
     // Opens the file as the open command does once its dialog has answered
     // (files named on the command line, dropped files). Refused quietly while
@@ -102,6 +120,10 @@ public:
     // What the window shows and owns, for the tests. Image, map and counter
     // belong to the worker while IsWorking().
     QString GetStatusText() const;
+    // The status bar's second panel.
+    QString GetZonePanelText() const;
+    // The border threshold the next processing uses (0: exactly black).
+    int GetBorderThreshold() const { return borderThreshold; }
     MapView* GetMapViewPort() const { return MapViewPort; }
     const Orvo::Graphics::Image* GetImage() const { return image; }
     const Orvo::Kelsa::MapInterface* GetMap() const;
@@ -131,6 +153,9 @@ private:
     void MainMenuOpenFileClick();
     void MainMenuExitProgramClick();
     void MainMenuAboutAboutClick();
+    void MainMenuSaveMapClick();
+    void MainMenuDistinctColoursClick(bool checked);
+    void MainMenuBorderThresholdClick();
 
     // On the worker thread.
     bool LoadMap(const std::u16string& fileName);
@@ -144,6 +169,14 @@ private:
     void FinishOpenWork();
     void ShowWorking(bool working);
     void RefreshProgress();
+    // A map's display is shown: zoom, hover, save and colours apply to it.
+    void ShowMapDisplayed(std::uint64_t nearBlackPixels);
+    // Enables the commands that need a displayed map and no work.
+    void UpdateMapActions();
+    void ShowZoneUnderMouse(int x, int y);
+    // Scales the view down when the documented window does not fit the
+    // screen (WindowFit.h).
+    void FitToScreen();
 
     // Any thread: shown at once on the window's thread, posted from the worker.
     void SetStatusText(const std::u16string& text);
@@ -169,6 +202,16 @@ private:
     QAction* MainMenuExitProgram = nullptr;
     QMenu* MainMenuAbout = nullptr;
     QAction* MainMenuAboutAbout = nullptr;
+    QAction* N2 = nullptr;
+    QAction* MainMenuSaveMap = nullptr;
+    QMenu* MainMenuView = nullptr;
+    QAction* MainMenuFitView = nullptr;
+    QAction* MainMenuZoomIn = nullptr;
+    QAction* MainMenuZoomOut = nullptr;
+    QAction* MainMenuDistinctColours = nullptr;
+    QAction* MainMenuBorderThreshold = nullptr;
+    QLabel* zonePanel = nullptr;
+    QWidget* clientArea = nullptr;
     QFileDialog* MainWindowOpenPictureDialog = nullptr;
 
     // Owned, released through their virtual destructors. Used by the worker
@@ -188,6 +231,20 @@ private:
     bool cancelRequested = false;
 
     FileChooser fileChooser;
+    SaveFileChooser saveFileChooser;
+    ThresholdChooser thresholdChooser;
+
+    // The displayed map (window's thread): the file it came from, its zone
+    // colourings and the hint of dark pixels that are not borders.
+    bool mapDisplayed = false;
+    QString openedFile;
+    QString workFile;  // the file of the running open
+    DisplayedZoneColours zoneColours;
+    QString zoneHint;
+    // Settings for the next processing, and the values the running one uses.
+    int borderThreshold = 0;
+    int workThreshold = 0;
+    bool workDistinct = false;
     QString startupFile;
     bool centredAfterShow = false;
 };

@@ -1,18 +1,33 @@
 // MapView: the viewer's 1280 x 720 view, a Qt widget that shows a
-// ViewPicture.
+// ViewPicture, fitted, or the map's cells zoomed in.
 //
 // As a drawing surface it writes into its picture (the window clears it
 // there); writes do not repaint: Update() after a batch asks for one repaint.
 // A picture finished elsewhere (the open command renders on its worker) is
-// shown with ShowPicture. Used from the window's thread only.
+// shown with ShowPicture, always fitted: the rendering's own pixels.
+//
+// Zoom and pan, once the window has given the view the displayed map's cells
+// (SetMapCells): the mouse wheel zooms around the cursor, a drag with the left
+// button pans, and ZoomStep / ResetZoom serve the window's menu and keys.
+// Zoomed in, the view draws the visible cells itself (ZoomedCells.h), once
+// per change of zoom or pan, never the whole map; zoomed out to the fit it
+// shows the rendering's picture again. ViewZoom.h has the geometry.
+//
+// The widget may be smaller than 1280 x 720 (a window on a small screen): it
+// then shows its 1280 x 720 picture scaled down, and mouse positions are
+// taken back to view pixels. The mouse's cell is announced as it moves
+// (CellUnderMouse). Used from the window's thread only.
 #pragma once
 
 #include <QImage>
+#include <QPointF>
 #include <QWidget>
 #include <cstdint>
 
 #include "app/ViewPicture.h"
+#include "app/ViewZoom.h"
 #include "map/DrawingSurface.h"
+#include "map/MapCell.h"
 
 class MapView final : public QWidget, public Orvo::Kelsa::DrawingSurface {
     Q_OBJECT
@@ -21,7 +36,7 @@ public:
     explicit MapView(QWidget* parent = nullptr);
 
     // Fills [left, right) x [top, bottom), clipped to the surface, with the
-    // brush (white) and schedules a repaint.
+    // brush (white) and schedules a repaint; the view returns to the fit.
     void FillRect(std::int32_t left, std::int32_t top, std::int32_t right,
                   std::int32_t bottom) override;
     // Writes the screen colour red + green * 256 + blue * 65536 at (x, y);
@@ -31,14 +46,59 @@ public:
     void Update() override;
 
     // Shows a finished 1280 x 720 picture: its pixels replace the view's.
-    void ShowPicture(const QImage& finished);
+    // The view returns to the fit, unless keepZoom is set (the same map in
+    // other colours: a zoomed view draws its cells again).
+    void ShowPicture(const QImage& finished, bool keepZoom = false);
 
-    // A copy of the surface's pixels (never the image whose bits are written).
+    // A copy of the surface's pixels (never the image whose bits are written):
+    // the fitted picture, whatever the zoom.
     QImage GetImage() const;
+    // The 1280 x 720 pixels the view shows now: the fitted picture, or the
+    // zoomed cells.
+    QImage GetShownImage() const;
+
+    // The cells of the displayed map (row-major, width x height, not owned,
+    // read while shown zoomed): zooming becomes possible; null stops it. The
+    // view returns to the fit either way.
+    void SetMapCells(const Orvo::Tessel::MapCell* cells, std::int32_t width, std::int32_t height);
+    // Draws the zoomed cells again (their colours changed).
+    void RedrawCells();
+    // Zoom steps around a view position (1280 x 720 pixels), in or out.
+    void ZoomAround(QPointF viewPosition, double steps);
+    // Zoom steps around the mouse when it is over the view, else the centre.
+    void ZoomStep(double steps);
+    // Pans by view pixels while zoomed.
+    void PanBy(QPointF viewPixels);
+    // Back to the fitted view.
+    void ResetZoom();
+    const ViewZoom& GetZoom() const { return zoom; }
+
+    // A position of the widget in view pixels (the same unless the widget is
+    // smaller than the view).
+    QPointF ToView(QPointF widgetPosition) const;
+
+signals:
+    // The cell under the mouse, or (-1, -1) when it is over no cell.
+    void CellUnderMouse(int x, int y);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
+    // Draws the zoomed cells when zoomed, then repaints.
+    void ZoomChanged();
+    void AnnounceCell(QPointF viewPosition);
+
     ViewPicture picture;
+    ViewZoom zoom;
+    const Orvo::Tessel::MapCell* cells = nullptr;
+    QImage zoomed;
+    bool dragging = false;
+    QPointF dragFrom;
+    QPointF lastMouse{-1.0, -1.0};  // in view pixels; negative: not over the view
 };

@@ -143,18 +143,21 @@ void MainWindowTest::layoutMatchesTheForm() {
     const QRect available = window->screen()->availableGeometry();
     QTRY_VERIFY((window->frameGeometry().center() - available.center()).manhattanLength() <= 2);
 
-    // The menu, item by item.
+    // The menu, item by item: the documented items in their order, the
+    // viewer's own after them.
     QStringList bar;
     for (QAction* action : window->menuBar()->actions()) {
         bar << action->menu()->objectName() + QLatin1Char('=') + action->text();
     }
-    QCOMPARE(bar, QStringList({"MainMenuFile=Dosya", "MainMenuAbout=Hakkında"}));
+    QCOMPARE(bar,
+             QStringList({"MainMenuFile=Dosya", "MainMenuAbout=Hakkında", "MainMenuView=Görünüm"}));
     QStringList file;
     for (QAction* action : window->findChild<QMenu*>(QStringLiteral("MainMenuFile"))->actions()) {
         file << action->objectName() + QLatin1Char('=') +
                     (action->isSeparator() ? QStringLiteral("-") : action->text());
     }
-    QCOMPARE(file, QStringList({"MainMenuOpenFile=Aç", "N1=-", "MainMenuExitProgram=Kapat"}));
+    QCOMPARE(file, QStringList({"MainMenuOpenFile=Aç", "N1=-", "MainMenuExitProgram=Kapat", "N2=-",
+                                "MainMenuSaveMap=İşlenmiş haritayı kaydet..."}));
     const auto about = window->findChild<QMenu*>(QStringLiteral("MainMenuAbout"))->actions();
     QCOMPARE(about.size(), 1);
     QCOMPARE(about.front()->objectName(), QStringLiteral("MainMenuAboutAbout"));

@@ -1,0 +1,108 @@
+// DisplayedZoneColours: the count's colours and the neighbour-distinct ones
+// (see DisplayedZoneColours.h).
+#include "app/DisplayedZoneColours.h"
+
+#include <new>
+
+#include "graphics/Image.h"
+#include "map/CountDiagnosis.h"
+#include "map/DistinctColouring.h"
+#include "map/LargeBuffer.h"
+#include "map/Map.h"
+#include "map/ZoneAdjacency.h"
+
+namespace {
+
+// The map's labels, one per cell, in a buffer of its own.
+class CellLabels {
+public:
+    explicit CellLabels(const Orvo::Tessel::Map& map) : buffer(Bytes(map)) {
+        if (!map.WriteZoneLabels(Get())) {
+            throw std::bad_alloc();  // not reached: callers check for labels
+        }
+    }
+    std::uint32_t* Get() const { return static_cast<std::uint32_t*>(buffer.GetData()); }
+
+private:
+    static std::size_t Bytes(const Orvo::Tessel::Map& map) {
+        std::int32_t width = 0;
+        std::int32_t height = 0;
+        map.GetSize(width, height);
+        return static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
+               sizeof(std::uint32_t);
+    }
+    Orvo::Tessel::LargeBuffer buffer;
+};
+
+std::uint32_t ZoneCountOf(const Orvo::Tessel::Map& map) {
+    std::int32_t count = 0;
+    map.GetZoneCount(count);
+    return static_cast<std::uint32_t>(count);
+}
+
+}  // namespace
+
+void DisplayedZoneColours::Capture(Orvo::Tessel::Map& map, const Orvo::Graphics::Image& image,
+                                   Orvo::Tessel::BorderRule rule, bool distinct) {
+    Clear();
+    if (!map.HasZoneLabels()) {
+        return;
+    }
+    const CellLabels labels(map);
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    map.GetSize(width, height);
+    const std::uint32_t zones = ZoneCountOf(map);
+    // Zone k's colour is that of its first cell in row-major order.
+    counted.assign(zones, Orvo::Graphics::Color{});
+    std::vector<bool> seen(std::size_t{zones} + 1, false);
+    const std::size_t cellCount =
+        static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    const Orvo::Tessel::MapCell* cells = map.GetCells();
+    for (std::size_t i = 0; i < cellCount; ++i) {
+        const std::uint32_t zone = labels.Get()[i];
+        if (zone != 0 && !seen[zone]) {
+            seen[zone] = true;
+            counted[zone - 1] = cells[i].color;
+        }
+    }
+    nearBlackPixels = Orvo::Tessel::CountDiagnosis::Diagnose(image.GetBits(), labels.Get(), width,
+                                                             height, zones, rule)
+                          .nearBlackPixels;
+    if (distinct) {
+        ComputeDistinct(map, labels.Get());
+        map.RepaintZones(distinctColours);
+        distinctShown = true;
+    }
+}
+
+bool DisplayedZoneColours::Apply(Orvo::Tessel::Map& map, bool distinct) {
+    if (!map.HasZoneLabels() || ZoneCountOf(map) != counted.size()) {
+        return false;
+    }
+    if (distinct && distinctColours.size() != counted.size()) {
+        const CellLabels labels(map);
+        ComputeDistinct(map, labels.Get());
+    }
+    if (!map.RepaintZones(distinct ? distinctColours : counted)) {
+        return false;
+    }
+    distinctShown = distinct;
+    return true;
+}
+
+void DisplayedZoneColours::Clear() {
+    counted.clear();
+    distinctColours.clear();
+    nearBlackPixels = 0;
+    distinctShown = false;
+}
+
+void DisplayedZoneColours::ComputeDistinct(const Orvo::Tessel::Map& map,
+                                           const std::uint32_t* labels) {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    map.GetSize(width, height);
+    const Orvo::Tessel::ZoneAdjacency adjacency(labels, width, height, ZoneCountOf(map));
+    distinctColours = Orvo::Tessel::DistinctColouring::Colours(adjacency);
+}

@@ -1,0 +1,71 @@
+// The save command's writing (see ProcessedMapSave.h).
+#include "app/ProcessedMapSave.h"
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "error/Exception.h"
+#include "error/Handlers.h"
+#include "map/Map.h"
+#include "output/PngWriter.h"
+
+namespace {
+
+namespace Texts {
+constexpr std::u16string_view Caption = u"Harita Kaydetme Hatası";
+const std::u16string CannotWrite = u"İşlenmiş harita kaydedilemedi: ";
+const std::u16string IsInput = u"Açılan harita dosyasının üzerine yazılamaz: ";
+const std::u16string NoMemory = u"bellek yetersiz";
+const std::u16string NoCells = u"haritada hücre yok";
+}  // namespace Texts
+
+[[noreturn]] void Fail(const std::u16string& text) {
+    throw Orvo::Error::Exception(text, std::u16string(Texts::Caption));
+}
+
+// True when both name the same existing file.
+bool SameFile(const QString& first, const QString& second) {
+    std::error_code error;
+    return !second.isEmpty() &&
+           std::filesystem::equivalent(first.toStdString(), second.toStdString(), error) && !error;
+}
+
+}  // namespace
+
+bool SaveProcessedMap(const Orvo::Tessel::Map& map, const QString& path, const QString& inputPath) {
+    return Orvo::Error::RunHandled(Texts::Caption, false, [&] {
+        const std::u16string shownPath = path.toStdU16String();
+        if (SameFile(path, inputPath)) {
+            Fail(Texts::IsInput + shownPath);
+        }
+        std::int32_t width = 0;
+        std::int32_t height = 0;
+        map.GetSize(width, height);
+        const Orvo::Tessel::MapCell* cells = map.GetCells();
+        const auto rows = [&](std::int32_t y, std::uint8_t* rgb) {
+            const Orvo::Tessel::MapCell* cell =
+                cells + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+            for (std::int32_t x = 0; x < width; ++x, ++cell, rgb += 3) {
+                rgb[0] = cell->color.red;
+                rgb[1] = cell->color.green;
+                rgb[2] = cell->color.blue;
+            }
+        };
+        Orvo::Output::WriteFailure failure;
+        using Outcome = Orvo::Output::PngWriter::Outcome;
+        switch (
+            Orvo::Output::PngWriter::WriteFile(path.toStdString(), width, height, rows, failure)) {
+            case Outcome::Written:
+                return true;
+            case Outcome::FileFailed:
+                Fail(Texts::CannotWrite + shownPath + u"\n" +
+                     QString::fromStdString(failure.Reason()).toStdU16String());
+            case Outcome::BadSize:
+                Fail(Texts::CannotWrite + shownPath + u"\n" + Texts::NoCells);
+            case Outcome::EncoderFailed:
+                break;
+        }
+        Fail(Texts::CannotWrite + shownPath + u"\n" + Texts::NoMemory);
+    });
+}

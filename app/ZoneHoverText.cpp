@@ -1,0 +1,38 @@
+// The second status panel's text for the cell under the mouse (see
+// ZoneHoverText.h).
+#include "app/ZoneHoverText.h"
+
+#include "map/Map.h"
+
+namespace {
+namespace Texts {
+const QString Position = QStringLiteral("Sütun %1, satır %2");
+const QString Border = QStringLiteral(": sınır");
+const QString Zone = QStringLiteral(": bölge %1, %2 hücre, renk %3, %4, %5");
+}  // namespace Texts
+}  // namespace
+
+QString ZoneHoverText(const Orvo::Tessel::Map& map, std::int32_t x, std::int32_t y) {
+    if (!map.IsInside(x, y)) {
+        return {};
+    }
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    map.GetSize(width, height);
+    const Orvo::Tessel::MapCell& cell =
+        map.GetCells()[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                       static_cast<std::size_t>(x)];
+    QString text = Texts::Position.arg(x).arg(y);
+    if (cell.border) {
+        return text + Texts::Border;
+    }
+    if (!map.HasZoneLabels()) {
+        return text;
+    }
+    const std::uint32_t zone = map.GetZoneAt(x, y);
+    return text + Texts::Zone.arg(zone)
+                      .arg(map.GetZoneArea(zone))
+                      .arg(cell.color.red)
+                      .arg(cell.color.green)
+                      .arg(cell.color.blue);
+}
