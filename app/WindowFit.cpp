@@ -2,7 +2,6 @@
 #include "app/WindowFit.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "map/DrawingSurface.h"
 
@@ -15,9 +14,14 @@ QSize FitViewSize(QSize available, QSize chrome) {
     if (documentedWidth <= available.width() && documentedHeight <= available.height()) {
         return {ViewWidth, ViewHeight};
     }
-    const double byWidth = static_cast<double>(available.width() - chrome.width() + 1) / ViewWidth;
-    const double byHeight = static_cast<double>(available.height() - chrome.height()) / ViewHeight;
-    const double factor = std::clamp(std::min(byWidth, byHeight), 0.1, 1.0);
-    return {static_cast<int>(std::floor(ViewWidth * factor)),
-            static_cast<int>(std::floor(ViewHeight * factor))};
+    // In whole pixels: the side that limits gives the other by 16:9.
+    constexpr int Smallest = ViewHeight / 10;
+    int height = std::max(available.height() - chrome.height(), Smallest);
+    int width = height * ViewWidth / ViewHeight;
+    const int widest = std::max(available.width() - chrome.width() + 1, Smallest * 16 / 9);
+    if (width > widest) {
+        width = widest;
+        height = width * ViewHeight / ViewWidth;
+    }
+    return {std::min(width, ViewWidth), std::min(height, ViewHeight)};
 }

@@ -15,5 +15,5 @@
 // The view's size for a screen area `available` (logical pixels) and the
 // window's parts around the view: `chrome` is the frame's width and the
 // frame's, menu bar's and status bar's height together. Never smaller than
-// a tenth of the view.
+// about a tenth of the view.
 QSize FitViewSize(QSize available, QSize chrome);

@@ -1,6 +1,6 @@
 // The viewer's tests in one program: its first argument names the suite to
-// run (MainWindow, MapView, OpenWork, QtMessagePresenter or
-// WindowThreadPresenter); the rest go to Qt Test.
+// run (MainWindow, MapView, MapViewing, OpenWork, QtMessagePresenter,
+// ViewZoom or WindowThreadPresenter); the rest go to Qt Test.
 // The application is prepared as the viewer prepares it (style, font,
 // Turkish button texts).
 #include <QApplication>
@@ -12,8 +12,10 @@
 
 int RunMainWindowTest(int argc, char* argv[]);
 int RunMapViewTest(int argc, char* argv[]);
+int RunMapViewingTest(int argc, char* argv[]);
 int RunOpenWorkTest(int argc, char* argv[]);
 int RunQtMessagePresenterTest(int argc, char* argv[]);
+int RunViewZoomTest(int argc, char* argv[]);
 int RunWindowThreadPresenterTest(int argc, char* argv[]);
 
 int main(int argc, char* argv[]) {
@@ -28,8 +30,10 @@ int main(int argc, char* argv[]) {
     };
     const Suite suites[] = {{"MainWindow", RunMainWindowTest},
                             {"MapView", RunMapViewTest},
+                            {"MapViewing", RunMapViewingTest},
                             {"OpenWork", RunOpenWorkTest},
                             {"QtMessagePresenter", RunQtMessagePresenterTest},
+                            {"ViewZoom", RunViewZoomTest},
                             {"WindowThreadPresenter", RunWindowThreadPresenterTest}};
     const char* wanted = argc > 1 ? argv[1] : "";
     std::vector<char*> rest = {argv[0]};

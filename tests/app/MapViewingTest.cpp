@@ -1,0 +1,436 @@
+// Looking at a displayed map: zoom and pan in the window, the zone under the
+// mouse, saving the processed map, the neighbour-distinct colouring and the
+// border threshold, on small maps drawn here and on the samples.
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWheelEvent>
+#include <memory>
+#include <vector>
+
+#include "WindowTestSupport.h"
+#include "app/MainWindow.h"
+#include "app/MapView.h"
+#include "map/Map.h"
+#include "map/ZoneAdjacency.h"
+
+using RecordingPresenter = HalvoraTest::WindowThreadRecorder;
+
+namespace {
+constexpr QRgb White = 0xFFFFFFFF;
+constexpr QRgb Black = 0xFF000000;
+
+QString SamplePath(const char* name) {
+    return QStringLiteral(HALVORA_SAMPLES_DIR "/") + QString::fromLatin1(name);
+}
+
+// A picture drawn as text: '#' black, '+' the dark grey 20, 20, 20, any
+// other character light grey.
+QImage Drawn(const QStringList& rows) {
+    QImage image(static_cast<int>(rows.front().size()), static_cast<int>(rows.size()),
+                 QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QChar c = rows[y][x];
+            image.setPixel(x, y,
+                           c == u'#'   ? Black
+                           : c == u'+' ? qRgb(20, 20, 20)
+                                       : qRgb(200, 200, 200));
+        }
+    }
+    return image;
+}
+
+// 8 x 6: zone 1 top left (12 cells), zone 2 top right (9), zone 3 below (16);
+// fitted, each cell is 120 view pixels, the map from x = 160.
+QImage ThreeZones() {
+    return Drawn({"....#...", "....#...", "....#...", "########", "........", "........"});
+}
+
+// 40 x 30 in 12 zones whose lines are dark grey, not black.
+QImage DarkLines() {
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(qRgb(230, 230, 180));
+    for (int y = 0; y < 30; ++y) {
+        for (int x = 0; x < 40; ++x) {
+            if (x % 10 == 9 || y % 10 == 9) {
+                image.setPixel(x, y, qRgb(20, 20, 20));
+            }
+        }
+    }
+    return image;
+}
+
+QRgb ToRgb(const Orvo::Graphics::Color& c) {
+    return qRgb(c.red, c.green, c.blue);
+}
+}  // namespace
+
+class MapViewingTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void wheelZoomsAroundTheCursorAndResetRestoresTheDocumentedView();
+    void dragPansTheZoomedMap();
+    void panelNamesTheCellUnderTheMouse();
+    void saveIsOnlyForADisplayedMap();
+    void saveWritesTheProcessedMapAtFullSize();
+    void failedSaveShowsWhyAndLeavesNothing_data();
+    void failedSaveShowsWhyAndLeavesNothing();
+    void distinctColoursTellNeighboursApartAndSwitchBack();
+    void thresholdTakesDarkLinesAsBorders();
+
+private:
+    bool Open(const QString& path);
+    QString Saved(const QImage& picture, const QString& name);
+    QAction* Action(const char* name) const;
+    const Orvo::Tessel::Map& DisplayedMap() const;
+    MapView* View() const { return window->GetMapViewPort(); }
+    void Wheel(QPointF viewPosition, int notches);
+    void MoveMouse(QPoint viewPosition);
+
+    std::unique_ptr<THalvora> window;
+    std::unique_ptr<QTemporaryDir> folder;
+};
+
+void MapViewingTest::init() {
+    folder = std::make_unique<QTemporaryDir>();
+    QVERIFY(folder->isValid());
+    window = std::make_unique<THalvora>();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+}
+
+void MapViewingTest::cleanup() {
+    window.reset();
+    folder.reset();
+}
+
+bool MapViewingTest::Open(const QString& path) {
+    const std::u16string chosen = path.toStdU16String();
+    window->SetFileChooser([chosen] { return chosen; });
+    Action("MainMenuOpenFile")->trigger();
+    return HalvoraTest::WaitUntilIdle(*window);
+}
+
+QString MapViewingTest::Saved(const QImage& picture, const QString& name) {
+    const QString path = folder->filePath(name);
+    return picture.save(path) ? path : QString();
+}
+
+QAction* MapViewingTest::Action(const char* name) const {
+    auto* action = window->findChild<QAction*>(QString::fromLatin1(name));
+    Q_ASSERT(action != nullptr);
+    return action;
+}
+
+const Orvo::Tessel::Map& MapViewingTest::DisplayedMap() const {
+    const auto* map = dynamic_cast<const Orvo::Tessel::Map*>(window->GetMap());
+    Q_ASSERT(map != nullptr);
+    return *map;
+}
+
+void MapViewingTest::Wheel(QPointF viewPosition, int notches) {
+    QWheelEvent event(viewPosition, View()->mapToGlobal(viewPosition), QPoint(),
+                      QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                      false);
+    QApplication::sendEvent(View(), &event);
+}
+
+void MapViewingTest::MoveMouse(QPoint viewPosition) {
+    QMouseEvent event(QEvent::MouseMove, QPointF(viewPosition),
+                      View()->mapToGlobal(QPointF(viewPosition)), Qt::NoButton, Qt::NoButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(View(), &event);
+}
+
+void MapViewingTest::wheelZoomsAroundTheCursorAndResetRestoresTheDocumentedView() {
+    RecordingPresenter presenter;
+    QVERIFY(Open(SamplePath("harita_buyuk_3840x2160.png")));
+    const QImage documented = View()->GetImage();
+    QCOMPARE(View()->GetShownImage(), documented);
+
+    // Zoomed in on a corner, the cell under the cursor stays and the view
+    // shows it in its own colour, one cell over many pixels.
+    const QPoint cursor(101, 83);
+    MoveMouse(cursor);
+    const QString before = window->GetZonePanelText();
+    QVERIFY(before.startsWith(QStringLiteral("Sütun 303, satır 249: bölge ")));
+    Wheel(cursor, 12);
+    QVERIFY(!View()->GetZoom().IsFitted());
+    QCOMPARE(window->GetZonePanelText(), before);
+    const ViewZoom& zoom = View()->GetZoom();
+    QVERIFY(zoom.GetScale() > 1.0);
+    const QImage zoomed = View()->GetShownImage();
+    QVERIFY(zoomed != documented);
+    const Orvo::Tessel::Map& map = DisplayedMap();
+    for (const QPoint p : {cursor, QPoint(0, 0), QPoint(1279, 719), QPoint(640, 360)}) {
+        const std::int32_t x = zoom.ColumnAt(p.x());
+        const std::int32_t y = zoom.RowAt(p.y());
+        QVERIFY(x >= 0 && y >= 0);
+        QCOMPARE(zoomed.pixel(p),
+                 ToRgb(map.GetCells()[static_cast<std::size_t>(y) * 3840 + x].color));
+    }
+
+    // Ctrl+0 (the menu's Tüm haritayı göster) gives back the documented
+    // pixels exactly; so does zooming out past the fit.
+    QCOMPARE(Action("MainMenuFitView")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_0));
+    Action("MainMenuFitView")->trigger();
+    QVERIFY(View()->GetZoom().IsFitted());
+    QCOMPARE(View()->GetShownImage(), documented);
+    Action("MainMenuZoomIn")->trigger();
+    QVERIFY(!View()->GetZoom().IsFitted());
+    Wheel(QPointF(640, 360), -3);
+    QCOMPARE(View()->GetShownImage(), documented);
+
+    // Every open starts fitted.
+    Wheel(cursor, 5);
+    QVERIFY(Open(SamplePath("harita_12_bolge.png")));
+    QVERIFY(View()->GetZoom().IsFitted());
+    QCOMPARE(View()->GetShownImage(), View()->GetImage());
+}
+
+void MapViewingTest::dragPansTheZoomedMap() {
+    RecordingPresenter presenter;
+    QVERIFY(Open(SamplePath("harita_buyuk_3840x2160.png")));
+    Wheel(QPointF(640, 360), 10);
+    const double originX = View()->GetZoom().GetOriginX();
+    const QImage before = View()->GetShownImage();
+    QTest::mousePress(View(), Qt::LeftButton, Qt::NoModifier, QPoint(600, 300));
+    QMouseEvent move(QEvent::MouseMove, QPointF(650, 300), View()->mapToGlobal(QPointF(650, 300)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(View(), &move);
+    QTest::mouseRelease(View(), Qt::LeftButton, Qt::NoModifier, QPoint(650, 300));
+    QCOMPARE(View()->GetZoom().GetOriginX(), originX + 50);
+    QVERIFY(View()->GetShownImage() != before);
+}
+
+void MapViewingTest::panelNamesTheCellUnderTheMouse() {
+    RecordingPresenter presenter;
+    QVERIFY(Open(Saved(ThreeZones(), QStringLiteral("uc.png"))));
+    QCOMPARE(window->GetZonePanelText(), QString());
+    const Orvo::Tessel::MapCell* cells = DisplayedMap().GetCells();
+    auto colour = [&](int x, int y) {
+        const auto& c = cells[y * 8 + x].color;
+        return QStringLiteral("%1, %2, %3").arg(c.red).arg(c.green).arg(c.blue);
+    };
+    const struct {
+        QPoint view;
+        QString text;
+    } cases[] = {
+        {{220, 60}, "Sütun 0, satır 0: bölge 1, 12 hücre, renk " + colour(0, 0)},
+        {{700, 60}, QStringLiteral("Sütun 4, satır 0: sınır")},
+        {{1100, 300}, "Sütun 7, satır 2: bölge 2, 9 hücre, renk " + colour(7, 2)},
+        {{161, 719}, "Sütun 0, satır 5: bölge 3, 16 hücre, renk " + colour(0, 5)},
+        {{400, 400}, QStringLiteral("Sütun 2, satır 3: sınır")},
+        {{100, 300}, QString()},   // the left margin
+        {{1200, 300}, QString()},  // the right margin
+    };
+    for (const auto& c : cases) {
+        MoveMouse(c.view);
+        QCOMPARE(window->GetZonePanelText(), c.text);
+    }
+    MoveMouse(QPoint(220, 60));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(View(), &leave);
+    QCOMPARE(window->GetZonePanelText(), QString());
+}
+
+void MapViewingTest::saveIsOnlyForADisplayedMap() {
+    RecordingPresenter presenter;
+    QAction* save = Action("MainMenuSaveMap");
+    QCOMPARE(save->shortcut(), QKeySequence(QKeySequence::Save));
+    QVERIFY(!save->isEnabled());
+    QVERIFY(Open(Saved(ThreeZones(), QStringLiteral("uc.png"))));
+    QVERIFY(save->isEnabled());
+    // A file that cannot be read ends its open before any display.
+    QFile broken(folder->filePath(QStringLiteral("bozuk.png")));
+    QVERIFY(broken.open(QIODevice::WriteOnly) && broken.write("not a picture") > 0);
+    broken.close();
+    QVERIFY(Open(broken.fileName()));
+    QVERIFY(!save->isEnabled());
+}
+
+void MapViewingTest::saveWritesTheProcessedMapAtFullSize() {
+    RecordingPresenter presenter;
+    QVERIFY(Open(SamplePath("harita_halkalar.gif")));
+    const QString target = folder->filePath(QStringLiteral("islenmis.png"));
+    window->SetSaveFileChooser([target] { return target; });
+    Action("MainMenuSaveMap")->trigger();
+    QCOMPARE(presenter.boxes.size(), std::size_t{1});  // the count's box only
+
+    const QImage written(target);
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    DisplayedMap().GetSize(width, height);
+    QCOMPARE(written.size(), QSize(width, height));
+    const Orvo::Tessel::MapCell* cells = DisplayedMap().GetCells();
+    int zonePixels = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const QRgb expected = ToRgb(cells[static_cast<std::size_t>(y) * width + x].color);
+            if (written.pixel(x, y) != expected) {
+                QFAIL(qPrintable(QStringLiteral("pixel %1,%2").arg(x).arg(y)));
+            }
+            zonePixels += expected != Black ? 1 : 0;
+        }
+    }
+    QVERIFY(zonePixels > 0);
+}
+
+void MapViewingTest::failedSaveShowsWhyAndLeavesNothing_data() {
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("folder is a file")
+        << QStringLiteral("dosya/islenmis.png") << QStringLiteral("Not a directory");
+    QTest::newRow("device full") << QStringLiteral("/dev/full")
+                                 << QStringLiteral("No space left on device");
+    QTest::newRow("the opened picture") << QStringLiteral("uc.png") << QString();
+}
+
+void MapViewingTest::failedSaveShowsWhyAndLeavesNothing() {
+    QFETCH(QString, target);
+    QFETCH(QString, reason);
+    const QString input = Saved(ThreeZones(), QStringLiteral("uc.png"));
+    QFile plain(folder->filePath(QStringLiteral("dosya")));
+    QVERIFY(plain.open(QIODevice::WriteOnly) && plain.write("x") == 1);
+    plain.close();
+    const QStringList before = QDir(folder->path()).entryList(QDir::AllEntries | QDir::Hidden);
+    QFile original(input);
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    const QByteArray inputBytes = original.readAll();
+    original.close();
+
+    RecordingPresenter presenter;
+    QVERIFY(Open(input));
+    presenter.boxes.clear();
+    const QString path = target.startsWith(u'/') ? target : folder->filePath(target);
+    window->SetSaveFileChooser([path] { return path; });
+    Action("MainMenuSaveMap")->trigger();
+
+    QCOMPARE(presenter.boxes.size(), std::size_t{1});
+    QCOMPARE(QString::fromStdU16String(presenter.boxes[0].caption),
+             QStringLiteral("Harita Kaydetme Hatası"));
+    const QString text = QString::fromStdU16String(presenter.boxes[0].text);
+    QVERIFY2(text.contains(path) && text.contains(reason), qPrintable(text));
+    QCOMPARE(QDir(folder->path()).entryList(QDir::AllEntries | QDir::Hidden), before);
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    QCOMPARE(original.readAll(), inputBytes);
+    // The map is still displayed and can be saved elsewhere.
+    const QString elsewhere = folder->filePath(QStringLiteral("baska.png"));
+    window->SetSaveFileChooser([elsewhere] { return elsewhere; });
+    Action("MainMenuSaveMap")->trigger();
+    QCOMPARE(presenter.boxes.size(), std::size_t{1});
+    QCOMPARE(QImage(elsewhere).size(), QSize(8, 6));
+}
+
+void MapViewingTest::distinctColoursTellNeighboursApartAndSwitchBack() {
+    RecordingPresenter presenter;
+    QAction* distinct = Action("MainMenuDistinctColours");
+    QVERIFY(distinct->isCheckable());
+    QVERIFY(!distinct->isChecked());
+    QVERIFY(Open(SamplePath("harita_capraz_sinirlar.bmp")));
+    const QImage randomView = View()->GetImage();
+    const QString status = window->GetStatusText();
+
+    // The zone colour of every zone, from the cells and the kept labels.
+    auto zoneColours = [&] {
+        const Orvo::Tessel::Map& map = DisplayedMap();
+        std::int32_t width = 0;
+        std::int32_t height = 0;
+        map.GetSize(width, height);
+        std::vector<std::uint32_t> labels(static_cast<std::size_t>(width) * height);
+        const bool labelled = map.WriteZoneLabels(labels.data());
+        std::int32_t zones = 0;
+        map.GetZoneCount(zones);
+        // colours[0] stays 0 unless a zone's cells differ in colour.
+        std::vector<QRgb> colours(static_cast<std::size_t>(zones) + 1, 0);
+        for (std::size_t i = 0; labelled && i < labels.size(); ++i) {
+            const QRgb cell = ToRgb(map.GetCells()[i].color);
+            if (labels[i] != 0 && colours[labels[i]] != 0 && colours[labels[i]] != cell) {
+                colours[0] = 1;
+            }
+            colours[labels[i]] = labels[i] == 0 ? colours[0] : cell;
+        }
+        return std::pair{colours, Orvo::Tessel::ZoneAdjacency(labels.data(), width, height,
+                                                              static_cast<std::uint32_t>(zones))};
+    };
+    const auto [randomColours, adjacency] = zoneColours();
+    QCOMPARE(randomColours.front(), QRgb{0});  // each zone one colour
+
+    distinct->trigger();
+    QVERIFY(distinct->isChecked());
+    const auto [distinctColours, sameAdjacency] = zoneColours();
+    QCOMPARE(distinctColours.front(), QRgb{0});
+    QVERIFY(adjacency.GetPairs().size() >= 109);  // 110 zones, all connected
+    for (const Orvo::Tessel::ZonePair& pair : adjacency.GetPairs()) {
+        QVERIFY(distinctColours[pair.first] != distinctColours[pair.second]);
+    }
+    // A few well-separated colours, not one per zone.
+    QVERIFY(QSet<QRgb>(distinctColours.begin() + 1, distinctColours.end()).size() <= 8);
+    QCOMPARE(View()->GetShownImage(), View()->GetImage());
+    QVERIFY(View()->GetImage() != randomView);
+    QCOMPARE(window->GetStatusText(), status);
+
+    // Off again: the count's own colours, the very same display.
+    distinct->trigger();
+    QCOMPARE(zoneColours().first, randomColours);
+    QCOMPARE(View()->GetImage(), randomView);
+
+    // On, the next open is coloured so at once, with the same count.
+    distinct->trigger();
+    QVERIFY(Open(SamplePath("harita_halkalar.gif")));
+    const auto [ringColours, rings] = zoneColours();
+    for (const Orvo::Tessel::ZonePair& pair : rings.GetPairs()) {
+        QVERIFY(ringColours[pair.first] != ringColours[pair.second]);
+    }
+    QCOMPARE(QString::fromStdU16String(presenter.boxes.back().text),
+             QStringLiteral("Haritada 33 bölge var."));
+}
+
+void MapViewingTest::thresholdTakesDarkLinesAsBorders() {
+    RecordingPresenter presenter;
+    QVERIFY(Open(Saved(DarkLines(), QStringLiteral("koyu.png"))));
+    QCOMPARE(window->GetStatusText(), QStringLiteral("Harita görüntülendi. Haritada 1 alan var."));
+    // Away from the map the second panel tells of the dark pixels: 4 lines
+    // of 30 and 3 of 40, crossing in 12 pixels.
+    const QString hint = window->GetZonePanelText();
+    QVERIFY2(hint.contains(QStringLiteral(" 228 ")) && hint.contains(QStringLiteral("Sınır eşiği")),
+             qPrintable(hint));
+
+    int offered = -1;
+    window->SetThresholdChooser([&](int current) {
+        offered = current;
+        return 32;
+    });
+    presenter.boxes.clear();
+    Action("MainMenuBorderThreshold")->trigger();
+    QVERIFY(HalvoraTest::WaitUntilIdle(*window));
+    QCOMPARE(offered, 0);
+    QCOMPARE(window->GetBorderThreshold(), 32);
+    QCOMPARE(presenter.boxes.size(), std::size_t{1});
+    QCOMPARE(QString::fromStdU16String(presenter.boxes[0].text),
+             QStringLiteral("Haritada 12 bölge var."));
+    QCOMPARE(window->GetStatusText(), QStringLiteral("Harita görüntülendi. Haritada 12 alan var."));
+    QCOMPARE(window->GetZonePanelText(), QString());
+
+    // A cancel changes nothing.
+    window->SetThresholdChooser([](int) { return -1; });
+    Action("MainMenuBorderThreshold")->trigger();
+    QVERIFY(!window->IsWorking());
+    QCOMPARE(window->GetBorderThreshold(), 32);
+}
+
+int RunMapViewingTest(int argc, char* argv[]) {
+    MapViewingTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "MapViewingTest.moc"
