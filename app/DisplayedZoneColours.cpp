@@ -5,6 +5,7 @@
 #include <new>
 
 #include "graphics/Image.h"
+#include "map/BorderNarrowing.h"
 #include "map/CountDiagnosis.h"
 #include "map/DistinctColouring.h"
 #include "map/LargeBuffer.h"
@@ -12,6 +13,11 @@
 #include "map/ZoneAdjacency.h"
 
 namespace {
+
+// Zones facing each other across a line up to 2 * 4 + 1 cells wide are
+// neighbours for the colouring (BorderNarrowing.h): the samples' lines are
+// two to three cells wide, scanned or exported maps' a few more.
+constexpr std::int32_t NeighbourReach = 4;
 
 // The map's labels, one per cell, in a buffer of its own.
 class CellLabels {
@@ -98,11 +104,11 @@ void DisplayedZoneColours::Clear() {
     distinctShown = false;
 }
 
-void DisplayedZoneColours::ComputeDistinct(const Orvo::Tessel::Map& map,
-                                           const std::uint32_t* labels) {
+void DisplayedZoneColours::ComputeDistinct(const Orvo::Tessel::Map& map, std::uint32_t* labels) {
     std::int32_t width = 0;
     std::int32_t height = 0;
     map.GetSize(width, height);
+    Orvo::Tessel::NarrowBorders(labels, width, height, NeighbourReach);
     const Orvo::Tessel::ZoneAdjacency adjacency(labels, width, height, ZoneCountOf(map));
     distinctColours = Orvo::Tessel::DistinctColouring::Colours(adjacency);
 }

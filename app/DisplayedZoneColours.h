@@ -1,6 +1,7 @@
 // DisplayedZoneColours: the two colourings of the displayed map's zones,
 // the count's own (random) and one in which no two neighbouring zones share
-// a colour (Tessel::DistinctColouring over the zone adjacency), and the
+// a colour (Tessel::DistinctColouring over the zone adjacency, thick lines
+// narrowed first so that zones across them count as neighbours), and the
 // switch between them. The count, the labels and the borders stay as they
 // are; only the zones' colours change.
 //
@@ -45,7 +46,8 @@ public:
     bool IsDistinctShown() const { return distinctShown; }
 
 private:
-    void ComputeDistinct(const Orvo::Tessel::Map& map, const std::uint32_t* labels);
+    // From the map's labels, which it narrows (BorderNarrowing.h) in place.
+    void ComputeDistinct(const Orvo::Tessel::Map& map, std::uint32_t* labels);
 
     std::vector<Orvo::Graphics::Color> counted;
     std::vector<Orvo::Graphics::Color> distinctColours;

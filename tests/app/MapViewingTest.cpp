@@ -393,6 +393,13 @@ void MapViewingTest::distinctColoursTellNeighboursApartAndSwitchBack() {
     }
     QCOMPARE(QString::fromStdU16String(presenter.boxes.back().text),
              QStringLiteral("Haritada 33 bölge var."));
+
+    // Zones across lines thicker than a cell are neighbours too: the 12
+    // zones of a 4 x 3 grid of thick lines take at least three colours.
+    QVERIFY(Open(SamplePath("harita_12_bolge.png")));
+    const auto [gridColours, grid] = zoneColours();
+    QCOMPARE(gridColours.size(), std::size_t{13});
+    QVERIFY(QSet<QRgb>(gridColours.begin() + 1, gridColours.end()).size() >= 3);
 }
 
 void MapViewingTest::thresholdTakesDarkLinesAsBorders() {
