@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QMoveEvent>
 #include <QProgressBar>
 #include <QScreen>
 #include <QShowEvent>
@@ -676,12 +677,14 @@ void THalvora::MainMenuBorderThresholdClick() {
     }
 }
 
-void THalvora::FitToScreen() {
+bool THalvora::FitToScreen() {
     const QScreen* target = screen();
     if (target == nullptr) {
-        return;
+        return false;
     }
     const QSize frame = frameGeometry().size() - geometry().size();
+    fittedFrame = frame;
+    const QSize before = size();
     const int menuHeight = MainWindowMenu->sizeHint().height();
     const QSize view =
         FitViewSize(target->availableGeometry().size(),
@@ -689,6 +692,15 @@ void THalvora::FitToScreen() {
     MapViewPort->setFixedSize(view);
     clientArea->setFixedSize(view.width() - 1, view.height());
     setFixedSize(view.width() - 1, menuHeight + view.height() + StatusBarHeight);
+    return size() != before;
+}
+
+void THalvora::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    if (centredAfterShow && frameGeometry().size() - geometry().size() != fittedFrame &&
+        FitToScreen()) {
+        CentreOnScreen();
+    }
 }
 
 std::u16string THalvora::GetProgramDirectory() {

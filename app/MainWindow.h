@@ -56,6 +56,7 @@ class QFileDialog;
 class QLabel;
 class QMenu;
 class QMenuBar;
+class QMoveEvent;
 class QProgressBar;
 class QShowEvent;
 class QStatusBar;
@@ -144,6 +145,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    // The window manager's frame becomes known after the show: the window is
+    // fitted to the screen again once it is (FitToScreen).
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     void FormCreate();
@@ -175,8 +179,8 @@ private:
     void UpdateMapActions();
     void ShowZoneUnderMouse(int x, int y);
     // Scales the view down when the documented window does not fit the
-    // screen (WindowFit.h).
-    void FitToScreen();
+    // screen (WindowFit.h); answers whether the window's size changed.
+    bool FitToScreen();
 
     // Any thread: shown at once on the window's thread, posted from the worker.
     void SetStatusText(const std::u16string& text);
@@ -247,4 +251,6 @@ private:
     bool workDistinct = false;
     QString startupFile;
     bool centredAfterShow = false;
+    // The frame's size the window was last fitted with.
+    QSize fittedFrame;
 };
