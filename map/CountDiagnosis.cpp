@@ -18,6 +18,32 @@ constexpr std::size_t RowsPerCheck = 64;
 
 }  // namespace
 
+std::uint64_t CountDiagnosis::CountNearBlackPixels(const std::uint8_t* pixels, std::int32_t width,
+                                                   std::int32_t height, BorderRule rule) {
+    if (width < 0 || height < 0) {
+        throw std::invalid_argument("count diagnosis: negative size");
+    }
+    const auto w = static_cast<std::size_t>(width);
+    const auto h = static_cast<std::size_t>(height);
+    if (w == 0 || h == 0) {
+        return 0;
+    }
+    if (pixels == nullptr) {
+        throw std::invalid_argument("count diagnosis: no pixels");
+    }
+    std::uint64_t nearBlack = 0;
+    for (std::size_t y = 0; y < h; ++y) {
+        if (y % RowsPerCheck == 0) {
+            Error::ThrowIfWorkCancelled();
+        }
+        const std::uint8_t* pixel = pixels + y * w * Graphics::StoredPixelBytes;
+        for (std::size_t x = 0; x < w; ++x, pixel += Graphics::StoredPixelBytes) {
+            nearBlack += IsNearBlackNonBorder(pixel, rule);
+        }
+    }
+    return nearBlack;
+}
+
 CountDiagnosis CountDiagnosis::Diagnose(const std::uint8_t* pixels, const std::uint32_t* labels,
                                         std::int32_t width, std::int32_t height,
                                         std::uint32_t zoneCount, BorderRule rule) {
@@ -50,8 +76,7 @@ CountDiagnosis CountDiagnosis::Diagnose(const std::uint8_t* pixels, const std::u
                 throw std::invalid_argument("count diagnosis: a label exceeds the zone count");
             }
             ++cells[label[x]];
-            const std::uint8_t brightest = std::max({pixel[0], pixel[1], pixel[2]});
-            nearBlack += brightest <= NearBlackLimit && !rule.IsBorder(pixel);
+            nearBlack += IsNearBlackNonBorder(pixel, rule);
         }
         diagnosis.nearBlackPixels += nearBlack;
     }

@@ -15,6 +15,7 @@
 //   two zones, and a leak through many lines makes one zone most of the map.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "map/BorderRule.h"
@@ -49,6 +50,18 @@ struct CountDiagnosis {
     static CountDiagnosis Diagnose(const std::uint8_t* pixels, const std::uint32_t* labels,
                                    std::int32_t width, std::int32_t height, std::uint32_t zoneCount,
                                    BorderRule rule);
+
+    // The near-black pixels alone, without labels: the first figure of
+    // Diagnose for the same pixels and rule. Throws std::invalid_argument
+    // for a negative side or missing pixels, Error::WorkCancelled.
+    static std::uint64_t CountNearBlackPixels(const std::uint8_t* pixels, std::int32_t width,
+                                              std::int32_t height, BorderRule rule);
+
+    // A near-black pixel (blue, green, red, alpha in memory) that the rule
+    // does not take as a border.
+    static constexpr bool IsNearBlackNonBorder(const std::uint8_t* pixel, BorderRule rule) {
+        return std::max({pixel[0], pixel[1], pixel[2]}) <= NearBlackLimit && !rule.IsBorder(pixel);
+    }
 
     friend bool operator==(const CountDiagnosis&, const CountDiagnosis&) = default;
 };

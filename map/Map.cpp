@@ -490,6 +490,26 @@ bool Map::WriteZoneLabels(std::uint32_t* labels) const {
     return true;
 }
 
+bool Map::GetZoneColours(std::vector<Graphics::Color>& colours) const {
+    if (!labelled) {
+        return false;
+    }
+    // A zone's first run in row-major order holds its first cell.
+    colours.assign(labeller.GetZoneCount(), Graphics::Color{});
+    std::vector<bool> seen(colours.size(), false);
+    for (std::int32_t y = 0; y < height; ++y) {
+        for (const ZoneLabeller::Run* run = labeller.RowBegin(y); run != labeller.RowEnd(y);
+             ++run) {
+            if (!seen[run->zone - 1]) {
+                seen[run->zone - 1] = true;
+                colours[run->zone - 1] =
+                    cells[static_cast<std::size_t>(y) * width + run->start].color;
+            }
+        }
+    }
+    return true;
+}
+
 bool Map::RepaintZones(std::span<const Graphics::Color> colours) {
     if (!labelled || colours.size() < labeller.GetZoneCount()) {
         return false;

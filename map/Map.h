@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "graphics/Image.h"
 #include "map/BorderRule.h"
@@ -112,6 +113,9 @@ public:
     // With labels: writes one label per cell, row-major (0 for a border
     // cell), into width * height numbers; answers false without labels.
     bool WriteZoneLabels(std::uint32_t* labels) const;
+    // With labels: the colour of every zone's first cell, zone k's at
+    // colours[k - 1]; answers false without labels.
+    bool GetZoneColours(std::vector<Graphics::Color>& colours) const;
     // With labels: every cell of zone k takes colours[k - 1]; border cells
     // keep theirs, the labels and the count stay. Answers false, changing
     // nothing, without labels or with fewer colours than zones. The

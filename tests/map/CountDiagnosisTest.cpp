@@ -69,6 +69,12 @@ TEST_P(DrawnDiagnosis, CountsWhatACarefulUserChecks) {
     const CountDiagnosis diagnosis = Diagnose(DrawShades(drawn.rows), {drawn.threshold}, zones);
     EXPECT_EQ(zones, drawn.zones);
     EXPECT_EQ(diagnosis, drawn.expected);
+    // The near-black pixels alone, without labels, are the same figure.
+    const Picture picture = DrawShades(drawn.rows);
+    const std::vector<std::uint8_t> bits = picture.Bits();
+    EXPECT_EQ(CountDiagnosis::CountNearBlackPixels(bits.data(), picture.width, picture.height,
+                                                   {drawn.threshold}),
+              drawn.expected.nearBlackPixels);
 }
 
 // Zones in row-major order of their first cells: 1 the top left (with a

@@ -372,6 +372,13 @@ TEST(MapZoneLabelsTest, LabelsAreWrittenAndZonesRepaintedUntilABorderChanges) {
                                                   1, 1, 0, 0, 0,  //
                                                   1, 1, 0, 3, 3}));
 
+    // The colours the count gave, from each zone's first cell.
+    std::vector<Color> counted;
+    ASSERT_TRUE(map.GetZoneColours(counted));
+    EXPECT_EQ(counted, (std::vector<Color>{map.GetCells()[0].color, map.GetCells()[3].color,
+                                           map.GetCells()[13].color}));
+    EXPECT_NE(counted[0], counted[1]);
+
     const std::vector<Color> zoneColours = {{1, 2, 3, 255}, {4, 5, 6, 255}, {7, 8, 9, 255}};
     EXPECT_FALSE(map.RepaintZones(std::span(zoneColours).first(2)));  // fewer colours than zones
     ASSERT_TRUE(map.RepaintZones(zoneColours));
@@ -380,10 +387,13 @@ TEST(MapZoneLabelsTest, LabelsAreWrittenAndZonesRepaintedUntilABorderChanges) {
         EXPECT_EQ(map.GetCells()[i].color, expected) << "cell " << i;
     }
     EXPECT_EQ(map.GetZoneAt(4, 2), 3u);
+    ASSERT_TRUE(map.GetZoneColours(counted));
+    EXPECT_EQ(counted, zoneColours);
     EXPECT_EQ(map.GetZoneArea(1), 6u);
 
     map.SetBorder(0, 0);
     EXPECT_FALSE(map.WriteZoneLabels(labels.data()));
     EXPECT_FALSE(map.RepaintZones(zoneColours));
+    EXPECT_FALSE(map.GetZoneColours(counted));
     EXPECT_EQ(map.GetCells()[1].color, zoneColours[0]);
 }
