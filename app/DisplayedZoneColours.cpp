@@ -51,31 +51,13 @@ std::uint32_t ZoneCountOf(const Orvo::Tessel::Map& map) {
 void DisplayedZoneColours::Capture(Orvo::Tessel::Map& map, const Orvo::Graphics::Image& image,
                                    Orvo::Tessel::BorderRule rule, bool distinct) {
     Clear();
-    if (!map.HasZoneLabels()) {
+    if (!map.GetZoneColours(counted)) {
         return;
     }
-    const CellLabels labels(map);
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    map.GetSize(width, height);
-    const std::uint32_t zones = ZoneCountOf(map);
-    // Zone k's colour is that of its first cell in row-major order.
-    counted.assign(zones, Orvo::Graphics::Color{});
-    std::vector<bool> seen(std::size_t{zones} + 1, false);
-    const std::size_t cellCount =
-        static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    const Orvo::Tessel::MapCell* cells = map.GetCells();
-    for (std::size_t i = 0; i < cellCount; ++i) {
-        const std::uint32_t zone = labels.Get()[i];
-        if (zone != 0 && !seen[zone]) {
-            seen[zone] = true;
-            counted[zone - 1] = cells[i].color;
-        }
-    }
-    nearBlackPixels = Orvo::Tessel::CountDiagnosis::Diagnose(image.GetBits(), labels.Get(), width,
-                                                             height, zones, rule)
-                          .nearBlackPixels;
+    nearBlackPixels = Orvo::Tessel::CountDiagnosis::CountNearBlackPixels(
+        image.GetBits(), image.GetWidth(), image.GetHeight(), rule);
     if (distinct) {
+        const CellLabels labels(map);
         ComputeDistinct(map, labels.Get());
         map.RepaintZones(distinctColours);
         distinctShown = true;
