@@ -8,9 +8,9 @@
 #include "map/BorderNarrowing.h"
 #include "map/CountDiagnosis.h"
 #include "map/DistinctColouring.h"
-#include "map/LargeBuffer.h"
 #include "map/Map.h"
 #include "map/ZoneAdjacency.h"
+#include "memory/LargeBuffer.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ private:
         return static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
                sizeof(std::uint32_t);
     }
-    Orvo::Tessel::LargeBuffer buffer;
+    Orvo::Memory::LargeBuffer buffer;
 };
 
 std::uint32_t ZoneCountOf(const Orvo::Tessel::Map& map) {
