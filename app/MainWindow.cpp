@@ -451,6 +451,12 @@ void THalvora::FinishOpenWork() {
         worker.join();
     }
     if (cancelRequested) {
+        // A display shown just before the cancel goes with its map.
+        MapViewPort->SetMapCells(nullptr, 0, 0);
+        mapDisplayed = false;
+        zoneHint.clear();
+        zonePanel->clear();
+        zoneColours.Clear();
         ReleaseMapObjects();  // already done by the worker unless it had ended
         MapViewPort->FillRect(0, 0, Orvo::Kelsa::ViewWidth, Orvo::Kelsa::ViewHeight);
         ShowStatusText(QString::fromStdU16String(Texts::Cancelled));

@@ -86,6 +86,7 @@ private slots:
     void failedSaveShowsWhyAndLeavesNothing();
     void distinctColoursTellNeighboursApartAndSwitchBack();
     void thresholdTakesDarkLinesAsBorders();
+    void cancelJustAfterTheDisplayDropsIt();
 
 private:
     bool Open(const QString& path);
@@ -433,6 +434,29 @@ void MapViewingTest::thresholdTakesDarkLinesAsBorders() {
     Action("MainMenuBorderThreshold")->trigger();
     QVERIFY(!window->IsWorking());
     QCOMPARE(window->GetBorderThreshold(), 32);
+}
+
+// A cancel that comes after the display was shown but before the work ended
+// releases the map: the view, the panel and the save forget it with it.
+void MapViewingTest::cancelJustAfterTheDisplayDropsIt() {
+    RecordingPresenter presenter;
+    const auto connection =
+        connect(window.get(), &THalvora::StatusTextChanged, window.get(), [this](const QString& t) {
+            if (t.startsWith(QStringLiteral("Harita görüntülendi."))) {
+                window->CancelWork();
+            }
+        });
+    QVERIFY(Open(Saved(ThreeZones(), QStringLiteral("uc.png"))));
+    disconnect(connection);
+    QCOMPARE(window->GetStatusText(), QStringLiteral("Harita açma işlemi iptal edildi."));
+    QVERIFY(window->GetMap() == nullptr);
+    QVERIFY(!View()->GetZoom().HasMap());
+    QVERIFY(!Action("MainMenuSaveMap")->isEnabled());
+    MoveMouse(QPoint(220, 60));
+    Wheel(QPointF(220, 60), 3);
+    Action("MainMenuDistinctColours")->trigger();
+    QCOMPARE(window->GetZonePanelText(), QString());
+    QVERIFY(View()->GetZoom().IsFitted());
 }
 
 int RunMapViewingTest(int argc, char* argv[]) {
