@@ -242,6 +242,14 @@ void MapViewingTest::panelNamesTheCellUnderTheMouse() {
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(View(), &leave);
     QCOMPARE(window->GetZonePanelText(), QString());
+
+    // A view scaled down to half (a window on a small screen) takes the
+    // mouse back to view pixels: its (110, 30) is the view's (220, 60).
+    View()->setFixedSize(640, 360);
+    MoveMouse(QPoint(110, 30));
+    QCOMPARE(window->GetZonePanelText(), cases[0].text);
+    MoveMouse(QPoint(350, 30));
+    QCOMPARE(window->GetZonePanelText(), cases[1].text);
 }
 
 void MapViewingTest::saveIsOnlyForADisplayedMap() {
