@@ -3,12 +3,14 @@
 // (0.09 pixels per cell) towards 32 pixels per cell, around the view's
 // centre. One iteration is one redraw of the 1280 x 720 view, as after a
 // wheel notch or a pan. The map is built and counted once, as the viewer
-// does before it can be zoomed. Figures in README.md.
+// does before it can be zoomed. Also the first switch of that map to
+// neighbour-distinct colours. Figures in README.md.
 #include <benchmark/benchmark.h>
 
 #include <QImage>
 #include <memory>
 
+#include "app/DisplayedZoneColours.h"
 #include "app/ViewZoom.h"
 #include "app/ZoomedCells.h"
 #include "bench/ZoneMapGenerator.h"
@@ -20,8 +22,9 @@ namespace {
 
 constexpr std::int32_t Side = 8000;
 
-// The counted map, made on first use.
-const Orvo::Tessel::Map& CountedMap() {
+// The counted map and its picture, made on first use.
+Orvo::Graphics::Image* picture = nullptr;
+Orvo::Tessel::Map& CountedMap() {
     static std::unique_ptr<Orvo::Graphics::Image> image;
     static std::unique_ptr<Orvo::Tessel::Map> map;
     if (!map) {
@@ -32,6 +35,7 @@ const Orvo::Tessel::Map& CountedMap() {
         Orvo::Tessel::RandomZoneColors colours(1u);
         colours.Begin();
         map->PaintZones(colours);
+        picture = image.get();
     }
     return *map;
 }
@@ -49,7 +53,27 @@ void ZoomRedraw(benchmark::State& state) {
     state.counters["px/cell"] = zoom.GetScale();
 }
 
+// The first switch to neighbour-distinct colours on the window's thread:
+// labels written out, thick lines narrowed, adjacency, colouring, the zones
+// repainted, and the rendering made again (without a view to draw into).
+void DistinctColoursOn(benchmark::State& state) {
+    Orvo::Tessel::Map& map = CountedMap();
+    for (auto _ : state) {
+        state.PauseTiming();
+        DisplayedZoneColours colours;
+        colours.Capture(map, *picture, {}, false);
+        state.ResumeTiming();
+        colours.Apply(map, true);
+        map.Render();
+        state.PauseTiming();
+        colours.Apply(map, false);
+        state.ResumeTiming();
+    }
+}
+
 }  // namespace
+
+BENCHMARK(DistinctColoursOn)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Steps 1 to 27: 0.11 to 32 pixels per cell (the limit from step 27 on).
 BENCHMARK(ZoomRedraw)
