@@ -9,10 +9,8 @@ constexpr QRgb Brush = 0xFFFFFFFF;  // opaque white
 
 // The screen colour (red in the low byte) as a Qt pixel (blue in the low byte).
 QRgb ToQtPixel(Orvo::Kelsa::ScreenColor color) {
-    const unsigned int red = color & 0xFF;
-    const unsigned int green = (color >> 8) & 0xFF;
-    const unsigned int blue = (color >> 16) & 0xFF;
-    return qRgb(static_cast<int>(red), static_cast<int>(green), static_cast<int>(blue));
+    const Orvo::Graphics::Color rgb = Orvo::Kelsa::FromScreenColor(color);
+    return qRgb(rgb.red, rgb.green, rgb.blue);
 }
 }  // namespace
 
@@ -26,10 +24,15 @@ ViewPicture::ViewPicture()
 
 void ViewPicture::FillRect(std::int32_t left, std::int32_t top, std::int32_t right,
                            std::int32_t bottom) {
-    left = std::max<std::int32_t>(left, 0);
-    top = std::max<std::int32_t>(top, 0);
-    right = std::min(right, Orvo::Kelsa::ViewWidth);
-    bottom = std::min(bottom, Orvo::Kelsa::ViewHeight);
+    // Clipped to the surface as the in-memory surface clips: a rectangle
+    // turned inside out, or wholly off the surface, fills nothing.
+    left = std::clamp(left, 0, Orvo::Kelsa::ViewWidth);
+    right = std::clamp(right, 0, Orvo::Kelsa::ViewWidth);
+    top = std::clamp(top, 0, Orvo::Kelsa::ViewHeight);
+    bottom = std::clamp(bottom, 0, Orvo::Kelsa::ViewHeight);
+    if (left >= right) {
+        return;
+    }
     for (std::int32_t y = top; y < bottom; ++y) {
         std::fill(pixels + y * stride + left, pixels + y * stride + right, Brush);
     }

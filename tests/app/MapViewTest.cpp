@@ -58,6 +58,11 @@ void MapViewTest::fillRectIsClippedAndHalfOpen() {
     view.FillRect(10, 20, 12, 23);
     view.FillRect(-100, -100, 1, 1);
     view.FillRect(1279, 719, 5000, 5000);
+    // Inside out or wholly off the surface: nothing.
+    view.FillRect(600, 5, 500, 6);
+    view.FillRect(5000, 5, 6000, 6);
+    view.FillRect(-20, 5, -10, 6);
+    view.FillRect(5, 300, 6, 200);
     const QImage image = view.GetImage();
     int white = 0;
     for (int y = 0; y < 720; ++y) {
