@@ -43,7 +43,7 @@ void FitCaption(QMessageBox& box, const QString& caption) {
 }
 }  // namespace
 
-QtMessagePresenter::QtMessagePresenter(QWidget* parent) : parent(parent) {}
+QtMessagePresenter::QtMessagePresenter(QWidget* owner) : parent(owner) {}
 
 int QtMessagePresenter::operator()(const std::u16string& text, const std::u16string& caption,
                                    unsigned int flags) const {

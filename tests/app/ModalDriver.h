@@ -20,8 +20,8 @@ class ModalDriver {
 public:
     using Step = std::function<void(QWidget* modal)>;
 
-    explicit ModalDriver(Step step, int watchdogMilliseconds = 8000)
-        : step(std::move(step)), watchdogMilliseconds(watchdogMilliseconds) {
+    explicit ModalDriver(Step onModal, int watchdog = 8000)
+        : step(std::move(onModal)), watchdogMilliseconds(watchdog) {
         QObject::connect(&timer, &QTimer::timeout, [this] { Tick(); });
         timer.setInterval(10);
         clock.start();

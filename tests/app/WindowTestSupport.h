@@ -19,8 +19,8 @@ namespace HalvoraTest {
 // waiting for its answer.
 class WindowThreadRecorder : public RecordingPresenter {
 public:
-    explicit WindowThreadRecorder(int answer = Orvo::Error::ButtonCode::Ok)
-        : RecordingPresenter(answer) {
+    explicit WindowThreadRecorder(int button = Orvo::Error::ButtonCode::Ok)
+        : RecordingPresenter(button) {
         recorder = Orvo::Error::SetMessagePresenter({});
         Orvo::Error::SetMessagePresenter(WindowThreadPresenter(recorder));
     }
