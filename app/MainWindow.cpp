@@ -40,6 +40,7 @@
 #include "graphics/Image.h"
 #include "map/Map.h"
 #include "map/MapMemory.h"
+#include "map/MapTexts.h"
 #include "map/MapZoneCounter.h"
 
 namespace {
@@ -63,9 +64,9 @@ constexpr int MaxBorderThreshold = 255;
 // Captions of the failure boxes of the open command and its steps.
 namespace Captions {
 constexpr std::u16string_view OpenCommand = u"Harita Hatası";
-constexpr std::u16string_view LoadMap = u"Harita Dosyası Açma Hatası";
-constexpr std::u16string_view ProcessMap = u"Harita İşleme Hatası";
-constexpr std::u16string_view DisplayMap = u"Harita Görüntüleme Hatası";
+constexpr std::u16string_view LoadMap = Orvo::Tessel::Texts::CaptionLoad;
+constexpr std::u16string_view ProcessMap = Orvo::Tessel::Texts::CaptionProcess;
+constexpr std::u16string_view DisplayMap = Orvo::Tessel::Texts::CaptionDisplay;
 }  // namespace Captions
 
 // Every text the window shows.
@@ -105,7 +106,7 @@ const std::u16string Displaying = u"Harita görüntüleniyor...";
 const std::u16string Cancelled = u"Harita açma işlemi iptal edildi.";
 const std::u16string DisplayedPrefix = u"Harita görüntülendi. Haritada ";
 const std::u16string DisplayedSuffix = u" alan var.";
-const std::u16string ImageName = u"Harita Dosyası";
+const std::u16string ImageName(Orvo::Tessel::Texts::MapImageName);
 const std::u16string CountCaption = u"Harita İşleme";
 const std::u16string CountPrefix = u"Haritada ";
 const std::u16string CountSuffix = u" bölge var.";

@@ -23,6 +23,11 @@ constexpr std::u16string_view CountingStopped =
     u"Bir bölge doldurulamadığı için bölge sayımı durduruldu. Sayılan bölge sayısı: ";
 constexpr std::u16string_view ScaleFailed = u"İşlenmiş harita resmi ölçeklendirilemedi!";
 
+// The open command's texts that the viewer and the count tool share: the
+// caption of the load step and the name of the image loaded from the file.
+constexpr std::u16string_view CaptionLoad = u"Harita Dosyası Açma Hatası";
+constexpr std::u16string_view MapImageName = u"Harita Dosyası";
+
 // The name of the image Render makes from the cells.
 constexpr std::u16string_view ProcessedImageName = u"İşlenmiş Harita Resmi";
 
