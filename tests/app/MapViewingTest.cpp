@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QWheelEvent>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "WindowTestSupport.h"
@@ -17,6 +18,7 @@
 #include "app/MapView.h"
 #include "map/Map.h"
 #include "map/ZoneAdjacency.h"
+#include "support/DrawnMaps.h"
 
 using RecordingPresenter = HalvoraTest::WindowThreadRecorder;
 
@@ -28,18 +30,15 @@ QString SamplePath(const char* name) {
     return QStringLiteral(HALVORA_SAMPLES_DIR "/") + QString::fromLatin1(name);
 }
 
-// A picture drawn as text: '#' black, '+' the dark grey 20, 20, 20, any
-// other character light grey.
-QImage Drawn(const QStringList& rows) {
-    QImage image(static_cast<int>(rows.front().size()), static_cast<int>(rows.size()),
-                 QImage::Format_RGB32);
+// A map drawn as text (support/DrawnMaps.h: '#' black, '+' dark grey, any
+// other character light) as a picture to save.
+QImage Drawn(const std::vector<std::string>& rows) {
+    const HalvoraTest::Picture picture = HalvoraTest::Draw(rows);
+    QImage image(picture.width, picture.height, QImage::Format_RGB32);
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
-            const QChar c = rows[y][x];
-            image.setPixel(x, y,
-                           c == u'#'   ? Black
-                           : c == u'+' ? qRgb(20, 20, 20)
-                                       : qRgb(200, 200, 200));
+            const Orvo::Graphics::Color color = picture.At(x, y);
+            image.setPixel(x, y, qRgb(color.red, color.green, color.blue));
         }
     }
     return image;

@@ -1,5 +1,5 @@
-// Picture files for the image loading tests: a temporary folder, the test
-// picture written by the image library in any format, raw bytes.
+// Picture files for the image loading tests (in a support/TemporaryFolder):
+// the test picture written by the image library in any format, raw bytes.
 #pragma once
 
 #include <FreeImage.h>
@@ -13,24 +13,11 @@
 #include <string>
 
 #include "error/TextConversion.h"
+#include "support/TemporaryFolder.h"
 
 namespace HalvoraTest {
 
 namespace fs = std::filesystem;
-
-// A fresh folder per test, removed afterwards.
-class TemporaryFolder {
-public:
-    TemporaryFolder() {
-        std::string pattern = (fs::temp_directory_path() / "halvora-image-XXXXXX").string();
-        path = mkdtemp(pattern.data());
-    }
-    ~TemporaryFolder() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-    fs::path path;
-};
 
 // The test picture: 32 x 32 pixels in four 16 x 16 quadrants as seen on
 // screen: red top-left, green top-right, blue bottom-left, white bottom-right.

@@ -16,6 +16,7 @@
 
 #include "error/WorkProgress.h"
 #include "map/LabelImageWriter.h"
+#include "support/TemporaryFolder.h"
 
 namespace {
 
@@ -221,22 +222,13 @@ TEST(LabelImageWriter, AFailedWriteStopsTheWriterAndIsReported) {
 // A fresh folder per test, removed afterwards.
 class LabelImageFile : public testing::Test {
 protected:
-    LabelImageFile() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "halvora-labels-XXXXXX").string();
-        folder = mkdtemp(pattern.data());
-    }
-    ~LabelImageFile() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
-
     static std::vector<std::uint8_t> ReadAll(const std::filesystem::path& path) {
         std::ifstream in(path, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
 
-    std::filesystem::path folder;
+    HalvoraTest::TemporaryFolder temporary{"halvora-labels"};
+    const std::filesystem::path& folder = temporary.path;
 };
 
 TEST_F(LabelImageFile, WrittenFileReadsBackAsTheLabels) {

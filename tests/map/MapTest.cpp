@@ -13,9 +13,9 @@
 #include "map/MapCell.h"
 #include "map/MemorySurface.h"
 #include "map/RandomZoneColors.h"
+#include "support/DrawnMaps.h"
 #include "support/RecordingMonitor.h"
 #include "support/RecordingPresenter.h"
-#include "tests/map/MapPictures.h"
 
 namespace {
 

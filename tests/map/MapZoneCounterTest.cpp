@@ -17,9 +17,9 @@
 #include "map/MapZoneCounter.h"
 #include "map/MemorySurface.h"
 #include "map/RandomZoneColors.h"
+#include "support/DrawnMaps.h"
 #include "support/RecordingMonitor.h"
 #include "support/RecordingPresenter.h"
-#include "tests/map/MapPictures.h"
 
 namespace {
 

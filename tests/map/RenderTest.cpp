@@ -9,8 +9,8 @@
 #include "graphics/Image.h"
 #include "map/Map.h"
 #include "map/MemorySurface.h"
+#include "support/DrawnMaps.h"
 #include "support/RecordingPresenter.h"
-#include "tests/map/MapPictures.h"
 
 namespace {
 

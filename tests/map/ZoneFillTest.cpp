@@ -17,8 +17,8 @@
 #include "map/MemorySurface.h"
 #include "map/Rect.h"
 #include "map/ZoneFill.h"
+#include "support/DrawnMaps.h"
 #include "support/RecordingPresenter.h"
-#include "tests/map/MapPictures.h"
 
 namespace {
 

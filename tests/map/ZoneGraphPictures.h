@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "map/BorderRule.h"
-#include "map/MapPictures.h"
+#include "support/DrawnMaps.h"
 #include "support/ReferenceLabeller.h"
 
 namespace HalvoraTest {

@@ -9,8 +9,8 @@
 
 #include "map/ZoneFill.h"
 #include "map/ZoneLabeller.h"
+#include "support/DrawnMaps.h"
 #include "support/RecordingMonitor.h"
-#include "tests/map/MapPictures.h"
 
 namespace {
 

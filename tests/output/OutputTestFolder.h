@@ -13,18 +13,12 @@
 #include <set>
 #include <string>
 
+#include "support/TemporaryFolder.h"
+
 namespace HalvoraTest {
 
 class OutputTestFolder : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "halvora-output-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(folder); }
-
     std::string PathOf(const std::string& name) const { return (folder / name).string(); }
 
     static std::string Read(const std::string& path) {
@@ -44,7 +38,8 @@ protected:
         return names;
     }
 
-    std::filesystem::path folder;
+    TemporaryFolder temporary{"halvora-output-test"};
+    const std::filesystem::path& folder = temporary.path;
 };
 
 // While it lives, no file of this process may grow beyond `bytes`: a write

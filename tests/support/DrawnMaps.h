@@ -1,17 +1,17 @@
-// Small pictures for the map tests: drawn as text ('#' black border pixel,
-// any other character a light pixel) or drawn at random, and a plain
-// 4-connected labelling of their non-black pixels to compare with.
+// Small zone maps for the tests of every folder: drawn as text or at random,
+// and the plain reference labelling of their non-black pixels to compare
+// with (support/ReferenceLabeller.h).
 #pragma once
 
 #include <cstdint>
 #include <memory>
-#include <queue>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "graphics/Color.h"
 #include "graphics/Image.h"
+#include "support/ReferenceLabeller.h"
 
 namespace HalvoraTest {
 
@@ -51,15 +51,18 @@ struct Picture {
 
 inline constexpr Orvo::Graphics::Color Light{200, 180, 160, 255};
 inline constexpr Orvo::Graphics::Color Black{0, 0, 0, 255};
+// Dark, but not a border under the exact rule.
+inline constexpr Orvo::Graphics::Color DarkGrey{20, 20, 20, 255};
 
-// Rows of equal length; '#' is black (alpha 255), everything else Light.
+// Rows of equal length; '#' is black (alpha 255), '+' DarkGrey, everything
+// else Light.
 inline Picture Draw(const std::vector<std::string>& rows) {
     Picture picture;
     picture.height = static_cast<std::int32_t>(rows.size());
     picture.width = rows.empty() ? 0 : static_cast<std::int32_t>(rows[0].size());
     for (const std::string& row : rows) {
         for (char c : row) {
-            picture.colors.push_back(c == '#' ? Black : Light);
+            picture.colors.push_back(c == '#' ? Black : c == '+' ? DarkGrey : Light);
         }
     }
     return picture;
@@ -149,42 +152,19 @@ inline Picture RandomPicture(std::mt19937& random, RandomShape shape, std::int32
     return picture;
 }
 
-// Labels of a plain 4-connected labelling of the non-black pixels: -1 for
-// black pixels, zones numbered from 0 in the row-major order of their first
-// pixels. Answers the number of zones.
+// The reference labelling of the picture's non-black pixels in the form the
+// zone-fill tests compare with: -1 for black pixels, zones numbered from 0 in
+// the row-major order of their first pixels. Answers the number of zones.
 inline std::int32_t LabelZones(const Picture& picture, std::vector<std::int32_t>& labels) {
-    labels.assign(picture.colors.size(), -1);
-    std::int32_t zones = 0;
-    for (std::int32_t y0 = 0; y0 < picture.height; ++y0) {
-        for (std::int32_t x0 = 0; x0 < picture.width; ++x0) {
-            const std::size_t first = static_cast<std::size_t>(y0) * picture.width + x0;
-            if (picture.IsBlack(x0, y0) || labels[first] >= 0) {
-                continue;
-            }
-            std::queue<std::pair<std::int32_t, std::int32_t>> open;
-            labels[first] = zones;
-            open.push({x0, y0});
-            while (!open.empty()) {
-                auto [x, y] = open.front();
-                open.pop();
-                const std::pair<std::int32_t, std::int32_t> next[4] = {
-                    {x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
-                for (auto [nx, ny] : next) {
-                    if (nx < 0 || ny < 0 || nx >= picture.width || ny >= picture.height ||
-                        picture.IsBlack(nx, ny)) {
-                        continue;
-                    }
-                    std::size_t index = static_cast<std::size_t>(ny) * picture.width + nx;
-                    if (labels[index] < 0) {
-                        labels[index] = zones;
-                        open.push({nx, ny});
-                    }
-                }
-            }
-            ++zones;
-        }
+    const std::vector<std::uint8_t> bits = picture.Bits();
+    std::uint32_t zones = 0;
+    const std::vector<std::uint32_t> reference =
+        LabelPixels(bits.data(), picture.width, picture.height, {}, zones);
+    labels.assign(reference.begin(), reference.end());
+    for (std::int32_t& label : labels) {
+        --label;
     }
-    return zones;
+    return static_cast<std::int32_t>(zones);
 }
 
 }  // namespace HalvoraTest
