@@ -91,31 +91,40 @@ std::uint32_t ZoneLabeller::LabelStates(const std::uint8_t* states, std::int32_t
 }
 
 std::uint32_t ZoneLabeller::LabelPixels(const std::uint8_t* pixels, std::int32_t newWidth,
-                                        std::int32_t newHeight, std::size_t stride) {
+                                        std::int32_t newHeight, std::size_t stride,
+                                        BorderRule rule) {
     const auto n = static_cast<std::uint32_t>(std::max(newWidth, 0));
-    return Label(newWidth, newHeight, [&](std::int32_t y, auto&& emit) {
-        const std::uint8_t* row = pixels + static_cast<std::size_t>(y) * stride;
-        auto open = [row](std::uint32_t x) {
-            if constexpr (std::endian::native == std::endian::little) {
-                return (Load4(row + std::size_t{x} * 4) & ColourBits) != 0;
-            } else {
-                const std::uint8_t* pixel = row + std::size_t{x} * 4;
-                return (pixel[0] | pixel[1] | pixel[2]) != 0;
+    // Cuts a row into runs of pixels for which open(row, x) holds.
+    auto scan = [&](auto open) {
+        return Label(newWidth, newHeight, [&](std::int32_t y, auto&& emit) {
+            const std::uint8_t* row = pixels + static_cast<std::size_t>(y) * stride;
+            std::uint32_t x = 0;
+            while (x < n) {
+                while (x < n && !open(row, x)) {
+                    ++x;
+                }
+                if (x == n) {
+                    break;
+                }
+                const std::uint32_t start = x;
+                while (x < n && open(row, x)) {
+                    ++x;
+                }
+                emit(start, x);
             }
-        };
-        std::uint32_t x = 0;
-        while (x < n) {
-            while (x < n && !open(x)) {
-                ++x;
-            }
-            if (x == n) {
-                break;
-            }
-            const std::uint32_t start = x;
-            while (x < n && open(x)) {
-                ++x;
-            }
-            emit(start, x);
+        });
+    };
+    if (rule.threshold != 0) {
+        return scan([rule](const std::uint8_t* row, std::uint32_t x) {
+            return !rule.IsBorder(row + std::size_t{x} * 4);
+        });
+    }
+    return scan([](const std::uint8_t* row, std::uint32_t x) {
+        if constexpr (std::endian::native == std::endian::little) {
+            return (Load4(row + std::size_t{x} * 4) & ColourBits) != 0;
+        } else {
+            const std::uint8_t* pixel = row + std::size_t{x} * 4;
+            return (pixel[0] | pixel[1] | pixel[2]) != 0;
         }
     });
 }

@@ -25,8 +25,8 @@
 //
 // Two inputs: a map's state bytes (open when the byte is 0) and raw decoded
 // pixels of four bytes (blue, green, red, alpha; a border pixel has red,
-// green and blue 0). Any other input goes through Label with a test of one
-// row's cells.
+// green and blue 0, or all at most the threshold of a BorderRule given). Any other input goes
+// through Label with a test of one row's cells.
 //
 // The labelling reports its rows as counting progress and stops with
 // WorkCancelled when the work is cancelled (error/WorkProgress.h).
@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "error/WorkProgress.h"
+#include "map/BorderRule.h"
 
 namespace Orvo::Tessel {
 
@@ -62,9 +63,10 @@ public:
 
     // Labels decoded pixels of four bytes each (blue, green, red, alpha),
     // rows `stride` bytes apart (at least width * 4): a pixel is open unless
-    // its red, green and blue are all 0. Answers the number of zones.
+    // the rule takes it as a border (by default: its red, green and blue are
+    // all 0). Answers the number of zones.
     std::uint32_t LabelPixels(const std::uint8_t* pixels, std::int32_t width, std::int32_t height,
-                              std::size_t stride);
+                              std::size_t stride, BorderRule rule = BorderRule());
 
     // Labels any grid: findRuns(y, emit) calls emit(start, end) for every run
     // of open cells of row y, left to right, end exclusive.

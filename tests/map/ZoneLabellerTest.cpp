@@ -11,6 +11,7 @@
 #include "map/ZoneLabeller.h"
 #include "support/DrawnMaps.h"
 #include "support/RecordingMonitor.h"
+#include "support/ReferenceLabeller.h"
 
 namespace {
 
@@ -173,6 +174,43 @@ TEST(ZoneLabellerTest, MatchesAPlainLabellingOnRandomMaps) {
         zonesSeen += static_cast<std::uint64_t>(zones);
     }
     EXPECT_GT(zonesSeen, 5000u);
+}
+
+// With a border threshold, a pixel whose red, green and blue are all at most
+// the threshold is a border, whatever its alpha; the zones are those of the
+// plain labelling under the same rule. Channels are drawn around the
+// thresholds, so each channel decides on its own in some pixels.
+TEST(ZoneLabellerTest, ABorderThresholdTakesDarkPixelsAsBorders) {
+    std::mt19937 random(31);
+    const std::uint8_t levels[] = {0, 1, 19, 20, 21, 31, 32, 33, 200};
+    ZoneLabeller labeller;
+    std::uint64_t zonesSeen = 0;
+    for (int round = 0; round < 120; ++round) {
+        const std::int32_t width = 1 + static_cast<std::int32_t>(random() % 40);
+        const std::int32_t height = 1 + static_cast<std::int32_t>(random() % 30);
+        std::vector<std::uint8_t> pixels;
+        for (std::int32_t i = 0; i < width * height; ++i) {
+            // Mostly dark pixels, so that borders and zones alternate.
+            for (int channel = 0; channel < 3; ++channel) {
+                pixels.push_back(levels[random() % (random() % 4 == 0 ? 9 : 8)]);
+            }
+            pixels.push_back(static_cast<std::uint8_t>(random()));
+        }
+        for (std::uint8_t threshold : {0, 20, 32}) {
+            const Orvo::Tessel::BorderRule rule{threshold};
+            std::uint32_t zones = 0;
+            const std::vector<std::uint32_t> expected =
+                HalvoraTest::LabelPixels(pixels.data(), width, height, rule, zones);
+            ASSERT_EQ(labeller.LabelPixels(pixels.data(), width, height,
+                                           static_cast<std::size_t>(width) * 4, rule),
+                      zones);
+            std::vector<std::uint32_t> labels(static_cast<std::size_t>(width) * height);
+            labeller.WriteLabels(labels.data(), static_cast<std::size_t>(width));
+            ASSERT_EQ(labels, expected) << "round " << round << ", threshold " << int(threshold);
+            zonesSeen += zones;
+        }
+    }
+    EXPECT_GT(zonesSeen, 2000u);
 }
 
 // Rows are reported as counting progress every so many rows and at the end;
