@@ -1,10 +1,12 @@
 // Orvo::Tessel::CountDiagnosis: one pass over pixels and labels together
-// (near-black pixels, cells per zone), then the picture's four edges.
+// (near-black pixels, cells per zone), then the picture's four edges; or,
+// from a labeller's runs, a pass over the pixels and one over the runs.
 #include "map/CountDiagnosis.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <stdexcept>
+#include <vector>
 
 #include "error/WorkProgress.h"
 #include "memory/LargeBuffer.h"
@@ -106,6 +108,74 @@ CountDiagnosis CountDiagnosis::Diagnose(const std::uint8_t* pixels, const std::u
     for (std::size_t y = 0; y < h; ++y) {
         edge(y * w);
         edge(y * w + w - 1);
+    }
+    return diagnosis;
+}
+
+CountDiagnosis CountDiagnosis::Diagnose(const std::uint8_t* pixels, std::size_t stride,
+                                        const ZoneLabeller& labels, BorderRule rule) {
+    const auto w = static_cast<std::size_t>(labels.GetWidth());
+    const auto h = static_cast<std::size_t>(labels.GetHeight());
+    CountDiagnosis diagnosis;
+    if (w == 0 || h == 0) {
+        return diagnosis;
+    }
+    if (pixels == nullptr || stride < w * 4) {
+        throw std::invalid_argument("count diagnosis: no pixels or rows shorter than the map's");
+    }
+    for (std::size_t y = 0; y < h; ++y) {
+        if (y % RowsPerCheck == 0) {
+            Error::ThrowIfWorkCancelled();
+        }
+        const std::uint8_t* pixel = pixels + y * stride;
+        std::uint64_t nearBlack = 0;
+        for (std::size_t x = 0; x < w; ++x, pixel += 4) {
+            const std::uint8_t brightest = std::max({pixel[0], pixel[1], pixel[2]});
+            nearBlack += brightest <= NearBlackLimit && !rule.IsBorder(pixel);
+        }
+        diagnosis.nearBlackPixels += nearBlack;
+    }
+
+    const std::uint32_t zoneCount = labels.GetZoneCount();
+    for (std::uint32_t zone = 1; zone <= zoneCount; ++zone) {
+        const std::uint64_t cells = labels.GetZoneArea(zone);
+        diagnosis.oneCellZones += cells == 1;
+        if (cells > diagnosis.largestZoneCells) {
+            diagnosis.largestZoneCells = cells;
+            diagnosis.largestZone = zone;
+        }
+    }
+    diagnosis.largestZoneShare =
+        static_cast<double>(diagnosis.largestZoneCells) / (static_cast<double>(w) * h);
+
+    // Every run of the first and last rows touches the edge, and in the other
+    // rows a run that starts in the first column or ends in the last.
+    std::vector<bool> onEdge(static_cast<std::size_t>(zoneCount) + 1, false);
+    auto edge = [&](std::uint32_t zone) {
+        if (!onEdge[zone]) {
+            onEdge[zone] = true;
+            ++diagnosis.edgeZones;
+        }
+    };
+    for (std::size_t y = 0; y < h; ++y) {
+        const auto row = static_cast<std::int32_t>(y);
+        const ZoneLabeller::Run* first = labels.RowBegin(row);
+        const ZoneLabeller::Run* last = labels.RowEnd(row);
+        if (first == last) {
+            continue;
+        }
+        if (y == 0 || y + 1 == h) {
+            for (const ZoneLabeller::Run* run = first; run != last; ++run) {
+                edge(run->zone);
+            }
+            continue;
+        }
+        if (first->start == 0) {
+            edge(first->zone);
+        }
+        if ((last - 1)->end == w) {
+            edge((last - 1)->zone);
+        }
     }
     return diagnosis;
 }

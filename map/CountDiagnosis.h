@@ -16,9 +16,11 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 #include "map/BorderRule.h"
+#include "map/ZoneLabeller.h"
 
 namespace Orvo::Tessel {
 
@@ -62,6 +64,14 @@ struct CountDiagnosis {
     static constexpr bool IsNearBlackNonBorder(const std::uint8_t* pixel, BorderRule rule) {
         return std::max({pixel[0], pixel[1], pixel[2]}) <= NearBlackLimit && !rule.IsBorder(pixel);
     }
+
+    // The same from a labeller's result instead of a label per pixel (the
+    // zones' areas and their runs; no picture-sized array is needed): pixels
+    // of the labeller's size, rows `stride` bytes apart, labelled under
+    // `rule`. Throws std::invalid_argument for a stride shorter than a row or
+    // missing pixels when there are pixels; Error::WorkCancelled.
+    static CountDiagnosis Diagnose(const std::uint8_t* pixels, std::size_t stride,
+                                   const ZoneLabeller& labels, BorderRule rule);
 
     friend bool operator==(const CountDiagnosis&, const CountDiagnosis&) = default;
 };

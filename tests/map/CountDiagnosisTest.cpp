@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "map/BorderRule.h"
 #include "map/CountDiagnosis.h"
 #include "map/ZoneGraphPictures.h"
+#include "map/ZoneLabeller.h"
 
 namespace {
 
@@ -63,12 +65,25 @@ struct DiagnosisCase {
 
 class DrawnDiagnosis : public testing::TestWithParam<DiagnosisCase> {};
 
+// The diagnosis from the runs of the zone labeller, which labels the
+// pixels itself under the rule.
+CountDiagnosis DiagnoseRuns(const Picture& picture, BorderRule rule, std::uint32_t& zones) {
+    const std::vector<std::uint8_t> bits = picture.Bits();
+    Orvo::Tessel::ZoneLabeller labeller;
+    const std::size_t stride = static_cast<std::size_t>(picture.width) * 4;
+    zones = labeller.LabelPixels(bits.data(), picture.width, picture.height, stride, rule);
+    return CountDiagnosis::Diagnose(bits.data(), stride, labeller, rule);
+}
+
 TEST_P(DrawnDiagnosis, CountsWhatACarefulUserChecks) {
     const DiagnosisCase& drawn = GetParam();
-    std::uint32_t zones = 0;
-    const CountDiagnosis diagnosis = Diagnose(DrawShades(drawn.rows), {drawn.threshold}, zones);
-    EXPECT_EQ(zones, drawn.zones);
-    EXPECT_EQ(diagnosis, drawn.expected);
+    for (auto diagnose : {Diagnose, DiagnoseRuns}) {
+        SCOPED_TRACE(diagnose == Diagnose ? "labels" : "runs");
+        std::uint32_t zones = 0;
+        const CountDiagnosis diagnosis = diagnose(DrawShades(drawn.rows), {drawn.threshold}, zones);
+        EXPECT_EQ(zones, drawn.zones);
+        EXPECT_EQ(diagnosis, drawn.expected);
+    }
     // The near-black pixels alone, without labels, are the same figure.
     const Picture picture = DrawShades(drawn.rows);
     const std::vector<std::uint8_t> bits = picture.Bits();
@@ -106,6 +121,36 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<DiagnosisCase>& param) {
         return std::string(param.param.name);
     });
+
+// On random maps with dark pixels strewn in, both forms give the same
+// diagnosis under several thresholds.
+TEST(CountDiagnosis, RunsAndLabelsAgreeOnRandomMaps) {
+    std::mt19937 random(12);
+    std::uint64_t edgeZones = 0;
+    std::uint64_t oneCellZones = 0;
+    for (int round = 0; round < 40; ++round) {
+        const std::int32_t width = 2 + static_cast<std::int32_t>(random() % 60);
+        const std::int32_t height = 2 + static_cast<std::int32_t>(random() % 40);
+        Picture picture = HalvoraTest::VoronoiPicture(random, width, height, 1 + round % 15);
+        for (int speck = 0; speck < width * height / 10; ++speck) {
+            const auto shade = static_cast<std::uint8_t>(random() % 48);
+            picture.At(static_cast<std::int32_t>(random() % width),
+                       static_cast<std::int32_t>(random() % height)) = {shade, shade, 0, 255};
+        }
+        for (std::uint8_t threshold : {0, 16, 32}) {
+            std::uint32_t zones = 0;
+            std::uint32_t runZones = 0;
+            const CountDiagnosis expected = Diagnose(picture, {threshold}, zones);
+            ASSERT_EQ(DiagnoseRuns(picture, {threshold}, runZones), expected)
+                << "round " << round << ", threshold " << int(threshold);
+            ASSERT_EQ(runZones, zones);
+            edgeZones += expected.edgeZones;
+            oneCellZones += expected.oneCellZones;
+        }
+    }
+    EXPECT_GT(edgeZones, 100u);
+    EXPECT_GT(oneCellZones, 10u);
+}
 
 TEST(CountDiagnosis, RefusesLabelsAboveTheZoneCount) {
     const std::vector<std::uint8_t> pixels(3 * 4, 255);
