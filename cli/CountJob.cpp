@@ -1,25 +1,32 @@
-// One file through load, map, count and the exports, each stage timed with
-// the steady clock.
+// One file through load, labelling, colours and the exports, each stage timed
+// with the steady clock.
 #include "cli/CountJob.h"
 
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <chrono>
+#include <limits>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <system_error>
 
+#include "cli/BoxCapture.h"
 #include "cli/CountTexts.h"
 #include "cli/NameText.h"
 #include "cli/ProcessedMapWriter.h"
+#include "error/Exception.h"
 #include "error/Handlers.h"
 #include "error/TextConversion.h"
 #include "graphics/Image.h"
-#include "map/Map.h"
-#include "map/MapZoneCounter.h"
-#include "map/MemorySurface.h"
+#include "map/CountDiagnosis.h"
+#include "map/DistinctColouring.h"
+#include "map/LabelImageWriter.h"
+#include "memory/LargeBuffer.h"
 #include "map/RandomZoneColors.h"
+#include "map/ZoneAdjacency.h"
+#include "map/ZoneLabeller.h"
 
 namespace Orvo::Count {
 
@@ -31,26 +38,32 @@ double MillisecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+[[noreturn]] void Fail(const std::u16string& message) {
+    throw Error::Exception(message, CountTexts::CaptionTool);
+}
+
 }  // namespace
 
-CountJob::CountJob(const CountOptions& givenOptions) : options(givenOptions) {
-    previous = Error::SetMessagePresenter(
-        [this](const std::u16string& text, const std::u16string& caption, unsigned int flags) {
-            shown.push_back(Error::ToUtf8(caption) + ": " + Error::ToUtf8(text));
-            return (flags & Error::MessageFlags::YesNo) != 0 ? Error::ButtonCode::No
-                                                             : Error::ButtonCode::Ok;
-        });
+CountJob::CountJob(const CountOptions& givenOptions) : options(givenOptions) {}
+
+std::uint64_t CountJob::BytesPerPixel(const CountOptions& options) {
+    const bool adjacency =
+        !options.adjacency.empty() || options.colours == CountOptions::Colouring::Distinct;
+    const bool labels = adjacency || !options.labels.empty();
+    return 4 + 4 + (labels ? 4 : 0) + (adjacency ? 12 : 0);
 }
 
-CountJob::~CountJob() {
-    Error::SetMessagePresenter(previous);
-}
-
-CountResult CountJob::Run(const std::string& file, const std::string& outputPath,
-                          StatisticsFile* stats) {
+CountResult CountJob::Run(std::size_t index, const std::string& file, const std::string& outputPath,
+                          CountRun& run) {
     CountResult result;
     result.file = file;
+    result.blackThreshold = options.blackThreshold;
     shown.clear();
+    BoxCapture capture(shown);
+    auto failed = [&] {
+        result.failures = shown;
+        return result;
+    };
 
     auto start = Clock::now();
     std::unique_ptr<Graphics::Image> image;
@@ -61,82 +74,173 @@ CountResult CountJob::Run(const std::string& file, const std::string& outputPath
         Error::ShowErrorBox(
             CountTexts::CannotOpen + Error::FromUtf8(NameText::Readable(file) + ": " + reason),
             CountTexts::CaptionTool);
-        result.failures = shown;
-        return result;
+        return failed();
     }
     Error::RunHandledAction(CountTexts::CaptionLoad, [&] {
         image = std::make_unique<Graphics::Image>(file, CountTexts::MapImageName);
     });
     result.loadMs = MillisecondsSince(start);
-    if (!image || image->GetWidth() <= 0 || image->GetHeight() <= 0) {
-        // The image has shown why; a map of an empty image would only add an
-        // allocation failure.
+    if (!image || image->GetWidth() <= 0 || image->GetHeight() <= 0 ||
+        image->GetBits() == nullptr) {
+        // The image has shown why; a labelling of an empty image would only
+        // add a failure of its own.
         if (shown.empty()) {
             Error::ShowErrorBox(CountTexts::EmptyImage + Error::FromUtf8(NameText::Readable(file)),
                                 CountTexts::CaptionTool);
         }
-        result.failures = shown;
-        return result;
+        return failed();
     }
-    result.width = image->GetWidth();
-    result.height = image->GetHeight();
+    const std::int32_t width = result.width = image->GetWidth();
+    const std::int32_t height = result.height = image->GetHeight();
+    const std::uint64_t pixels = std::uint64_t(width) * std::uint64_t(height);
+    // What this file holds from here on, reserved among the files counted at
+    // once (the picture itself was checked against the limit when loaded).
+    MemoryBudget::Reservation reservation(run.budget, index, pixels * BytesPerPixel(options));
 
-    Tessel::MemorySurface surface;
-    std::unique_ptr<Tessel::Map> map;
-    start = Clock::now();
-    Error::RunHandledAction(CountTexts::CaptionProcess,
-                            [&] { map = std::make_unique<Tessel::Map>(image.get(), &surface); });
-    result.mapMs = MillisecondsSince(start);
-    if (!map) {
-        result.failures = shown;
-        return result;
-    }
-    // The map has copied every pixel into its cells. The picture's pixels
-    // are released now (the image object stays, empty, since the map points
-    // to it), so they are not held beside the cells and the written picture.
-    image->Clear();
-
+    const Tessel::BorderRule rule{options.blackThreshold};
+    const std::size_t stride = std::size_t(width) * 4;
+    Tessel::ZoneLabeller labeller;
     start = Clock::now();
     Error::RunHandledAction(CountTexts::CaptionProcess, [&] {
-        Tessel::MapZoneCounter counter(map.get());
-        // With --seed the colours are the program's, seeded with the number.
-        std::optional<Tessel::RandomZoneColors> seeded;
-        if (options.seed) {
-            seeded.emplace(*options.seed);
-            counter.SetColorSource(&*seeded);
+        const std::uint32_t zones =
+            labeller.LabelPixels(image->GetBits(), width, height, stride, rule);
+        if (zones > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())) {
+            Fail(CountTexts::TooManyZones + Error::FromUtf8(std::to_string(zones)));
         }
-        result.zones = counter.CountZones();
+        result.zones = static_cast<std::int32_t>(zones);
+        if (options.json || options.check) {
+            result.diagnosis =
+                Tessel::CountDiagnosis::Diagnose(image->GetBits(), stride, labeller, rule);
+        }
     });
     result.countMs = MillisecondsSince(start);
     if (!shown.empty()) {
-        // A fill or the counter failed: the number is not the map's count.
-        result.failures = shown;
-        return result;
+        return failed();
+    }
+    // The pixels are not needed any more: released before anything else is
+    // made, so they are not held beside the labels or the written picture.
+    image->Clear();
+
+    // One label per pixel, for the adjacency and the label image only.
+    const bool distinct = options.colours == CountOptions::Colouring::Distinct;
+    const bool needAdjacency = distinct || run.adjacency != nullptr;
+    const bool needLabels = needAdjacency || !options.labels.empty();
+    std::optional<Memory::LargeBuffer> labelBuffer;
+    Tessel::ZoneAdjacency adjacency;
+    const auto zones = static_cast<std::uint32_t>(result.zones);
+    if (needLabels) {
+        start = Clock::now();
+        Error::RunHandledAction(CountTexts::CaptionProcess, [&] {
+            labelBuffer.emplace(pixels * sizeof(std::uint32_t));
+            labeller.WriteLabels(static_cast<std::uint32_t*>(labelBuffer->GetData()),
+                                 static_cast<std::size_t>(width));
+            if (needAdjacency) {
+                adjacency =
+                    Tessel::ZoneAdjacency(static_cast<const std::uint32_t*>(labelBuffer->GetData()),
+                                          width, height, zones);
+            }
+        });
+        result.adjacencyMs = MillisecondsSince(start);
+        if (!shown.empty()) {
+            return failed();
+        }
     }
 
-    const Tessel::MapCell* cells = map->GetCells();
+    // Zone k's colour at index k; index 0, the border, stays black.
+    start = Clock::now();
+    std::vector<Graphics::Color> colours;
+    Error::RunHandledAction(CountTexts::CaptionProcess, [&] {
+        colours.assign(std::size_t{zones} + 1, Graphics::Color{0, 0, 0, 255});
+        if (distinct) {
+            try {
+                const std::vector<Graphics::Color> distinctColours =
+                    Tessel::DistinctColouring::Colours(adjacency);
+                std::copy(distinctColours.begin(), distinctColours.end(), colours.begin() + 1);
+            } catch (const std::length_error&) {
+                Fail(CountTexts::TooManyColours + Error::FromUtf8(NameText::Readable(file)));
+            }
+            return;
+        }
+        // The program's colours: seeded with the clock, or with --seed.
+        std::optional<Tessel::RandomZoneColors> source;
+        if (options.seed) {
+            source.emplace(*options.seed);
+        } else {
+            source.emplace();
+        }
+        source->Begin();
+        for (std::uint32_t zone = 1; zone <= zones; ++zone) {
+            colours[zone] = source->NextColor();
+        }
+    });
+    result.colourMs = MillisecondsSince(start);
+    if (!shown.empty()) {
+        return failed();
+    }
+
+    if (!options.labels.empty()) {
+        start = Clock::now();
+        Error::RunHandledAction(CountTexts::CaptionTool, [&] {
+            Output::WriteFailure failure;
+            const auto outcome = Tessel::LabelImageWriter::WriteFile(
+                options.labels, static_cast<const std::uint32_t*>(labelBuffer->GetData()), width,
+                height, failure);
+            if (outcome != Tessel::LabelImageWriter::Outcome::Written) {
+                Fail(CountTexts::CannotWriteLabels +
+                     Error::FromUtf8(NameText::Readable(options.labels) + ": " +
+                                     (failure.IsFailed() ? failure.Reason() : "no pixels")));
+            }
+        });
+        result.labelsMs = MillisecondsSince(start);
+        if (!shown.empty()) {
+            return failed();
+        }
+    }
+    labelBuffer.reset();
+
     if (!outputPath.empty()) {
         start = Clock::now();
-        bool written = ProcessedMapWriter::Write(cells, result.width, result.height, outputPath);
+        const bool written = ProcessedMapWriter::Write(labeller, colours, outputPath);
         result.writeMs = MillisecondsSince(start);
         result.output = outputPath;
         if (!written) {
-            result.failures = shown;
-            return result;
+            return failed();
         }
     }
-    if (stats != nullptr) {
-        // A statistics file that fails is the run's failure: the caller
-        // reports it for every file once the run is over.
-        start = Clock::now();
-        std::uint64_t zones = 0;
-        const bool written = stats->Append(file, cells, result.width, result.height, zones);
-        result.statsMs = MillisecondsSince(start);
-        if (written && zones != static_cast<std::uint64_t>(result.zones)) {
-            Error::ShowErrorBox(CountTexts::CountFailed + Error::FromUtf8(NameText::Readable(file)),
-                                CountTexts::CaptionTool);
-            result.failures = shown;
-            return result;
+
+    if (run.stats != nullptr || run.adjacency != nullptr) {
+        // A CSV that fails is the run's failure: the caller reports it for
+        // every file once the run is over.
+        auto append = [&] {
+            start = Clock::now();
+            if (run.stats != nullptr) {
+                std::uint64_t listed = 0;
+                const bool written = run.stats->Append(
+                    file,
+                    [&](const ZoneStatistics::Visitor& visit) {
+                        return ZoneStatistics::ForEachZone(labeller, colours, visit);
+                    },
+                    listed);
+                if (written && listed != zones) {
+                    Error::ShowErrorBox(
+                        CountTexts::CountFailed + Error::FromUtf8(NameText::Readable(file)),
+                        CountTexts::CaptionTool);
+                }
+            }
+            if (run.adjacency != nullptr) {
+                run.adjacency->Append(file, adjacency);
+            }
+            result.statsMs = MillisecondsSince(start);
+        };
+        Error::RunHandledAction(CountTexts::CaptionTool, [&] {
+            if (run.inOrder) {
+                run.inOrder(index, append);
+            } else {
+                append();
+            }
+        });
+        if (!shown.empty()) {
+            return failed();
         }
     }
     result.counted = true;

@@ -1,39 +1,62 @@
 // Orvo::Count::CountJob: the work for one file, the viewer's open command
-// without a window.
+// without a window and without the viewer's map.
 //
 // Run loads the picture as the viewer does (an Image from the file's bytes,
-// named "Harita Dosyası"), builds a Map on an in-memory surface, counts with a
-// MapZoneCounter, and then, as asked, writes the processed picture and adds
-// the zone statistics to the run's CSV. Each stage is timed. Boxes shown
-// meanwhile are kept for the file's result and not shown: the caller writes
-// them, one line each, naming the file. A file counts as counted only when no
-// box was shown for it.
+// named "Harita Dosyası"), labels its zones straight from the decoded pixels
+// (ZoneLabeller: zones numbered by their first pixel in row-major order, the
+// order in which the viewer's counter finds them), gives zone k the k-th
+// colour of the program's colour sequence (or distinct colours), and then, as
+// asked, diagnoses the count, writes the processed picture, the label image,
+// and adds the zone statistics and the adjacency to the run's CSVs. The
+// picture and the statistics are byte for byte those of the viewer's map with
+// the same seed. Each stage is timed. Boxes shown meanwhile are kept for the
+// file's result and not shown: the caller writes them, one line each, naming
+// the file. A file counts as counted only when no box was shown for it.
+//
+// Several jobs may run at once, one per thread; what they share is in
+// CountRun.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "cli/AdjacencyFile.h"
 #include "cli/CountOptions.h"
 #include "cli/CountResult.h"
+#include "cli/MemoryBudget.h"
 #include "cli/StatisticsFile.h"
-#include "error/MessageBox.h"
 
 namespace Orvo::Count {
+
+// What the files of one run share. Each may be null (not asked for, or
+// one file at a time).
+struct CountRun {
+    StatisticsFile* stats = nullptr;
+    AdjacencyFile* adjacency = nullptr;
+    MemoryBudget* budget = nullptr;
+    // Calls append once every earlier file of the run is done, so the run's
+    // CSVs get their rows in input order; null: at once.
+    std::function<void(std::size_t index, const std::function<void()>& append)> inOrder;
+};
 
 class CountJob {
 public:
     explicit CountJob(const CountOptions& options);
-    ~CountJob();
-    CountJob(const CountJob&) = delete;
-    CountJob& operator=(const CountJob&) = delete;
 
-    // Counts one file; outputPath empty writes no picture, stats null no
-    // statistics.
-    CountResult Run(const std::string& file, const std::string& outputPath, StatisticsFile* stats);
+    // Counts file `index` of the run; outputPath empty writes no picture.
+    CountResult Run(std::size_t index, const std::string& file, const std::string& outputPath,
+                    CountRun& run);
+
+    // The memory a file holds per pixel once loaded, as the options ask:
+    // its pixels (4), the zone runs at worst about 4, the label per pixel
+    // (4) and the adjacency's entries (at most about 12) when those are needed.
+    static std::uint64_t BytesPerPixel(const CountOptions& options);
 
 private:
     const CountOptions& options;
-    Error::MessagePresenter previous;
     std::vector<std::string> shown;  // boxes of the file being counted
 };
 

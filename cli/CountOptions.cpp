@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <limits>
+#include <string>
 #include <string_view>
 
 namespace Orvo::Count {
@@ -20,6 +21,14 @@ bool ParseNumber(std::string_view text, std::uint64_t limit, std::uint64_t& valu
     return code == std::errc() && stop == end && value <= limit;
 }
 
+// More files at once than this gains nothing and only takes memory.
+constexpr std::uint64_t MaxJobs = 256;
+
+std::string JobsError(std::string_view value) {
+    return "-j needs a whole number of files at once from 1 to " + std::to_string(MaxJobs) +
+           ", not '" + std::string(value) + "'";
+}
+
 }  // namespace
 
 CountOptions::Action CountOptions::Parse(int argc, const char* const* argv, CountOptions& options,
@@ -29,6 +38,8 @@ CountOptions::Action CountOptions::Parse(int argc, const char* const* argv, Coun
     bool seenOutput = false;
     bool seenOutputDir = false;
     bool seenStats = false;
+    bool seenAdjacency = false;
+    bool seenLabels = false;
     for (int i = 1; i < argc; ++i) {
         std::string_view argument = argv[i];
         if (onlyFiles || argument == "-" || !argument.starts_with("-")) {
@@ -49,6 +60,20 @@ CountOptions::Action CountOptions::Parse(int argc, const char* const* argv, Coun
             options.json = true;
             continue;
         }
+        if (argument == "--check") {
+            options.check = true;
+            continue;
+        }
+        // -jN as well as -j N.
+        if (argument.starts_with("-j") && argument.size() > 2) {
+            std::uint64_t jobs = 0;
+            if (!ParseNumber(argument.substr(2), MaxJobs, jobs) || jobs == 0) {
+                error = JobsError(argument.substr(2));
+                return Action::UsageError;
+            }
+            options.jobs = static_cast<unsigned int>(jobs);
+            continue;
+        }
         // The options with a value: "--name VALUE" or "--name=VALUE".
         std::string_view name = argument;
         std::string_view value;
@@ -59,7 +84,9 @@ CountOptions::Action CountOptions::Parse(int argc, const char* const* argv, Coun
             hasValue = true;
         }
         bool known = name == "--output" || name == "-o" || name == "--output-dir" ||
-                     name == "--stats" || name == "--seed" || name == "--max-memory";
+                     name == "--stats" || name == "--seed" || name == "--max-memory" ||
+                     name == "--adjacency" || name == "--labels" || name == "--colours" ||
+                     name == "--black-threshold" || name == "--jobs" || name == "-j";
         if (!known) {
             error = "unknown option " + std::string(argument);
             return Action::UsageError;
@@ -92,6 +119,38 @@ CountOptions::Action CountOptions::Parse(int argc, const char* const* argv, Coun
             }
             seenStats = true;
             options.stats = value;
+        } else if (name == "--adjacency" || name == "--labels") {
+            bool& seen = name == "--adjacency" ? seenAdjacency : seenLabels;
+            if (seen || value.empty()) {
+                error = std::string(name) + (seen ? " given twice" : " needs a file name");
+                return Action::UsageError;
+            }
+            seen = true;
+            (name == "--adjacency" ? options.adjacency : options.labels) = value;
+        } else if (name == "--colours") {
+            if (value == "random") {
+                options.colours = Colouring::Random;
+            } else if (value == "distinct") {
+                options.colours = Colouring::Distinct;
+            } else {
+                error = "--colours takes random or distinct, not '" + std::string(value) + "'";
+                return Action::UsageError;
+            }
+        } else if (name == "--black-threshold") {
+            std::uint64_t threshold = 0;
+            if (!ParseNumber(value, 254, threshold)) {
+                error = "--black-threshold needs a whole number from 0 to 254, not '" +
+                        std::string(value) + "'";
+                return Action::UsageError;
+            }
+            options.blackThreshold = static_cast<std::uint8_t>(threshold);
+        } else if (name == "--jobs" || name == "-j") {
+            std::uint64_t jobs = 0;
+            if (!ParseNumber(value, MaxJobs, jobs) || jobs == 0) {
+                error = JobsError(value);
+                return Action::UsageError;
+            }
+            options.jobs = static_cast<unsigned int>(jobs);
         } else if (name == "--seed") {
             std::uint64_t seed = 0;
             if (!ParseNumber(value, std::numeric_limits<std::uint32_t>::max(), seed)) {
@@ -128,6 +187,9 @@ std::string CountOptions::CheckInputs() const {
     if (!output.empty() && files.size() != 1) {
         return "--output takes one input file; use --output-dir for several";
     }
+    if (!labels.empty() && files.size() != 1) {
+        return "--labels takes one input file";
+    }
     return {};
 }
 
@@ -159,16 +221,19 @@ std::string CountOptions::HelpText() {
     return R"(Usage: halvora-count [OPTIONS] FILE...
 
 Counts the zones of zone maps: pictures whose black pixels (red, green and
-blue all 0) draw the borders between zones. Each file is loaded, turned into
-a map, and every zone is found and painted in its own colour, exactly as the
-viewer does. One line per file goes to standard output:
+blue all 0) draw the borders between zones. Each file is loaded as the viewer
+loads it, its zones (4-connected regions of pixels that are not black) are
+found and numbered in the order the viewer finds them, and each is painted in
+its own colour: with the same --seed, the picture and the statistics are
+those the viewer's map gives. One line per file goes to standard output:
 
     FILE<TAB>ZONES
 
 In FILE a backslash, a tab, a line feed and a carriage return are written
 as \\, \t, \n and \r, so every record is one line with one tab (as linear
 TSV writes fields); a byte of the name that is not UTF-8 is written as \xHH.
-Names are opened exactly as given, byte for byte.
+Names are opened exactly as given, byte for byte. Several files are counted
+at once (-j); the lines come in input order all the same.
 
 A file that cannot be counted gets one line on standard error per message:
 "FILE: caption: message" (FILE escaped as above, the message's own line
@@ -186,11 +251,21 @@ fails the input with the reason.
 Options:
   -                   read further file names from standard input, one per line
   --json              one JSON object per file instead: file, width, height,
-                      zones, load_ms, map_ms, count_ms (and write_ms and
-                      output with --output/--output-dir, stats_ms with
-                      --stats); a failed file gives {"file": ..., "error": ...}
+                      zones, black_threshold, the diagnosis (near_black_pixels,
+                      one_cell_zones, edge_zones, largest_zone,
+                      largest_zone_cells, largest_zone_share,
+                      suggested_black_threshold: 32 when near-black pixels
+                      are found, else null), load_ms, count_ms, colour_ms
+                      (and adjacency_ms, write_ms and output, labels_ms,
+                      stats_ms as the options ask); a failed file gives
+                      {"file": ..., "error": ...}
+  --check             after each file's line, a second one with the
+                      diagnosis in words: "FILE<TAB>check: ..." (near-black
+                      pixels that are not borders, which make lines leak,
+                      one-cell zones, zones touching the edge, the largest
+                      zone and its share of the picture)
   -o, --output PATH   write the processed map (each zone in its colour, the
-                      borders as they were, full size) as a PNG file to PATH;
+                      borders black, full size) as a PNG file to PATH;
                       one input file only; a device such as /dev/null is
                       written in place
   --output-dir DIR    write the processed map of every input into DIR as
@@ -203,12 +278,37 @@ Options:
                       (a byte that is not UTF-8 as \xHH). The lines of
                       standard output follow once the CSV is in place; if it
                       cannot be written, every file fails with the reason
-  --seed N            seed the zone colours with N (0 to 4294967295) so that
-                      the same map gives the same colours every time; without
-                      it they come from the clock, as in the viewer
+  --adjacency PATH.csv
+                      write one CSV row per pair of neighbouring zones of
+                      every input: file, zone, neighbour (zone < neighbour)
+                      and border_cells, the length of their shared border
+                      (border pixels that have both among their eight
+                      neighbours); in input order, then by zone and
+                      neighbour; written and reported like --stats
+  --labels PATH.tif   write the zone of every pixel as a TIFF image of 32-bit
+                      unsigned samples (0 border, zones 1, 2, ... in counting
+                      order); one input file only
+  --colours random|distinct
+                      random (the default): the program's colours, three
+                      random bytes per zone, as in the viewer; two
+                      neighbours may look alike and a zone may come out
+                      near black. distinct: neighbouring zones never share
+                      a colour and every colour is light, from a fixed
+                      palette (the same map always gets the same colours)
+  --seed N            seed the random colours with N (0 to 4294967295) so
+                      that the same map gives the same colours every time;
+                      without it they come from the clock, as in the viewer
+  --black-threshold N a pixel whose red, green and blue are all at most N
+                      (0 to 254) is a border: for maps saved as JPEG or drawn
+                      with smoothed lines, whose borders are dark but not
+                      black. 0, the default, is the exact rule
+  -j, --jobs N        count N files at once (default: the number of
+                      processors); -j 1 counts them one by one. Files that
+                      would together need more memory than one file may
+                      have (--max-memory) wait for each other
   --max-memory MB     refuse, before decoding it, a picture whose counting
-                      would need more than MB megabytes (about 40 bytes per
-                      pixel); the default is the memory the machine has free
+                      would need more than MB megabytes; the default is the
+                      memory the machine has free
   --                  everything after this is a file name
   -h, --help          show this text
   --version           show the version
@@ -220,7 +320,9 @@ Examples:
   halvora-count map.png
   halvora-count --json --output-dir out/ maps/*.png
   halvora-count --seed 7 --output map.zones.png --stats map.csv map.png
-  find maps -name '*.bmp' | halvora-count -
+  halvora-count --check --black-threshold 32 scan.jpg
+  halvora-count --colours distinct --adjacency graph.csv -o map.zones.png map.png
+  find maps -name '*.bmp' | halvora-count -j 2 -
 )";
 }
 

@@ -15,13 +15,24 @@
 namespace Orvo::Count {
 
 struct CountOptions {
+    enum class Colouring {
+        Random,    // the program's: three random bytes per zone, in zone order
+        Distinct,  // neighbours never alike, every colour far from black
+    };
+
     std::vector<std::string> files;
     bool json = false;
+    bool check = false;     // --check: the diagnosis line after each record
     std::string output;     // --output: one input only
     std::string outputDir;  // --output-dir: names derived from the inputs
     std::string stats;      // --stats: one CSV for all inputs
     std::optional<std::uint32_t> seed;
     std::optional<std::uint64_t> maxMemoryMb;
+    std::string adjacency;  // --adjacency: one CSV of neighbouring zones for all inputs
+    std::string labels;     // --labels: the label image of one input
+    Colouring colours = Colouring::Random;
+    std::uint8_t blackThreshold = 0;  // 0: exactly black is a border
+    unsigned int jobs = 0;            // -j: files at once; 0 the number of cores
 
     enum class Action { Run, Help, Version, UsageError };
 
@@ -30,8 +41,8 @@ struct CountOptions {
                         std::string& error);
 
     // Checks what depends on the final list of inputs (after "-" was
-    // expanded): --output needs exactly one input, at least one
-    // input is needed. Answers an empty text when all is well.
+    // expanded): --output and --labels need exactly one input, at least
+    // one input is needed. Answers an empty text when all is well.
     std::string CheckInputs() const;
 
     // Replaces each "-" among the files by the names read from input, one per

@@ -16,11 +16,51 @@ std::string Milliseconds(double value) {
     return text;
 }
 
+std::string Share(double share) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6f", share);
+    return text;
+}
+
 }  // namespace
+
+std::string CountResult::DiagnosisText() const {
+    if (!diagnosis) {
+        return {};
+    }
+    const Tessel::CountDiagnosis& d = *diagnosis;
+    auto plural = [](std::uint64_t n, const char* one, const char* many) {
+        return std::to_string(n) + " " + (n == 1 ? one : many);
+    };
+    std::string text =
+        "check: " + plural(d.nearBlackPixels, "near-black pixel that is not a border",
+                           "near-black pixels that are not borders");
+    if (d.nearBlackPixels != 0) {
+        text += " (lines may leak: try --black-threshold " +
+                std::to_string(Tessel::CountDiagnosis::NearBlackLimit) + ")";
+    }
+    text += "; " + plural(d.oneCellZones, "one-cell zone", "one-cell zones");
+    text += "; " + plural(d.edgeZones, "zone touches", "zones touch") + " the edge";
+    if (d.largestZone != 0) {
+        char share[32];
+        std::snprintf(share, sizeof share, "%.1f", 100.0 * d.largestZoneShare);
+        text += "; the largest zone, " + std::to_string(d.largestZone) + ", has " +
+                plural(d.largestZoneCells, "cell", "cells") + " (" + share + "% of the picture)";
+    }
+    return text;
+}
 
 std::string CountResult::FormatLine(bool json) const {
     if (!json) {
-        return counted ? NameText::Escaped(file) + "\t" + std::to_string(zones) : std::string();
+        if (!counted) {
+            return {};
+        }
+        const std::string name = NameText::Escaped(file);
+        std::string line = name + "\t" + std::to_string(zones);
+        if (diagnosis) {
+            line += "\n" + name + "\t" + DiagnosisText();
+        }
+        return line;
     }
     std::string line = "{\"file\":" + JsonString(NameText::Readable(file));
     if (!counted) {
@@ -31,11 +71,31 @@ std::string CountResult::FormatLine(bool json) const {
         return line + ",\"error\":" + JsonString(error) + "}";
     }
     line += ",\"width\":" + std::to_string(width) + ",\"height\":" + std::to_string(height) +
-            ",\"zones\":" + std::to_string(zones) + ",\"load_ms\":" + Milliseconds(loadMs) +
-            ",\"map_ms\":" + Milliseconds(mapMs) + ",\"count_ms\":" + Milliseconds(countMs);
+            ",\"zones\":" + std::to_string(zones) +
+            ",\"black_threshold\":" + std::to_string(blackThreshold);
+    if (diagnosis) {
+        const Tessel::CountDiagnosis& d = *diagnosis;
+        line += ",\"near_black_pixels\":" + std::to_string(d.nearBlackPixels) +
+                ",\"one_cell_zones\":" + std::to_string(d.oneCellZones) +
+                ",\"edge_zones\":" + std::to_string(d.edgeZones) +
+                ",\"largest_zone\":" + std::to_string(d.largestZone) +
+                ",\"largest_zone_cells\":" + std::to_string(d.largestZoneCells) +
+                ",\"largest_zone_share\":" + Share(d.largestZoneShare) +
+                ",\"suggested_black_threshold\":" +
+                (d.nearBlackPixels != 0 ? std::to_string(Tessel::CountDiagnosis::NearBlackLimit)
+                                        : std::string("null"));
+    }
+    line += ",\"load_ms\":" + Milliseconds(loadMs) + ",\"count_ms\":" + Milliseconds(countMs) +
+            ",\"colour_ms\":" + Milliseconds(colourMs);
+    if (adjacencyMs) {
+        line += ",\"adjacency_ms\":" + Milliseconds(*adjacencyMs);
+    }
     if (writeMs) {
         line += ",\"write_ms\":" + Milliseconds(*writeMs) +
                 ",\"output\":" + JsonString(NameText::Readable(output));
+    }
+    if (labelsMs) {
+        line += ",\"labels_ms\":" + Milliseconds(*labelsMs);
     }
     if (statsMs) {
         line += ",\"stats_ms\":" + Milliseconds(*statsMs);

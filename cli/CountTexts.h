@@ -21,7 +21,13 @@ inline const std::u16string CaptionTool = u"halvora-count";
 inline const std::u16string NothingToWrite = u"the map has no cells to write";
 inline const std::u16string NoMemoryForPicture = u"not enough memory for the processed picture";
 inline const std::u16string CannotWrite = u"cannot write the processed picture to ";
-inline const std::u16string CannotWriteStats = u"cannot write the zone statistics to ";
+inline const std::u16string CannotWriteThe = u"cannot write the ";
+inline const std::u16string StatisticsContents = u"zone statistics";
+inline const std::u16string AdjacencyContents = u"zone adjacency";
+inline const std::u16string CannotWriteLabels = u"cannot write the label image to ";
+inline const std::u16string TooManyZones = u"more zones than a count can hold: ";
+inline const std::u16string TooManyColours =
+    u"the neighbouring zones need more colours than the palette has: ";
 inline const std::u16string CannotOpen = u"cannot open ";
 inline const std::u16string EmptyImage = u"the picture has no pixels: ";
 inline const std::u16string CountFailed = u"the zones could not all be counted: ";

@@ -1,7 +1,9 @@
-// The processed map to PNG: each row of cells becomes a row of RGB bytes for
+// The processed map to PNG: each row's runs become a row of RGB bytes for
 // the checked writer, which asks for it once or twice (palette search, then
-// the data). No picture-sized buffer is made.
+// the data).
 #include "cli/ProcessedMapWriter.h"
+
+#include <cstring>
 
 #include "cli/CountTexts.h"
 #include "cli/NameText.h"
@@ -12,19 +14,26 @@
 
 namespace Orvo::Count {
 
-bool ProcessedMapWriter::Write(const Tessel::MapCell* cells, std::int32_t width,
-                               std::int32_t height, const std::string& path) {
+bool ProcessedMapWriter::Write(const Tessel::ZoneLabeller& labels,
+                               const std::vector<Graphics::Color>& colours,
+                               const std::string& path) {
     using Output::PngWriter;
+    const std::int32_t width = labels.GetWidth();
+    const std::int32_t height = labels.GetHeight();
     return Error::RunHandled(CountTexts::CaptionTool, false, [&] {
-        if (cells == nullptr || width <= 0 || height <= 0) {
+        if (width <= 0 || height <= 0 || colours.size() <= labels.GetZoneCount()) {
             throw Error::Exception(CountTexts::NothingToWrite, CountTexts::CaptionTool);
         }
         const auto rows = [&](std::int32_t y, std::uint8_t* rgb) {
-            const Tessel::MapCell* cell = cells + std::size_t(y) * std::size_t(width);
-            for (std::int32_t x = 0; x < width; ++x, ++cell, rgb += 3) {
-                rgb[0] = cell->color.red;
-                rgb[1] = cell->color.green;
-                rgb[2] = cell->color.blue;
+            std::memset(rgb, 0, static_cast<std::size_t>(width) * 3);
+            for (const auto* run = labels.RowBegin(y); run != labels.RowEnd(y); ++run) {
+                const Graphics::Color colour = colours[run->zone];
+                std::uint8_t* pixel = rgb + std::size_t{run->start} * 3;
+                for (std::uint32_t x = run->start; x < run->end; ++x, pixel += 3) {
+                    pixel[0] = colour.red;
+                    pixel[1] = colour.green;
+                    pixel[2] = colour.blue;
+                }
             }
         };
         Output::WriteFailure failure;

@@ -1,31 +1,19 @@
-// The run's CSV: rows are made as text and handed to the atomic file in
-// blocks of about a mebibyte.
+// The run's zone statistics: rows made as text, a block at a time.
 #include "cli/StatisticsFile.h"
 
 #include <charconv>
 
 #include "cli/CountTexts.h"
 #include "cli/NameText.h"
-#include "cli/ZoneStatistics.h"
-#include "error/TextConversion.h"
 
 namespace Orvo::Count {
 
-StatisticsFile::StatisticsFile(const std::string& path) : file(path) {}
+StatisticsFile::StatisticsFile(const std::string& path)
+    : RunCsvFile(path, "file,zone,first_x,first_y,area,min_x,min_y,max_x,max_y,red,green,blue",
+                 CountTexts::StatisticsContents) {}
 
-bool StatisticsFile::WriteText(std::string& text) {
-    const bool written = file.Write(text.data(), text.size());
-    text.clear();
-    return written;
-}
-
-bool StatisticsFile::Open() {
-    std::string header = "file,zone,first_x,first_y,area,min_x,min_y,max_x,max_y,red,green,blue\n";
-    return file.Open() && WriteText(header);
-}
-
-bool StatisticsFile::Append(const std::string& input, const Tessel::MapCell* cells,
-                            std::int32_t width, std::int32_t height, std::uint64_t& zones) {
+bool StatisticsFile::Append(const std::string& input, const ZoneSource& forEachZone,
+                            std::uint64_t& zones) {
     zones = 0;
     if (IsFailed()) {
         return false;
@@ -38,7 +26,7 @@ bool StatisticsFile::Append(const std::string& input, const Tessel::MapCell* cel
         text.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
         text += after;
     };
-    zones = ZoneStatistics::ForEachZone(cells, width, height, [&](const ZoneRecord& zone) {
+    zones = forEachZone([&](const ZoneRecord& zone) {
         if (!written) {
             return;
         }
@@ -54,20 +42,9 @@ bool StatisticsFile::Append(const std::string& input, const Tessel::MapCell* cel
         put(unsigned(zone.color.red), ',');
         put(unsigned(zone.color.green), ',');
         put(unsigned(zone.color.blue), '\n');
-        if (text.size() >= (std::size_t{1} << 20)) {
-            written = WriteText(text);
-        }
+        written = Add(text);
     });
-    return written && WriteText(text);
-}
-
-bool StatisticsFile::Commit() {
-    return file.Commit();
-}
-
-std::string StatisticsFile::FailureText() const {
-    return Error::ToUtf8(CountTexts::CannotWriteStats) + NameText::Readable(file.GetTarget()) +
-           ": " + file.GetFailure().Reason();
+    return written && Flush(text);
 }
 
 }  // namespace Orvo::Count

@@ -6,38 +6,28 @@
 //   file,zone,first_x,first_y,area,min_x,min_y,max_x,max_y,red,green,blue
 //
 // The file name is an RFC 4180 field of its readable text (NameText). The
-// rows go to an AtomicFile: the CSV appears at its path only when Commit
-// succeeds. After the first failure nothing more is written, and the failure
-// text names the path and the system's reason.
+// file appears whole or not at all (RunCsvFile).
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
-#include "map/MapCell.h"
-#include "output/AtomicFile.h"
+#include "cli/RunCsvFile.h"
+#include "cli/ZoneStatistics.h"
 
 namespace Orvo::Count {
 
-class StatisticsFile {
+class StatisticsFile : public RunCsvFile {
 public:
     explicit StatisticsFile(const std::string& path);
 
-    // Prepares the temporary file and writes the header.
-    bool Open();
+    // Calls visit for every zone of one counted map, in counting order, and
+    // answers their number (ZoneStatistics::ForEachZone, say).
+    using ZoneSource = std::function<std::uint64_t(const ZoneStatistics::Visitor& visit)>;
+
     // Appends the zones of one counted map; zones receives their number.
-    bool Append(const std::string& input, const Tessel::MapCell* cells, std::int32_t width,
-                std::int32_t height, std::uint64_t& zones);
-    bool Commit();
-
-    bool IsFailed() const { return file.GetFailure().IsFailed(); }
-    // "cannot write the zone statistics to PATH: reason", as UTF-8.
-    std::string FailureText() const;
-
-private:
-    bool WriteText(std::string& text);
-
-    Output::AtomicFile file;
+    bool Append(const std::string& input, const ZoneSource& forEachZone, std::uint64_t& zones);
 };
 
 }  // namespace Orvo::Count

@@ -1,21 +1,20 @@
-// Orvo::Count::ZoneStatistics: one record per zone of a counted map (their
+// Orvo::Count::ZoneStatistics: one record per zone of a labelled map (their
 // CSV form is StatisticsFile's).
 //
-// ForEachZone labels the non-border cells itself, after the count: it scans the
-// cells in row-major order and, at each non-border cell not yet labelled,
-// starts a new zone and walks it with an explicit stack through left, right,
-// upper and lower neighbours. That is exactly the zone the counter's fill
-// reaches, and the zones come out in the counter's order (row-major order of
-// their first cells), so zone k here is the k-th zone counted. Areas are exact
-// whatever the colours: two zones that drew the same colour stay apart.
+// ForEachZone reads the zone labeller's runs once, row by row: a zone's first
+// run in that order holds its first cell (zones are numbered by it), and the
+// runs give its bounding box; its area is the labeller's. The records come
+// out in zone order, which is the counter's order (row-major order of the
+// zones' first cells), so zone k here is the k-th zone counted. Areas are
+// exact whatever the colours: two zones that drew the same colour stay apart.
 #pragma once
 
 #include <cstdint>
 #include <functional>
-#include <string>
+#include <vector>
 
 #include "graphics/Color.h"
-#include "map/MapCell.h"
+#include "map/ZoneLabeller.h"
 
 namespace Orvo::Count {
 
@@ -28,18 +27,19 @@ struct ZoneRecord {
     std::int32_t minY = 0;
     std::int32_t maxX = 0;
     std::int32_t maxY = 0;
-    Graphics::Color color;  // the colour of the zone's first cell
+    Graphics::Color color;  // the zone's colour
 };
 
 class ZoneStatistics {
 public:
     using Visitor = std::function<void(const ZoneRecord&)>;
 
-    // Calls visit once per zone of a width x height row-major cell grid, in
-    // counting order, as soon as the zone is complete (nothing is kept per
-    // zone). Answers the number of zones.
-    static std::uint64_t ForEachZone(const Tessel::MapCell* cells, std::int32_t width,
-                                     std::int32_t height, const Visitor& visit);
+    // Calls visit once per zone of the labeller's last result, in zone order;
+    // colours[k] is zone k's colour (at least zone count + 1 entries). Keeps
+    // 20 bytes per zone meanwhile. Answers the number of zones.
+    static std::uint64_t ForEachZone(const Tessel::ZoneLabeller& labels,
+                                     const std::vector<Graphics::Color>& colours,
+                                     const Visitor& visit);
 };
 
 }  // namespace Orvo::Count

@@ -1,12 +1,14 @@
 // halvora-count: counts the zones of zone maps from the command line, with the
 // viewer's core. Reads the options, expands "-" into the names read from
 // standard input, checks that no output is an input or another output, then
-// counts the files one by one.
+// counts the files, several at once (-j), printing their records in input
+// order.
 //
 // Records go to standard output as each file is done, failures to standard
-// error, one line each. With --stats the records wait until the CSV is in
-// place: a record is printed only when everything asked for that file was
-// written.
+// error, one line each. With --stats or --adjacency the records wait until
+// the CSVs are in place: a record is printed only when everything asked for
+// that file was written.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -15,9 +17,13 @@
 #include <system_error>
 #include <vector>
 
+#include "cli/AdjacencyFile.h"
+#include "cli/BatchRunner.h"
+#include "cli/BoxCapture.h"
 #include "cli/CountJob.h"
 #include "cli/CountOptions.h"
 #include "cli/CountTexts.h"
+#include "cli/MemoryBudget.h"
 #include "cli/NameText.h"
 #include "cli/OutputClash.h"
 #include "cli/OutputNames.h"
@@ -25,7 +31,7 @@
 #include "cli/StatisticsFile.h"
 #include "error/TextConversion.h"
 #include "graphics/Image.h"
-#include "map/MapMemory.h"
+#include "loader/LoadLimits.h"
 
 namespace {
 
@@ -89,6 +95,12 @@ int main(int argc, char** argv) {
     if (!options.stats.empty()) {
         planned.push_back({"--stats", options.stats});
     }
+    if (!options.adjacency.empty()) {
+        planned.push_back({"--adjacency", options.adjacency});
+    }
+    if (!options.labels.empty()) {
+        planned.push_back({"--labels", options.labels});
+    }
     if (error = Orvo::Count::OutputClash::Find(options.files, planned); !error.empty()) {
         return UsageError(error);
     }
@@ -102,7 +114,11 @@ int main(int argc, char** argv) {
     }
 
     Orvo::Graphics::InitialiseImageLibrary();
-    Orvo::Graphics::SetImageMemoryPerPixel(Orvo::Tessel::MapBytesPerPixel);
+    // What a file holds per pixel beyond the loader's own bytes.
+    Orvo::Graphics::SetImageMemoryPerPixel(
+        Orvo::Count::CountJob::BytesPerPixel(options) -
+        std::min(Orvo::Count::CountJob::BytesPerPixel(options),
+                 Orvo::Loader::LoadLimits::LoaderBytesPerPixel));
     if (options.maxMemoryMb) {
         Orvo::Graphics::SetImageMemoryLimit(*options.maxMemoryMb * 1024u * 1024u);
     }
@@ -111,31 +127,57 @@ int main(int argc, char** argv) {
         stats.emplace(options.stats);
         stats->Open();  // a failure is reported with the files below
     }
-    bool allCounted = true;
-    std::vector<CountResult> waiting;  // with --stats, until the CSV is in place
-    {
-        Orvo::Count::CountJob job(options);
-        Orvo::Count::ProgressLine progress(options.files.size());
-        for (std::size_t i = 0; i < options.files.size(); ++i) {
-            progress.Show(i, options.files[i]);
-            CountResult result = job.Run(options.files[i], outputs[i], stats ? &*stats : nullptr);
-            progress.Clear();
-            if (stats) {
-                waiting.push_back(std::move(result));
-                continue;
-            }
-            allCounted = allCounted && result.counted;
-            Print(result, options.json);
-        }
+    std::optional<Orvo::Count::AdjacencyFile> adjacency;
+    if (!options.adjacency.empty()) {
+        adjacency.emplace(options.adjacency);
+        adjacency->Open();
     }
-    if (stats) {
-        const bool written = !stats->IsFailed() && stats->Commit();
+    const bool csv = stats || adjacency;
+    const unsigned int jobs =
+        options.jobs != 0 ? options.jobs : Orvo::Count::BatchRunner::DefaultJobs();
+    // The files counted at once share the memory one file may have.
+    Orvo::Count::MemoryBudget budget(Orvo::Loader::LoadLimits::EffectiveMemoryLimit());
+    Orvo::Count::CountRun run;
+    run.stats = stats ? &*stats : nullptr;
+    run.adjacency = adjacency ? &*adjacency : nullptr;
+    run.budget = &budget;
+
+    bool allCounted = true;
+    std::vector<CountResult> waiting;  // with a CSV, until it is in place
+    const Orvo::Error::MessagePresenter previous = Orvo::Count::BoxCapture::Install();
+    {
+        Orvo::Count::ProgressLine progress(options.files.size());
+        Orvo::Count::BatchRunner::Run(
+            options, outputs, jobs, run,
+            [&](std::size_t index) { progress.Show(index, options.files[index]); },
+            [&](std::size_t, CountResult&& result) {
+                progress.Clear();
+                if (csv) {
+                    waiting.push_back(std::move(result));
+                    return;
+                }
+                allCounted = allCounted && result.counted;
+                Print(result, options.json);
+            });
+        progress.Clear();
+    }
+    Orvo::Count::BoxCapture::Uninstall(previous);
+    if (csv) {
+        // Each CSV is committed; a file is counted only if every CSV is in place.
+        std::vector<std::string> lost;
+        if (stats && (stats->IsFailed() || !stats->Commit())) {
+            lost.push_back(stats->FailureText());
+        }
+        if (adjacency && (adjacency->IsFailed() || !adjacency->Commit())) {
+            lost.push_back(adjacency->FailureText());
+        }
         for (CountResult& result : waiting) {
-            if (!written && result.counted) {
+            if (!lost.empty() && result.counted) {
                 result.counted = false;
-                result.failures.push_back(
-                    Orvo::Error::ToUtf8(Orvo::Count::CountTexts::CaptionTool) + ": " +
-                    stats->FailureText());
+                for (const std::string& text : lost) {
+                    result.failures.push_back(
+                        Orvo::Error::ToUtf8(Orvo::Count::CountTexts::CaptionTool) + ": " + text);
+                }
             }
             allCounted = allCounted && result.counted;
             Print(result, options.json);

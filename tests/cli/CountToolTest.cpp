@@ -279,8 +279,17 @@ TEST_F(CountTool, JsonGivesSizeZonesAndStageTimesWithEscapedNames) {
     const std::string& line = lines[0];
     std::string escapedName = (folder / "harita \\\"ğüşİöç\\\"\\\\\\t1.png").string();
     EXPECT_NE(line.find("{\"file\":\"" + escapedName + "\","), std::string::npos) << line;
-    EXPECT_NE(line.find("\"width\":7,\"height\":5,\"zones\":3,"), std::string::npos) << line;
-    for (const char* key : {"load_ms", "map_ms", "count_ms", "write_ms"}) {
+    EXPECT_NE(line.find("\"width\":7,\"height\":5,\"zones\":3,\"black_threshold\":0,"),
+              std::string::npos)
+        << line;
+    // The diagnosis: the blue 0,0,1 pixel is near black but no border, every
+    // zone touches the edge, the middle zone (17 of 35 cells) is the largest.
+    EXPECT_NE(line.find("\"near_black_pixels\":1,\"one_cell_zones\":0,\"edge_zones\":3,"
+                        "\"largest_zone\":2,\"largest_zone_cells\":17,"
+                        "\"largest_zone_share\":0.485714,\"suggested_black_threshold\":32,"),
+              std::string::npos)
+        << line;
+    for (const char* key : {"load_ms", "count_ms", "colour_ms", "write_ms"}) {
         std::regex number(std::string("\"") + key + "\":[0-9]+\\.[0-9]{3}[,}]");
         EXPECT_TRUE(std::regex_search(line, number)) << key << " in " << line;
     }
