@@ -3,7 +3,8 @@
 // error through files) and checks its lines, exit status and files.
 //
 // Maps are drawn as text: '#' a black border pixel, '.' white, 'r', 'g', 'b'
-// red, green, blue (non-black zone pixels of other colours).
+// red, green, blue (non-black zone pixels of other colours), 'd' a dark grey
+// 20, 24, 28 (a border line as JPEG leaves it: near black, not black).
 #include <FreeImage.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -25,6 +26,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 extern char** environ;
@@ -66,6 +68,9 @@ Picture FromRows(const std::vector<std::string>& rows) {
                     break;
                 case 'b':
                     picture.pixels.push_back({0, 0, 1});
+                    break;
+                case 'd':
+                    picture.pixels.push_back({20, 24, 28});
                     break;
                 default:
                     picture.pixels.push_back({255, 255, 255});
@@ -563,6 +568,16 @@ TEST_F(CountTool, UsageErrorsExitWithTwoAndCountNothing) {
         {"--stats", b.string(), a.string(), b.string()},
         {"--max-memory", "0", a.string()},
         {"--json"},
+        {"--colours", "rainbow", a.string()},
+        {"--colours"},
+        {"--black-threshold", "255", a.string()},
+        {"--black-threshold", "-1", a.string()},
+        {"-j", "0", a.string()},
+        {"-jx", a.string()},
+        {"--jobs", "257", a.string()},
+        {"--labels", (folder / "l.tif").string(), a.string(), b.string()},
+        {"--adjacency", (folder / "o.png").string(), "--adjacency", (folder / "p.csv").string(),
+         a.string()},
     };
     std::string before = ReadFile(a);
     for (const auto& arguments : cases) {
@@ -582,8 +597,10 @@ TEST_F(CountTool, UsageErrorsExitWithTwoAndCountNothing) {
 TEST_F(CountTool, HelpNamesEveryOptionWithAnExample) {
     ToolRun run = Count({"--help"});
     EXPECT_EQ(run.status, 0);
-    for (const char* option : {"--json", "--output ", "--output-dir", "--stats", "--seed",
-                               "--max-memory", "--help", "Exit status", "Examples:"}) {
+    for (const char* option :
+         {"--json", "--check", "--output ", "--output-dir", "--stats", "--adjacency", "--labels",
+          "--colours", "--seed", "--black-threshold", "--jobs", "--max-memory", "--help",
+          "Exit status", "Examples:"}) {
         EXPECT_NE(run.out.find(option), std::string::npos) << option;
     }
 }
@@ -619,6 +636,12 @@ TEST_F(CountTool, AnOutputThatNamesAnInputOrAnotherOutputIsAUsageError) {
          (folder / "out" / ".." / "new.png").string(), A},
         {"--output-dir", out, "--stats", out + "/a.zones.png", A, B},
         {"--output-dir", out, "--stats", B, A, B},
+        {"--adjacency", A, A},
+        {"--adjacency", (folder / "soft.csv").string(), A},
+        {"--labels", (folder / "hard.png").string(), A},
+        {"--labels", (folder / "new.tif").string(), "--adjacency", (folder / "new.tif").string(),
+         A},
+        {"--stats", (folder / "new.csv").string(), "--adjacency", (folder / "new.csv").string(), A},
     };
     const std::string aBefore = ReadFile(a);
     const std::string bBefore = ReadFile(b);
@@ -705,13 +728,17 @@ TEST_F(CountTool, AWriteThatFailsKeepsTheOldFileAndFailsTheInput) {
 TEST_F(CountTool, ADeviceThatRefusesWritesFailsTheInput) {
     fs::path a = Map("a.png", ThreeZones);
     fs::path b = Map("b.png", {"...", "###", "..."});
-    for (const char* option : {"--output", "--stats"}) {
+    const std::map<std::string, std::string> contents = {
+        {"--output", "processed picture"},
+        {"--stats", "zone statistics"},
+        {"--adjacency", "zone adjacency"},
+        {"--labels", "label image"},
+    };
+    for (const auto& [option, what] : contents) {
         ToolRun run = Count({option, "/dev/full", a.string()});
         EXPECT_EQ(run.status, 1) << option;
         EXPECT_EQ(run.out, "") << option;
-        EXPECT_EQ(run.err, a.string() + ": halvora-count: cannot write the " +
-                               (option == std::string("--output") ? "processed picture"
-                                                                  : "zone statistics") +
+        EXPECT_EQ(run.err, a.string() + ": halvora-count: cannot write the " + what +
                                " to /dev/full: No space left on device\n");
     }
     // With several inputs, every file whose statistics were lost fails, one
@@ -862,6 +889,251 @@ TEST_F(CountTool, VersionIsPrinted) {
     EXPECT_EQ(run.status, 0);
     EXPECT_TRUE(std::regex_match(run.out, std::regex("halvora-count [0-9]+\\.[0-9]+.*\n")))
         << run.out;
+}
+
+// Pairs of zones that face each other across a border: a border pixel with
+// both among its eight neighbours; value: the number of such border pixels.
+std::map<std::pair<int, int>, int> ReferencePairs(const Picture& picture,
+                                                  const std::vector<int>& labels) {
+    std::map<std::pair<int, int>, int> pairs;
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            if (labels[std::size_t(y) * picture.width + x] != 0) {
+                continue;
+            }
+            std::set<int> around;
+            for (int dy = -1; dy <= 1; ++dy) {
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int nx = x + dx;
+                    const int ny = y + dy;
+                    if (nx >= 0 && ny >= 0 && nx < picture.width && ny < picture.height &&
+                        labels[std::size_t(ny) * picture.width + nx] != 0) {
+                        around.insert(labels[std::size_t(ny) * picture.width + nx]);
+                    }
+                }
+            }
+            for (int a : around) {
+                for (int b : around) {
+                    if (a < b) {
+                        ++pairs[{a, b}];
+                    }
+                }
+            }
+        }
+    }
+    return pairs;
+}
+
+TEST_F(CountTool, AdjacencyListsEveryNeighbouringPairWithItsBorderLength) {
+    // A 2 x 2 grid: the crossing touches all four zones, so the diagonal
+    // pairs meet there over one cell; the others share a line of three.
+    const std::vector<std::string> grid = {"..#..", "..#..", "#####", "..#..", "..#.."};
+    // A ring inside the outer zone, and a corner zone that touches the outer
+    // one only across a diagonal line.
+    const std::vector<std::string> rings = {
+        ".......#.",  //
+        ".#####..#",  //
+        ".#...#...",  //
+        ".#.#.#...",  //
+        ".#...#...",  //
+        ".#####...",
+    };
+    fs::path a = Map("grid.png", grid);
+    fs::path b = Map("rings.bmp", rings);
+    fs::path csv = folder / "pairs.csv";
+    ToolRun run = Count({"-j", "2", "--adjacency", csv.string(), a.string(), b.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::string expected = "file,zone,neighbour,border_cells\n";
+    for (const auto& [x, y, n] : std::vector<std::tuple<int, int, int>>{
+             {1, 2, 3}, {1, 3, 3}, {1, 4, 1}, {2, 3, 1}, {2, 4, 3}, {3, 4, 3}}) {
+        expected += a.string() + "," + std::to_string(x) + "," + std::to_string(y) + "," +
+                    std::to_string(n) + "\n";
+    }
+    int zones = 0;
+    const Picture ringPicture = FromRows(rings);
+    const std::map<std::pair<int, int>, int> ringPairs =
+        ReferencePairs(ringPicture, LabelZones(ringPicture, zones));
+    ASSERT_EQ(zones, 3);
+    ASSERT_EQ(ringPairs.size(), 2u);  // outer-corner, outer-inner
+    for (const auto& [pair, length] : ringPairs) {
+        expected += b.string() + "," + std::to_string(pair.first) + "," +
+                    std::to_string(pair.second) + "," + std::to_string(length) + "\n";
+    }
+    EXPECT_EQ(ReadFile(csv), expected);
+    EXPECT_EQ(run.out, a.string() + "\t4\n" + b.string() + "\t3\n");
+}
+
+// The zones of a map and their neighbours, from the reference labelling.
+struct ZoneGraph {
+    std::vector<int> labels;
+    int zones = 0;
+    std::map<std::pair<int, int>, int> pairs;
+};
+
+ZoneGraph GraphOf(const Picture& picture) {
+    ZoneGraph graph;
+    graph.labels = LabelZones(picture, graph.zones);
+    graph.pairs = ReferencePairs(picture, graph.labels);
+    return graph;
+}
+
+TEST_F(CountTool, DistinctColoursTellEveryNeighbourApartAndChangeNothingElse) {
+    const std::vector<std::vector<std::string>> maps = {
+        GridRows(12, 9),
+        {"...#......#...", "....#....#....", ".....#..#.....", "##############", ".....#..#.....",
+         "....#....#....", "...#......#..."},
+    };
+    for (std::size_t m = 0; m < maps.size(); ++m) {
+        SCOPED_TRACE("map " + std::to_string(m));
+        fs::path map = Map("map" + std::to_string(m) + ".png", maps[m]);
+        auto count = [&](const std::string& colours, const std::string& name) {
+            ToolRun run =
+                Count({"--colours", colours, "--output", (folder / (name + ".png")).string(),
+                       "--stats", (folder / (name + ".csv")).string(), map.string()});
+            EXPECT_EQ(run.status, 0) << run.err;
+            return run.out;
+        };
+        const std::string distinctLine = count("distinct", "d1");
+        EXPECT_EQ(count("random", "r"), distinctLine);
+        // Nothing random: a second run gives the same picture.
+        count("distinct", "d2");
+        EXPECT_EQ(ReadFile(folder / "d1.png"), ReadFile(folder / "d2.png"));
+
+        const Picture source = FromRows(maps[m]);
+        const ZoneGraph graph = GraphOf(source);
+        const Picture written = ReadPicture(folder / "d1.png");
+        ASSERT_EQ(written.width, source.width);
+        std::map<int, Rgb> colourOf;
+        for (std::size_t i = 0; i < graph.labels.size(); ++i) {
+            const Rgb& colour = written.pixels[i];
+            if (graph.labels[i] == 0) {
+                EXPECT_EQ(colour, Rgb{});
+                continue;
+            }
+            auto [it, first] = colourOf.emplace(graph.labels[i], colour);
+            EXPECT_EQ(it->second, colour) << "zone " << graph.labels[i] << " has two colours";
+            // Light: far from the black of the borders.
+            EXPECT_GT(colour.red + colour.green + colour.blue, 300);
+        }
+        ASSERT_EQ(int(colourOf.size()), graph.zones);
+        ASSERT_FALSE(graph.pairs.empty());
+        std::set<Rgb> used;
+        for (const auto& [pair, length] : graph.pairs) {
+            EXPECT_NE(colourOf[pair.first], colourOf[pair.second])
+                << "neighbours " << pair.first << " and " << pair.second;
+        }
+        for (const auto& [zone, colour] : colourOf) {
+            used.insert(colour);
+        }
+        EXPECT_LE(used.size(), 6u);
+        // The statistics differ only in the colour columns.
+        auto withoutColours = [](const std::string& text) {
+            return std::regex_replace(text, std::regex(",[0-9]+,[0-9]+,[0-9]+\n"), "\n");
+        };
+        EXPECT_EQ(withoutColours(ReadFile(folder / "d1.csv")),
+                  withoutColours(ReadFile(folder / "r.csv")));
+    }
+}
+
+TEST_F(CountTool, LabelsHoldTheZoneOfEveryPixel) {
+    const std::vector<std::string> rows = {"..#....", ".#..b..", "#..####", "...#.#.", "...#.#."};
+    fs::path map = Map("labels.bmp", rows);
+    fs::path tif = folder / "labels.tif";
+    ToolRun run = Count({"--labels", tif.string(), map.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    FIBITMAP* bitmap = FreeImage_Load(FIF_TIFF, tif.c_str(), 0);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(FreeImage_GetImageType(bitmap), FIT_UINT32);
+    int zones = 0;
+    const std::vector<int> expected = LabelZones(FromRows(rows), zones);
+    EXPECT_EQ(zones, 4);
+    std::vector<int> labels;
+    const int width = int(FreeImage_GetWidth(bitmap));
+    const int height = int(FreeImage_GetHeight(bitmap));
+    for (int y = 0; y < height; ++y) {
+        const auto* line =
+            reinterpret_cast<const std::uint32_t*>(FreeImage_GetScanLine(bitmap, height - 1 - y));
+        labels.insert(labels.end(), line, line + width);
+    }
+    FreeImage_Unload(bitmap);
+    EXPECT_EQ(width, 7);
+    EXPECT_EQ(labels, expected);
+}
+
+TEST_F(CountTool, ABlackThresholdCountsMapsWhoseLinesAreNotQuiteBlack) {
+    // Four zones drawn with near-black lines, as JPEG leaves them.
+    const std::vector<std::string> rows = {"...d...", "...d...", "ddddddd", "...d...", "...d..."};
+    fs::path map = Map("jpeg-like.png", rows);
+    fs::path output = folder / "out.png";
+    ToolRun exact = Count({"--check", map.string()});
+    ASSERT_EQ(exact.status, 0) << exact.err;
+    EXPECT_EQ(exact.out, map.string() + "\t1\n" + map.string() +
+                             "\tcheck: 11 near-black pixels that are not borders (lines may "
+                             "leak: try --black-threshold 32); 0 one-cell zones; 1 zone touches "
+                             "the edge; the largest zone, 1, has 35 cells (100.0% of the "
+                             "picture)\n");
+    ToolRun tolerant =
+        Count({"--check", "--black-threshold", "32", "--output", output.string(), map.string()});
+    ASSERT_EQ(tolerant.status, 0) << tolerant.err;
+    EXPECT_EQ(tolerant.out, map.string() + "\t4\n" + map.string() +
+                                "\tcheck: 0 near-black pixels that are not borders; 0 one-cell "
+                                "zones; 4 zones touch the edge; the largest zone, 1, has 6 cells "
+                                "(17.1% of the picture)\n");
+    // The lines taken as borders are written black.
+    const Picture written = ReadPicture(output);
+    ASSERT_EQ(written.width, 7);
+    for (int y = 0; y < 5; ++y) {
+        for (int x = 0; x < 7; ++x) {
+            EXPECT_EQ(written.IsBlack(x, y), rows[y][x] == 'd') << x << "," << y;
+        }
+    }
+    // Just below the lines' darkest channel, they stay zone pixels.
+    ToolRun below = Count({"--black-threshold", "27", "--json", map.string()});
+    EXPECT_NE(below.out.find("\"zones\":1,\"black_threshold\":27,\"near_black_pixels\":11,"),
+              std::string::npos)
+        << below.out;
+}
+
+TEST_F(CountTool, FilesCountedAtOnceGiveTheSameRecordsAndFilesInInputOrder) {
+    // Large maps first, so that later, smaller ones are done before them; a
+    // file that fails in between.
+    std::vector<std::string> files;
+    for (int i = 0; i < 9; ++i) {
+        const int size = 60 - 6 * i;
+        files.push_back(
+            Map("m" + std::to_string(i) + ".png", GridRows(size, size / 2 + 1)).string());
+        if (i == 4) {
+            files.push_back((folder / "missing.png").string());
+        }
+    }
+    auto run = [&](const std::string& jobs) {
+        const fs::path out = folder / ("out" + jobs);
+        std::vector<std::string> arguments = {
+            "-j",           jobs,
+            "--seed",       "3",
+            "--stats",      (folder / ("stats" + jobs + ".csv")).string(),
+            "--adjacency",  (folder / ("pairs" + jobs + ".csv")).string(),
+            "--output-dir", out.string()};
+        arguments.insert(arguments.end(), files.begin(), files.end());
+        return Count(arguments);
+    };
+    const ToolRun one = run("1");
+    const ToolRun three = run("3");
+    EXPECT_EQ(one.status, 1);
+    EXPECT_EQ(three.status, 1);
+    EXPECT_EQ(std::count(one.out.begin(), one.out.end(), '\n'), 9) << one.out;
+    EXPECT_EQ(three.out, one.out);
+    EXPECT_EQ(three.err, one.err);
+    EXPECT_NE(one.err.find("missing.png: Resim Yükleme Hatası"), std::string::npos) << one.err;
+    EXPECT_EQ(ReadFile(folder / "stats3.csv"), ReadFile(folder / "stats1.csv"));
+    EXPECT_EQ(ReadFile(folder / "pairs3.csv"), ReadFile(folder / "pairs1.csv"));
+    EXPECT_GT(ReadFile(folder / "pairs1.csv").size(), 10000u);
+    for (int i = 0; i < 9; ++i) {
+        const std::string name = "m" + std::to_string(i) + ".zones.png";
+        const std::string picture = ReadFile(folder / "out1" / name);
+        EXPECT_FALSE(picture.empty()) << name;
+        EXPECT_EQ(ReadFile(folder / "out3" / name), picture) << name;
+    }
 }
 
 }  // namespace
