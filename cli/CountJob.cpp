@@ -64,6 +64,11 @@ CountResult CountJob::Run(std::size_t index, const std::string& file, const std:
         result.failures = shown;
         return result;
     };
+    auto ended = [&run](const char* stage) {
+        if (run.stageEnded) {
+            run.stageEnded(stage);
+        }
+    };
 
     auto start = Clock::now();
     std::unique_ptr<Graphics::Image> image;
@@ -80,6 +85,7 @@ CountResult CountJob::Run(std::size_t index, const std::string& file, const std:
         image = std::make_unique<Graphics::Image>(file, CountTexts::MapImageName);
     });
     result.loadMs = MillisecondsSince(start);
+    ended("load");
     if (!image || image->GetWidth() <= 0 || image->GetHeight() <= 0 ||
         image->GetBits() == nullptr) {
         // The image has shown why; a labelling of an empty image would only
@@ -113,13 +119,14 @@ CountResult CountJob::Run(std::size_t index, const std::string& file, const std:
                 Tessel::CountDiagnosis::Diagnose(image->GetBits(), stride, labeller, rule);
         }
     });
+    // The pixels are not needed any more: released before anything else is
+    // made, so they are not held beside the labels or the written picture.
+    image->Clear();
     result.countMs = MillisecondsSince(start);
     if (!shown.empty()) {
         return failed();
     }
-    // The pixels are not needed any more: released before anything else is
-    // made, so they are not held beside the labels or the written picture.
-    image->Clear();
+    ended("count");
 
     // One label per pixel, for the adjacency and the label image only.
     const bool distinct = options.colours == CountOptions::Colouring::Distinct;
@@ -144,6 +151,7 @@ CountResult CountJob::Run(std::size_t index, const std::string& file, const std:
         if (!shown.empty()) {
             return failed();
         }
+        ended("adjacency");
     }
 
     // Zone k's colour at index k; index 0, the border, stays black.
@@ -177,6 +185,7 @@ CountResult CountJob::Run(std::size_t index, const std::string& file, const std:
     if (!shown.empty()) {
         return failed();
     }
+    ended("colour");
 
     if (!options.labels.empty()) {
         start = Clock::now();
@@ -195,6 +204,7 @@ CountResult CountJob::Run(std::size_t index, const std::string& file, const std:
         if (!shown.empty()) {
             return failed();
         }
+        ended("labels");
     }
     labelBuffer.reset();
 
@@ -206,6 +216,7 @@ CountResult CountJob::Run(std::size_t index, const std::string& file, const std:
         if (!written) {
             return failed();
         }
+        ended("write");
     }
 
     if (run.stats != nullptr || run.adjacency != nullptr) {
@@ -242,6 +253,7 @@ CountResult CountJob::Run(std::size_t index, const std::string& file, const std:
         if (!shown.empty()) {
             return failed();
         }
+        ended("stats");
     }
     result.counted = true;
     return result;

@@ -1,15 +1,19 @@
 // make-maps: writes the zone map files of the peer race, each as PNG and BMP
 // (24-bit RGB, black borders on white), from the deterministic generator.
 //
-//   make-maps OUTDIR [--large]
+//   make-maps OUTDIR [--large] [--batch N]
 //
-// Without --large: the four shapes at 3840 x 2160. With --large also the same
-// four at 8000 x 8000. File names say shape and size, for example
-// voronoi50-3840x2160.png. A file that already exists is kept (the generator
-// is deterministic), so a second run costs nothing.
+// Without --large: the four shapes at 1280 x 720 and 3840 x 2160. With
+// --large also the same four at 8000 x 8000. File names say shape and size,
+// for example voronoi50-3840x2160.png. With --batch N, only N different
+// 1280 x 720 Voronoi maps of 200 to 2,000 seeds as PNG, batch-000.png,
+// batch-001.png, ..., for timing many files at once. A file that already
+// exists is kept (the generator is deterministic), so a second run costs
+// nothing.
 #include <FreeImage.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -52,18 +56,57 @@ FIBITMAP* ToBitmap(const HalvoraBench::ZoneMap& map) {
     return bitmap;
 }
 
+// Writes N Voronoi maps of 1280 x 720, each of its own seed.
+int MakeBatch(const std::filesystem::path& folder, int count) {
+    int status = 0;
+    for (int i = 0; i < count; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "batch-%03d.png", i);
+        const std::filesystem::path png = folder / name;
+        if (std::filesystem::exists(png)) {
+            continue;
+        }
+        HalvoraBench::ZoneMapGenerator generator(1000u + static_cast<std::uint64_t>(i));
+        HalvoraBench::ZoneMap map = generator.Voronoi(1280, 720, 200 + (i * 181) % 1800);
+        FIBITMAP* bitmap = ToBitmap(map);
+        if (bitmap == nullptr || !FreeImage_Save(FIF_PNG, bitmap, png.c_str(), PNG_DEFAULT)) {
+            std::fprintf(stderr, "make-maps: cannot write %s\n", name);
+            status = 1;
+        }
+        FreeImage_Unload(bitmap);
+    }
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2 || std::strcmp(argv[1], "--help") == 0) {
-        std::fprintf(stderr, "usage: make-maps OUTDIR [--large]\n");
+        std::fprintf(stderr, "usage: make-maps OUTDIR [--large] [--batch N]\n");
         return 2;
     }
     std::filesystem::path folder = argv[1];
-    bool large = argc > 2 && std::strcmp(argv[2], "--large") == 0;
+    bool large = false;
+    int batch = 0;
+    for (int i = 2; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--large") == 0) {
+            large = true;
+        } else if (std::strcmp(argv[i], "--batch") == 0 && i + 1 < argc) {
+            batch = std::atoi(argv[++i]);
+        } else {
+            std::fprintf(stderr, "usage: make-maps OUTDIR [--large] [--batch N]\n");
+            return 2;
+        }
+    }
     std::filesystem::create_directories(folder);
+    if (batch > 0) {
+        FreeImage_Initialise(FALSE);
+        const int status = MakeBatch(folder, batch);
+        FreeImage_DeInitialise();
+        return status;
+    }
 
-    std::vector<std::pair<std::int32_t, std::int32_t>> sizes = {{3840, 2160}};
+    std::vector<std::pair<std::int32_t, std::int32_t>> sizes = {{1280, 720}, {3840, 2160}};
     if (large) {
         sizes.emplace_back(8000, 8000);
     }
