@@ -110,7 +110,10 @@ struct EncodeJob {
     std::int32_t height = 0;
     const PngWriter::RgbRowSource* rows = nullptr;
     const PngWriter::Settings* settings = nullptr;
-    Palette* palette = nullptr;       // null for RGB; full, lookups add nothing
+    Palette* palette = nullptr;  // null for RGB; full, lookups add nothing
+    // A palette picture given as indices: the colours, rows of indices.
+    const PngWriter::IndexRowSource* indexRows = nullptr;
+    std::span<const std::uint8_t> paletteRgb;
     std::uint8_t* rgb = nullptr;      // width * 3 bytes
     std::uint8_t* indices = nullptr;  // width bytes, palette pictures only
     bool fileFailed = false;
@@ -145,14 +148,23 @@ bool Encode(png_structp png, png_infop info, EncodeJob& job) {
     png_set_compression_level(png, job.settings->level);
     png_set_compression_strategy(png, job.settings->runLength ? Z_RLE : Z_DEFAULT_STRATEGY);
     png_set_compression_buffer_size(png, 1u << 17);
-    const bool indexed = job.palette != nullptr;
+    const bool indexed = job.palette != nullptr || job.indexRows != nullptr;
     png_set_IHDR(png, info, static_cast<png_uint_32>(job.width),
                  static_cast<png_uint_32>(job.height), 8,
                  indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_filter(png, PNG_FILTER_TYPE_BASE,
                    indexed ? PNG_FILTER_NONE : FilterFlags(job.settings->filter));
-    if (indexed) {
+    if (job.indexRows != nullptr) {
+        png_color entries[Palette::Limit];
+        const std::size_t size = job.paletteRgb.size() / 3;
+        for (std::size_t i = 0; i < size; ++i) {
+            entries[i].red = job.paletteRgb[3 * i];
+            entries[i].green = job.paletteRgb[3 * i + 1];
+            entries[i].blue = job.paletteRgb[3 * i + 2];
+        }
+        png_set_PLTE(png, info, entries, static_cast<int>(size));
+    } else if (indexed) {
         png_color entries[Palette::Limit];
         for (std::uint32_t i = 0; i < job.palette->Size(); ++i) {
             const std::uint32_t colour = job.palette->Colour(i);
@@ -165,12 +177,18 @@ bool Encode(png_structp png, png_infop info, EncodeJob& job) {
     png_write_info(png, info);
     // After a palette pass (whole, or cut short by the 257th colour) this
     // is the second half of the work.
-    const std::uint64_t passes = job.settings->tryPalette ? 2 : 1;
-    const std::uint64_t before = job.settings->tryPalette ? std::uint64_t(job.height) : 0;
+    const bool twoPasses = job.settings->tryPalette && job.indexRows == nullptr;
+    const std::uint64_t passes = twoPasses ? 2 : 1;
+    const std::uint64_t before = twoPasses ? std::uint64_t(job.height) : 0;
     for (std::int32_t y = 0; y < job.height; ++y) {
         Error::ReportWork(Error::WorkStage::Writing, before + std::uint64_t(y),
                           passes * std::uint64_t(job.height));
         Error::ThrowIfWorkCancelled();
+        if (job.indexRows != nullptr) {
+            (*job.indexRows)(y, job.indices);
+            png_write_row(png, job.indices);
+            continue;
+        }
         (*job.rows)(y, job.rgb);
         if (indexed) {
             const std::uint8_t* pixel = job.rgb;
@@ -184,6 +202,33 @@ bool Encode(png_structp png, png_infop info, EncodeJob& job) {
     }
     png_write_end(png, info);
     return true;
+}
+
+// Runs Encode with the libpng objects it needs and commits or discards the
+// file by the outcome.
+PngWriter::Outcome RunEncoder(AtomicFile& file, EncodeJob& job) {
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, &ErrorExit, &IgnoreMessage);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (png == nullptr || info == nullptr) {
+        png_destroy_write_struct(&png, &info);
+        file.Discard();
+        return PngWriter::Outcome::EncoderFailed;
+    }
+    bool encoded = false;
+    try {
+        encoded = Encode(png, info, job);
+    } catch (...) {
+        png_destroy_write_struct(&png, &info);
+        file.Discard();
+        throw;
+    }
+    png_destroy_write_struct(&png, &info);
+    if (!encoded) {
+        file.Discard();
+        return job.fileFailed ? PngWriter::Outcome::FileFailed : PngWriter::Outcome::EncoderFailed;
+    }
+    return file.Commit() ? PngWriter::Outcome::Written : PngWriter::Outcome::FileFailed;
 }
 
 }  // namespace
@@ -228,14 +273,6 @@ PngWriter::Outcome PngWriter::Write(AtomicFile& file, std::int32_t width, std::i
         file.Discard();
         throw;
     }
-    png_structp png =
-        png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, &ErrorExit, &IgnoreMessage);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (png == nullptr || info == nullptr) {
-        png_destroy_write_struct(&png, &info);
-        file.Discard();
-        return Outcome::EncoderFailed;
-    }
     EncodeJob job;
     job.file = &file;
     job.width = width;
@@ -247,20 +284,37 @@ PngWriter::Outcome PngWriter::Write(AtomicFile& file, std::int32_t width, std::i
         job.indices = indices.data();
     }
     job.rgb = rgb.data();
-    bool encoded = false;
+    return RunEncoder(file, job);
+}
+
+PngWriter::Outcome PngWriter::WriteIndexed(AtomicFile& file, std::int32_t width,
+                                           std::int32_t height,
+                                           std::span<const std::uint8_t> palette,
+                                           const IndexRowSource& rows, const Settings& settings) {
+    if (width <= 0 || height <= 0 || palette.empty() || palette.size() % 3 != 0 ||
+        palette.size() > 3 * Palette::Limit) {
+        file.Discard();
+        return Outcome::BadSize;
+    }
+    if (!file.Open()) {
+        return Outcome::FileFailed;
+    }
+    std::vector<std::uint8_t> indices;
     try {
-        encoded = Encode(png, info, job);
-    } catch (...) {
-        png_destroy_write_struct(&png, &info);
+        indices.resize(std::size_t(width));
+    } catch (const std::bad_alloc&) {
         file.Discard();
-        throw;
+        return Outcome::EncoderFailed;
     }
-    png_destroy_write_struct(&png, &info);
-    if (!encoded) {
-        file.Discard();
-        return job.fileFailed ? Outcome::FileFailed : Outcome::EncoderFailed;
-    }
-    return file.Commit() ? Outcome::Written : Outcome::FileFailed;
+    EncodeJob job;
+    job.file = &file;
+    job.width = width;
+    job.height = height;
+    job.settings = &settings;
+    job.indexRows = &rows;
+    job.paletteRgb = palette;
+    job.indices = indices.data();
+    return RunEncoder(file, job);
 }
 
 PngWriter::Outcome PngWriter::WriteFile(const std::string& path, std::int32_t width,

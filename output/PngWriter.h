@@ -13,6 +13,11 @@
 // source must give the same rows each time it is asked; it is asked for every
 // row once or twice, in order from the top, and holds nothing between calls.
 //
+// A caller that knows its picture's colours may give it as palette indices
+// instead (WriteIndexed): the palette and one byte per pixel, written in one
+// pass exactly as the palette picture above would be written with the same
+// palette order.
+//
 // Each row is reported to the calling thread's work monitor (stage Writing)
 // and is a point where a cancel stops the write: WorkCancelled, or anything
 // the row source throws, leaves Write after the file was discarded.
@@ -20,6 +25,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 
 #include "output/AtomicFile.h"
@@ -40,6 +46,8 @@ struct PngSettings {
 class PngWriter {
 public:
     using RgbRowSource = std::function<void(std::int32_t y, std::uint8_t* rgb)>;
+    // Fills row y (0 is the top) with width palette indices.
+    using IndexRowSource = std::function<void(std::int32_t y, std::uint8_t* indices)>;
 
     using RowFilter = PngRowFilter;
     using Settings = PngSettings;
@@ -62,6 +70,15 @@ public:
     static Outcome WriteFile(const std::string& path, std::int32_t width, std::int32_t height,
                              const RgbRowSource& rows, WriteFailure& failure,
                              const Settings& settings = Settings());
+
+    // Writes a width x height palette picture: palette holds 1 to 256
+    // colours as red, green, blue byte triples, rows give an index below the
+    // palette's size for each pixel (a larger one is written as it is).
+    // Unfiltered at the settings' level and strategy. BadSize also for a
+    // palette that is empty, larger than 256 or not whole triples.
+    static Outcome WriteIndexed(AtomicFile& file, std::int32_t width, std::int32_t height,
+                                std::span<const std::uint8_t> palette, const IndexRowSource& rows,
+                                const Settings& settings = Settings());
 
     // The number of distinct colours of the rows, up to 257 (257 meaning
     // "more than a palette holds"): the first pass of Write on its own.

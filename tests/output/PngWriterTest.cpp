@@ -5,6 +5,7 @@
 #include <png.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -122,6 +123,84 @@ TEST_F(PngWriterTest, WrittenPicturesReadBackExactly) {
         EXPECT_EQ(read.height, c.picture.height) << c.name;
         EXPECT_TRUE(read.rgb == c.picture.rgb) << c.name;
         EXPECT_EQ(read.palette, c.palette) << c.name;
+    }
+}
+
+std::string ReadBytes(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::string bytes;
+    if (file != nullptr) {
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
+            bytes.append(buffer, n);
+        }
+        std::fclose(file);
+    }
+    return bytes;
+}
+
+// A picture given as indices into the palette of its colours in the order
+// they first appear gives the very bytes of the same picture given as RGB
+// rows; indices into any palette read back as that palette's colours.
+TEST_F(PngWriterTest, IndexedRowsGiveThePalettePicturesBytes) {
+    for (const Picture& picture :
+         {MakePicture(1, 1, 1, 1), MakePicture(37, 11, 2, 5), MakePicture(300, 40, 256, 3)}) {
+        std::vector<std::uint8_t> palette;
+        std::vector<std::uint8_t> indices;
+        for (std::size_t i = 0; i < picture.rgb.size(); i += 3) {
+            std::size_t index = 0;
+            while (index < palette.size() / 3 &&
+                   std::memcmp(&palette[3 * index], &picture.rgb[i], 3) != 0) {
+                ++index;
+            }
+            if (index == palette.size() / 3) {
+                palette.insert(palette.end(), picture.rgb.begin() + std::ptrdiff_t(i),
+                               picture.rgb.begin() + std::ptrdiff_t(i + 3));
+            }
+            indices.push_back(std::uint8_t(index));
+        }
+        const auto rows = [&](std::int32_t y, std::uint8_t* row) {
+            std::memcpy(row, indices.data() + std::size_t(y) * picture.width,
+                        std::size_t(picture.width));
+        };
+        const std::string fromRgb = PathOf("rgb.png");
+        const std::string fromIndices = PathOf("indices.png");
+        WriteFailure failure;
+        ASSERT_EQ(
+            PngWriter::WriteFile(fromRgb, picture.width, picture.height, picture.Rows(), failure),
+            PngWriter::Outcome::Written);
+        Orvo::Output::AtomicFile file(fromIndices);
+        ASSERT_EQ(PngWriter::WriteIndexed(file, picture.width, picture.height, palette, rows),
+                  PngWriter::Outcome::Written);
+        const std::string bytes = ReadBytes(fromRgb);
+        ASSERT_GT(bytes.size(), 40u);
+        EXPECT_TRUE(ReadBytes(fromIndices) == bytes) << picture.width << " x " << picture.height;
+
+        // The same indices into the palette reversed: other colours, same layout.
+        std::vector<std::uint8_t> reversed;
+        for (std::size_t i = palette.size(); i >= 3; i -= 3) {
+            reversed.insert(reversed.end(), palette.begin() + std::ptrdiff_t(i - 3),
+                            palette.begin() + std::ptrdiff_t(i));
+        }
+        Orvo::Output::AtomicFile other(fromIndices);
+        ASSERT_EQ(PngWriter::WriteIndexed(other, picture.width, picture.height, reversed, rows),
+                  PngWriter::Outcome::Written);
+        const Picture read = ReadPng(fromIndices);
+        ASSERT_EQ(read.rgb.size(), picture.rgb.size());
+        EXPECT_TRUE(read.palette);
+        for (std::size_t i = 0; i < indices.size(); ++i) {
+            const std::size_t at = 3 * (palette.size() / 3 - 1 - indices[i]);
+            ASSERT_EQ(std::memcmp(&read.rgb[3 * i], &palette[at], 3), 0) << "pixel " << i;
+        }
+    }
+    // No palette, a broken triple, more than 256 colours: nothing is written.
+    const auto zeros = [](std::int32_t, std::uint8_t* row) { std::memset(row, 0, 4); };
+    for (std::size_t size : {std::size_t{0}, std::size_t{4}, std::size_t{3 * 257}}) {
+        const std::vector<std::uint8_t> palette(size, 9);
+        Orvo::Output::AtomicFile file(PathOf("bad.png"));
+        EXPECT_EQ(PngWriter::WriteIndexed(file, 4, 4, palette, zeros), PngWriter::Outcome::BadSize)
+            << size;
+        EXPECT_TRUE(ReadBytes(PathOf("bad.png")).empty());
     }
 }
 
