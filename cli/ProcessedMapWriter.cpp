@@ -1,9 +1,12 @@
-// The processed map to PNG: each row's runs become a row of RGB bytes for
-// the checked writer, which asks for it once or twice (palette search, then
-// the data).
+// The processed map to PNG. The colours are known per zone, so the palette
+// of a map of at most 256 colours is found from the runs alone (in the
+// order the colours first appear, as the writer would find them in the
+// pixels) and each row is written as indices in one pass; any other map is
+// written as RGB rows, without the writer's palette search.
 #include "cli/ProcessedMapWriter.h"
 
 #include <cstring>
+#include <unordered_map>
 
 #include "cli/CountTexts.h"
 #include "cli/NameText.h"
@@ -13,6 +16,61 @@
 #include "output/PngWriter.h"
 
 namespace Orvo::Count {
+
+namespace {
+
+constexpr std::size_t PaletteLimit = 256;
+
+std::uint32_t KeyOf(const Graphics::Color& colour) {
+    return (std::uint32_t(colour.red) << 16) | (std::uint32_t(colour.green) << 8) | colour.blue;
+}
+
+// The palette of the picture (red, green, blue triples in the order the
+// colours first appear in row-major order) and every zone's index in it;
+// false when the picture has more colours than a palette holds.
+bool FindPalette(const Tessel::ZoneLabeller& labels, const std::vector<Graphics::Color>& colours,
+                 std::vector<std::uint8_t>& palette, std::vector<std::uint8_t>& zoneIndex) {
+    constexpr std::uint32_t Unset = 0xFFFFFFFFu;
+    std::unordered_map<std::uint32_t, std::uint8_t> indexOfColour;
+    std::vector<std::uint32_t> indexOfZone(colours.size(), Unset);
+    auto add = [&](const Graphics::Color& colour) -> std::uint32_t {
+        const auto [it, added] =
+            indexOfColour.emplace(KeyOf(colour), std::uint8_t(indexOfColour.size()));
+        if (added) {
+            if (indexOfColour.size() > PaletteLimit) {
+                return Unset;
+            }
+            palette.insert(palette.end(), {colour.red, colour.green, colour.blue});
+        }
+        return it->second;
+    };
+    const Graphics::Color black{0, 0, 0, 255};
+    const auto width = static_cast<std::uint32_t>(labels.GetWidth());
+    for (std::int32_t y = 0; y < labels.GetHeight(); ++y) {
+        std::uint32_t x = 0;
+        for (const auto* run = labels.RowBegin(y); run != labels.RowEnd(y); ++run) {
+            if ((run->start > x && add(black) == Unset) ||
+                (indexOfZone[run->zone] == Unset &&
+                 (indexOfZone[run->zone] = add(colours[run->zone])) == Unset)) {
+                return false;
+            }
+            x = run->end;
+        }
+        if (x < width && add(black) == Unset) {
+            return false;
+        }
+    }
+    zoneIndex.assign(colours.size(), 0);
+    for (std::size_t zone = 1; zone < colours.size(); ++zone) {
+        if (indexOfZone[zone] != Unset) {
+            zoneIndex[zone] = static_cast<std::uint8_t>(indexOfZone[zone]);
+        }
+    }
+    zoneIndex[0] = indexOfColour.count(0) != 0 ? indexOfColour[0] : 0;
+    return true;
+}
+
+}  // namespace
 
 bool ProcessedMapWriter::Write(const Tessel::ZoneLabeller& labels,
                                const std::vector<Graphics::Color>& colours,
@@ -24,26 +82,43 @@ bool ProcessedMapWriter::Write(const Tessel::ZoneLabeller& labels,
         if (width <= 0 || height <= 0 || colours.size() <= labels.GetZoneCount()) {
             throw Error::Exception(CountTexts::NothingToWrite, CountTexts::CaptionTool);
         }
-        const auto rows = [&](std::int32_t y, std::uint8_t* rgb) {
-            std::memset(rgb, 0, static_cast<std::size_t>(width) * 3);
-            for (const auto* run = labels.RowBegin(y); run != labels.RowEnd(y); ++run) {
-                const Graphics::Color colour = colours[run->zone];
-                std::uint8_t* pixel = rgb + std::size_t{run->start} * 3;
-                for (std::uint32_t x = run->start; x < run->end; ++x, pixel += 3) {
-                    pixel[0] = colour.red;
-                    pixel[1] = colour.green;
-                    pixel[2] = colour.blue;
+        std::vector<std::uint8_t> palette;
+        std::vector<std::uint8_t> zoneIndex;
+        Output::AtomicFile file(path);
+        PngWriter::Outcome outcome;
+        if (FindPalette(labels, colours, palette, zoneIndex)) {
+            const std::uint8_t border = zoneIndex[0];
+            const auto rows = [&](std::int32_t y, std::uint8_t* indices) {
+                std::memset(indices, border, static_cast<std::size_t>(width));
+                for (const auto* run = labels.RowBegin(y); run != labels.RowEnd(y); ++run) {
+                    std::memset(indices + run->start, zoneIndex[run->zone], run->end - run->start);
                 }
-            }
-        };
-        Output::WriteFailure failure;
-        switch (PngWriter::WriteFile(path, width, height, rows, failure)) {
+            };
+            outcome = PngWriter::WriteIndexed(file, width, height, palette, rows);
+        } else {
+            const auto rows = [&](std::int32_t y, std::uint8_t* rgb) {
+                std::memset(rgb, 0, static_cast<std::size_t>(width) * 3);
+                for (const auto* run = labels.RowBegin(y); run != labels.RowEnd(y); ++run) {
+                    const Graphics::Color colour = colours[run->zone];
+                    std::uint8_t* pixel = rgb + std::size_t{run->start} * 3;
+                    for (std::uint32_t x = run->start; x < run->end; ++x, pixel += 3) {
+                        pixel[0] = colour.red;
+                        pixel[1] = colour.green;
+                        pixel[2] = colour.blue;
+                    }
+                }
+            };
+            Output::PngSettings settings;
+            settings.tryPalette = false;  // more colours than a palette holds
+            outcome = PngWriter::Write(file, width, height, rows, settings);
+        }
+        switch (outcome) {
             case PngWriter::Outcome::Written:
                 return true;
             case PngWriter::Outcome::FileFailed:
                 throw Error::Exception(
-                    CountTexts::CannotWrite +
-                        Error::FromUtf8(NameText::Readable(path) + ": " + failure.Reason()),
+                    CountTexts::CannotWrite + Error::FromUtf8(NameText::Readable(path) + ": " +
+                                                              file.GetFailure().Reason()),
                     CountTexts::CaptionTool);
             case PngWriter::Outcome::BadSize:
                 throw Error::Exception(CountTexts::NothingToWrite, CountTexts::CaptionTool);
