@@ -1100,8 +1100,9 @@ TEST_F(CountTool, FilesCountedAtOnceGiveTheSameRecordsAndFilesInInputOrder) {
     std::vector<std::string> files;
     for (int i = 0; i < 9; ++i) {
         const int size = 60 - 6 * i;
-        files.push_back(
-            Map("m" + std::to_string(i) + ".png", GridRows(size, size / 2 + 1)).string());
+        std::string name = "m";
+        name += std::to_string(i);
+        files.push_back(Map(name + ".png", GridRows(size, size / 2 + 1)).string());
         if (i == 4) {
             files.push_back((folder / "missing.png").string());
         }
@@ -1129,7 +1130,8 @@ TEST_F(CountTool, FilesCountedAtOnceGiveTheSameRecordsAndFilesInInputOrder) {
     EXPECT_EQ(ReadFile(folder / "pairs3.csv"), ReadFile(folder / "pairs1.csv"));
     EXPECT_GT(ReadFile(folder / "pairs1.csv").size(), 10000u);
     for (int i = 0; i < 9; ++i) {
-        const std::string name = "m" + std::to_string(i) + ".zones.png";
+        std::string name = "m";
+        name += std::to_string(i) + ".zones.png";
         const std::string picture = ReadFile(folder / "out1" / name);
         EXPECT_FALSE(picture.empty()) << name;
         EXPECT_EQ(ReadFile(folder / "out3" / name), picture) << name;
