@@ -1,4 +1,6 @@
-// Orvo::Output::PngWriter: libpng driven row by row into an AtomicFile.
+// Orvo::Output::PngWriter: the palette search, then the encoder: unfiltered
+// pictures (every palette picture) through ParallelPngEncoder, filtered RGB
+// pictures through libpng driven row by row into an AtomicFile.
 //
 // libpng reports its own errors by longjmp. The one function that calls it
 // (Encode) therefore holds no object with a destructor, and every buffer is
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "error/WorkProgress.h"
+#include "output/ParallelPngEncoder.h"
 
 namespace Orvo::Output {
 
@@ -103,19 +106,15 @@ int FilterFlags(PngWriter::RowFilter filter) {
     return PNG_FILTER_NONE;
 }
 
-// What Encode needs, made before it runs.
+// What Encode needs, made before it runs: a filtered RGB picture (palette
+// pictures and unfiltered ones go to ParallelPngEncoder).
 struct EncodeJob {
     AtomicFile* file = nullptr;
     std::int32_t width = 0;
     std::int32_t height = 0;
     const PngWriter::RgbRowSource* rows = nullptr;
     const PngWriter::Settings* settings = nullptr;
-    Palette* palette = nullptr;  // null for RGB; full, lookups add nothing
-    // A palette picture given as indices: the colours, rows of indices.
-    const PngWriter::IndexRowSource* indexRows = nullptr;
-    std::span<const std::uint8_t> paletteRgb;
-    std::uint8_t* rgb = nullptr;      // width * 3 bytes
-    std::uint8_t* indices = nullptr;  // width bytes, palette pictures only
+    std::uint8_t* rgb = nullptr;  // width * 3 bytes
     bool fileFailed = false;
 };
 
@@ -148,57 +147,21 @@ bool Encode(png_structp png, png_infop info, EncodeJob& job) {
     png_set_compression_level(png, job.settings->level);
     png_set_compression_strategy(png, job.settings->runLength ? Z_RLE : Z_DEFAULT_STRATEGY);
     png_set_compression_buffer_size(png, 1u << 17);
-    const bool indexed = job.palette != nullptr || job.indexRows != nullptr;
     png_set_IHDR(png, info, static_cast<png_uint_32>(job.width),
-                 static_cast<png_uint_32>(job.height), 8,
-                 indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 static_cast<png_uint_32>(job.height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE,
-                   indexed ? PNG_FILTER_NONE : FilterFlags(job.settings->filter));
-    if (job.indexRows != nullptr) {
-        png_color entries[Palette::Limit];
-        const std::size_t size = job.paletteRgb.size() / 3;
-        for (std::size_t i = 0; i < size; ++i) {
-            entries[i].red = job.paletteRgb[3 * i];
-            entries[i].green = job.paletteRgb[3 * i + 1];
-            entries[i].blue = job.paletteRgb[3 * i + 2];
-        }
-        png_set_PLTE(png, info, entries, static_cast<int>(size));
-    } else if (indexed) {
-        png_color entries[Palette::Limit];
-        for (std::uint32_t i = 0; i < job.palette->Size(); ++i) {
-            const std::uint32_t colour = job.palette->Colour(i);
-            entries[i].red = static_cast<png_byte>(colour >> 16);
-            entries[i].green = static_cast<png_byte>(colour >> 8);
-            entries[i].blue = static_cast<png_byte>(colour);
-        }
-        png_set_PLTE(png, info, entries, static_cast<int>(job.palette->Size()));
-    }
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, FilterFlags(job.settings->filter));
     png_write_info(png, info);
-    // After a palette pass (whole, or cut short by the 257th colour) this
-    // is the second half of the work.
-    const bool twoPasses = job.settings->tryPalette && job.indexRows == nullptr;
-    const std::uint64_t passes = twoPasses ? 2 : 1;
-    const std::uint64_t before = twoPasses ? std::uint64_t(job.height) : 0;
+    // After a palette pass (cut short by the 257th colour) this is the
+    // second half of the work.
+    const std::uint64_t passes = job.settings->tryPalette ? 2 : 1;
+    const std::uint64_t before = job.settings->tryPalette ? std::uint64_t(job.height) : 0;
     for (std::int32_t y = 0; y < job.height; ++y) {
         Error::ReportWork(Error::WorkStage::Writing, before + std::uint64_t(y),
                           passes * std::uint64_t(job.height));
         Error::ThrowIfWorkCancelled();
-        if (job.indexRows != nullptr) {
-            (*job.indexRows)(y, job.indices);
-            png_write_row(png, job.indices);
-            continue;
-        }
         (*job.rows)(y, job.rgb);
-        if (indexed) {
-            const std::uint8_t* pixel = job.rgb;
-            for (std::int32_t x = 0; x < job.width; ++x, pixel += 3) {
-                job.indices[x] = static_cast<std::uint8_t>(job.palette->IndexOf(pixel));
-            }
-            png_write_row(png, job.indices);
-        } else {
-            png_write_row(png, job.rgb);
-        }
+        png_write_row(png, job.rgb);
     }
     png_write_end(png, info);
     return true;
@@ -231,6 +194,35 @@ PngWriter::Outcome RunEncoder(AtomicFile& file, EncodeJob& job) {
     return file.Commit() ? PngWriter::Outcome::Written : PngWriter::Outcome::FileFailed;
 }
 
+// Unfiltered pictures: compressed on several threads, committed or
+// discarded by the outcome.
+PngWriter::Outcome RunParallel(AtomicFile& file, const ParallelPngEncoder::Picture& picture,
+                               const PngWriter::Settings& settings,
+                               ParallelPngEncoder::Progress progress) {
+    ParallelPngEncoder::Result result = ParallelPngEncoder::Result::EncoderFailed;
+    try {
+        result =
+            ParallelPngEncoder::Write(file, picture, settings.level,
+                                      settings.runLength ? Z_RLE : Z_DEFAULT_STRATEGY, progress);
+    } catch (const std::bad_alloc&) {
+        result = ParallelPngEncoder::Result::EncoderFailed;
+    } catch (...) {
+        file.Discard();
+        throw;
+    }
+    switch (result) {
+        case ParallelPngEncoder::Result::Written:
+            return file.Commit() ? PngWriter::Outcome::Written : PngWriter::Outcome::FileFailed;
+        case ParallelPngEncoder::Result::FileFailed:
+            file.Discard();
+            return PngWriter::Outcome::FileFailed;
+        case ParallelPngEncoder::Result::EncoderFailed:
+            break;
+    }
+    file.Discard();
+    return PngWriter::Outcome::EncoderFailed;
+}
+
 }  // namespace
 
 std::uint32_t PngWriter::CountColours(std::int32_t width, std::int32_t height,
@@ -254,15 +246,12 @@ PngWriter::Outcome PngWriter::Write(AtomicFile& file, std::int32_t width, std::i
         return Outcome::FileFailed;
     }
     std::vector<std::uint8_t> rgb;
-    std::vector<std::uint8_t> indices;
     std::unique_ptr<Palette> palette;
     try {
         rgb.resize(std::size_t(width) * 3);
         if (settings.tryPalette) {
             palette = std::make_unique<Palette>();
-            if (CollectPalette(width, height, rows, rgb.data(), *palette)) {
-                indices.resize(std::size_t(width));
-            } else {
+            if (!CollectPalette(width, height, rows, rgb.data(), *palette)) {
                 palette.reset();
             }
         }
@@ -273,16 +262,37 @@ PngWriter::Outcome PngWriter::Write(AtomicFile& file, std::int32_t width, std::i
         file.Discard();
         throw;
     }
+    const std::uint64_t passes = settings.tryPalette ? 2 : 1;
+    const ParallelPngEncoder::Progress progress{settings.tryPalette ? std::uint64_t(height) : 0,
+                                                passes * std::uint64_t(height)};
+    if (palette) {
+        // Palette pictures are never filtered.
+        std::vector<std::uint8_t> colours;
+        for (std::uint32_t i = 0; i < palette->Size(); ++i) {
+            const std::uint32_t colour = palette->Colour(i);
+            colours.insert(colours.end(), {static_cast<std::uint8_t>(colour >> 16),
+                                           static_cast<std::uint8_t>(colour >> 8),
+                                           static_cast<std::uint8_t>(colour)});
+        }
+        ParallelPngEncoder::Picture picture{
+            width, height, colours, [&](std::int32_t y, std::uint8_t* row) {
+                rows(y, rgb.data());
+                const std::uint8_t* pixel = rgb.data();
+                for (std::int32_t x = 0; x < width; ++x, pixel += 3) {
+                    row[x] = static_cast<std::uint8_t>(palette->IndexOf(pixel));
+                }
+            }};
+        return RunParallel(file, picture, settings, progress);
+    }
+    if (settings.filter == RowFilter::None) {
+        return RunParallel(file, {width, height, {}, rows}, settings, progress);
+    }
     EncodeJob job;
     job.file = &file;
     job.width = width;
     job.height = height;
     job.rows = &rows;
     job.settings = &settings;
-    if (palette) {
-        job.palette = palette.get();
-        job.indices = indices.data();
-    }
     job.rgb = rgb.data();
     return RunEncoder(file, job);
 }
@@ -299,22 +309,7 @@ PngWriter::Outcome PngWriter::WriteIndexed(AtomicFile& file, std::int32_t width,
     if (!file.Open()) {
         return Outcome::FileFailed;
     }
-    std::vector<std::uint8_t> indices;
-    try {
-        indices.resize(std::size_t(width));
-    } catch (const std::bad_alloc&) {
-        file.Discard();
-        return Outcome::EncoderFailed;
-    }
-    EncodeJob job;
-    job.file = &file;
-    job.width = width;
-    job.height = height;
-    job.settings = &settings;
-    job.indexRows = &rows;
-    job.paletteRgb = palette;
-    job.indices = indices.data();
-    return RunEncoder(file, job);
+    return RunParallel(file, {width, height, palette, rows}, settings, {0, std::uint64_t(height)});
 }
 
 PngWriter::Outcome PngWriter::WriteFile(const std::string& path, std::int32_t width,

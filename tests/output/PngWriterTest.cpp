@@ -110,6 +110,13 @@ TEST_F(PngWriterTest, WrittenPicturesReadBackExactly) {
          {Filter::Paeth, 0, false, false},
          false},
         {"tall-and-thin", MakePicture(1, 3000, 40, 1), {}, true},
+        // Compressed in several segments, each on a thread of its own.
+        {"rgb-in-segments", MakePicture(700, 600, 5000, 3), {}, false},
+        {"palette-in-segments", MakePicture(2000, 700, 200, 5), {}, true},
+        {"rgb-in-segments-level-6-rle",
+         MakePicture(900, 400, 3000, 1),
+         {Filter::None, 6, true, false},
+         false},
     };
     for (const Case& c : cases) {
         const std::string path = PathOf(std::string(c.name) + ".png");

@@ -1,0 +1,212 @@
+// Orvo::Output::ParallelPngEncoder: the PNG container written here (chunks
+// with their CRC), the zlib stream assembled from segments deflated on
+// threads of their own (std::async), at most a few segments in flight.
+#include "output/ParallelPngEncoder.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <deque>
+#include <future>
+#include <new>
+#include <thread>
+#include <vector>
+
+#include "error/WorkProgress.h"
+
+namespace Orvo::Output {
+
+namespace {
+
+constexpr std::size_t MaxChunkBytes = std::size_t{1} << 17;
+
+struct Segment {
+    std::vector<std::uint8_t> raw;
+    std::vector<std::uint8_t> packed;
+    uLong adler = 0;
+    bool failed = false;
+};
+
+// Deflates one segment as raw data; the last one finishes the stream.
+void Compress(Segment& segment, int level, int strategy, bool last) {
+    segment.adler =
+        adler32(adler32(0, nullptr, 0), segment.raw.data(), static_cast<uInt>(segment.raw.size()));
+    z_stream stream{};
+    if (deflateInit2(&stream, level, Z_DEFLATED, -15, 8, strategy) != Z_OK) {
+        segment.failed = true;
+        return;
+    }
+    try {
+        segment.packed.resize(deflateBound(&stream, segment.raw.size()) + 16);
+    } catch (const std::bad_alloc&) {
+        deflateEnd(&stream);
+        segment.failed = true;
+        return;
+    }
+    stream.next_in = segment.raw.data();
+    stream.avail_in = static_cast<uInt>(segment.raw.size());
+    stream.next_out = segment.packed.data();
+    stream.avail_out = static_cast<uInt>(segment.packed.size());
+    const int status = deflate(&stream, last ? Z_FINISH : Z_SYNC_FLUSH);
+    segment.failed = last ? status != Z_STREAM_END : status != Z_OK || stream.avail_in != 0;
+    segment.packed.resize(stream.total_out);
+    deflateEnd(&stream);
+    std::vector<std::uint8_t>().swap(segment.raw);
+}
+
+void PutBigEndian(std::uint8_t* at, std::uint32_t value) {
+    at[0] = static_cast<std::uint8_t>(value >> 24);
+    at[1] = static_cast<std::uint8_t>(value >> 16);
+    at[2] = static_cast<std::uint8_t>(value >> 8);
+    at[3] = static_cast<std::uint8_t>(value);
+}
+
+// One chunk: length, type, data, CRC of type and data.
+bool WriteChunk(AtomicFile& file, const char type[4], const std::uint8_t* data, std::size_t size) {
+    std::uint8_t head[8];
+    PutBigEndian(head, static_cast<std::uint32_t>(size));
+    std::copy(type, type + 4, head + 4);
+    uLong crc = crc32(crc32(0, nullptr, 0), head + 4, 4);
+    if (size != 0) {
+        crc = crc32(crc, data, static_cast<uInt>(size));
+    }
+    std::uint8_t tail[4];
+    PutBigEndian(tail, static_cast<std::uint32_t>(crc));
+    return file.Write(head, 8) && (size == 0 || file.Write(data, size)) && file.Write(tail, 4);
+}
+
+// The zlib stream as IDAT chunks of MaxChunkBytes (the last one shorter).
+class IdatWriter {
+public:
+    explicit IdatWriter(AtomicFile& target) : file(target) { buffer.reserve(MaxChunkBytes); }
+
+    bool Add(const std::uint8_t* data, std::size_t size) {
+        while (size != 0) {
+            const std::size_t taken = std::min(size, MaxChunkBytes - buffer.size());
+            buffer.insert(buffer.end(), data, data + taken);
+            data += taken;
+            size -= taken;
+            if (buffer.size() == MaxChunkBytes && !Flush()) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    bool Flush() {
+        const bool written =
+            buffer.empty() || WriteChunk(file, "IDAT", buffer.data(), buffer.size());
+        buffer.clear();
+        return written;
+    }
+
+private:
+    AtomicFile& file;
+    std::vector<std::uint8_t> buffer;
+};
+
+// zlib's two header bytes for a level and strategy, as deflate writes them.
+void ZlibHeader(int level, int strategy, std::uint8_t header[2]) {
+    unsigned levelFlags = 0;
+    if (strategy >= Z_HUFFMAN_ONLY || level < 2) {
+        levelFlags = 0;
+    } else if (level < 6) {
+        levelFlags = 1;
+    } else if (level == 6 || level == Z_DEFAULT_COMPRESSION) {
+        levelFlags = 2;
+    } else {
+        levelFlags = 3;
+    }
+    unsigned value = (0x78u << 8) | (levelFlags << 6);
+    value += 31 - value % 31;
+    header[0] = static_cast<std::uint8_t>(value >> 8);
+    header[1] = static_cast<std::uint8_t>(value);
+}
+
+}  // namespace
+
+ParallelPngEncoder::Result ParallelPngEncoder::Write(AtomicFile& file, const Picture& picture,
+                                                     int level, int strategy, Progress progress) {
+    const bool indexed = !picture.palette.empty();
+    const std::size_t rowBytes = std::size_t(picture.width) * (indexed ? 1 : 3);
+    static constexpr std::uint8_t Signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::uint8_t header[13];
+    PutBigEndian(header, static_cast<std::uint32_t>(picture.width));
+    PutBigEndian(header + 4, static_cast<std::uint32_t>(picture.height));
+    header[8] = 8;                // bits per sample
+    header[9] = indexed ? 3 : 2;  // palette or RGB
+    header[10] = header[11] = header[12] = 0;
+    if (!file.Write(Signature, sizeof Signature) ||
+        !WriteChunk(file, "IHDR", header, sizeof header) ||
+        (indexed && !WriteChunk(file, "PLTE", picture.palette.data(), picture.palette.size()))) {
+        return Result::FileFailed;
+    }
+    IdatWriter data(file);
+    std::uint8_t zlibHeader[2];
+    ZlibHeader(level, strategy, zlibHeader);
+    if (!data.Add(zlibHeader, 2)) {
+        return Result::FileFailed;
+    }
+
+    const std::int32_t rowsPerSegment =
+        static_cast<std::int32_t>(std::max<std::size_t>(1, SegmentBytes / (rowBytes + 1)));
+    const std::size_t inFlight = std::max(2u, std::thread::hardware_concurrency());
+    std::deque<std::future<Segment>> pending;
+    uLong adler = adler32(0, nullptr, 0);
+    bool fileFailed = false;
+    bool encoderFailed = false;
+    std::vector<std::size_t> rawSizes;
+    for (std::int32_t first = 0; first < picture.height; first += rowsPerSegment) {
+        const std::int32_t end = std::min(picture.height, first + rowsPerSegment);
+        Segment segment;
+        segment.raw.resize(std::size_t(end - first) * (rowBytes + 1));
+        std::uint8_t* at = segment.raw.data();
+        for (std::int32_t y = first; y < end; ++y, at += rowBytes + 1) {
+            Error::ReportWork(Error::WorkStage::Writing, progress.before + std::uint64_t(y),
+                              progress.total);
+            Error::ThrowIfWorkCancelled();
+            at[0] = 0;  // no filter
+            picture.rows(y, at + 1);
+        }
+        rawSizes.push_back(segment.raw.size());
+        const bool last = end == picture.height;
+        pending.push_back(std::async(
+            std::launch::async,
+            [level, strategy, last](Segment work) {
+                Compress(work, level, strategy, last);
+                return work;
+            },
+            std::move(segment)));
+        while (pending.size() >= inFlight || (last && !pending.empty())) {
+            const std::size_t index = rawSizes.size() - pending.size();
+            Segment done = pending.front().get();
+            pending.pop_front();
+            if (done.failed) {
+                encoderFailed = true;
+                continue;
+            }
+            adler = adler32_combine(adler, done.adler, static_cast<z_off_t>(rawSizes[index]));
+            if (!fileFailed && !encoderFailed) {
+                fileFailed = !data.Add(done.packed.data(), done.packed.size());
+            }
+        }
+        if (fileFailed || encoderFailed) {
+            break;
+        }
+    }
+    // Segments still compressing are waited for by their futures.
+    if (encoderFailed) {
+        return Result::EncoderFailed;
+    }
+    if (fileFailed) {
+        return Result::FileFailed;
+    }
+    std::uint8_t check[4];
+    PutBigEndian(check, static_cast<std::uint32_t>(adler));
+    if (!data.Add(check, 4) || !data.Flush() || !WriteChunk(file, "IEND", nullptr, 0)) {
+        return Result::FileFailed;
+    }
+    return Result::Written;
+}
+
+}  // namespace Orvo::Output
