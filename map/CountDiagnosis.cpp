@@ -4,7 +4,9 @@
 #include "map/CountDiagnosis.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -17,6 +19,36 @@ namespace {
 
 // Rows between two checks for cancellation.
 constexpr std::size_t RowsPerCheck = 64;
+
+// The near-black pixels of a row that the rule does not take as borders.
+std::uint64_t NearBlackInRow(const std::uint8_t* pixel, std::size_t width, BorderRule rule) {
+    std::uint64_t nearBlack = 0;
+    if (rule.threshold >= CountDiagnosis::NearBlackLimit) {
+        return 0;  // every near-black pixel is a border
+    }
+    if constexpr (std::endian::native == std::endian::little &&
+                  CountDiagnosis::NearBlackLimit == 32) {
+        if (rule.threshold == 0) {
+            // Blue, green and red of a pixel at once: a byte is at most 32
+            // when neither it nor it plus 95 reaches 128 (a byte that does
+            // carries into the next only when it is 161 or more, and then
+            // fails the test itself); not black when any of them is not 0.
+            for (std::size_t x = 0; x < width; ++x, pixel += 4) {
+                std::uint32_t value = 0;
+                std::memcpy(&value, pixel, 4);
+                value &= 0x00FFFFFFu;
+                nearBlack += static_cast<std::uint64_t>(
+                    (value != 0) & (((value | (value + 0x005F5F5Fu)) & 0x00808080u) == 0));
+            }
+            return nearBlack;
+        }
+    }
+    for (std::size_t x = 0; x < width; ++x, pixel += 4) {
+        const std::uint8_t brightest = std::max({pixel[0], pixel[1], pixel[2]});
+        nearBlack += brightest <= CountDiagnosis::NearBlackLimit && !rule.IsBorder(pixel);
+    }
+    return nearBlack;
+}
 
 }  // namespace
 
@@ -127,13 +159,7 @@ CountDiagnosis CountDiagnosis::Diagnose(const std::uint8_t* pixels, std::size_t 
         if (y % RowsPerCheck == 0) {
             Error::ThrowIfWorkCancelled();
         }
-        const std::uint8_t* pixel = pixels + y * stride;
-        std::uint64_t nearBlack = 0;
-        for (std::size_t x = 0; x < w; ++x, pixel += 4) {
-            const std::uint8_t brightest = std::max({pixel[0], pixel[1], pixel[2]});
-            nearBlack += brightest <= NearBlackLimit && !rule.IsBorder(pixel);
-        }
-        diagnosis.nearBlackPixels += nearBlack;
+        diagnosis.nearBlackPixels += NearBlackInRow(pixels + y * stride, w, rule);
     }
 
     const std::uint32_t zoneCount = labels.GetZoneCount();

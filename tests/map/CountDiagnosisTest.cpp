@@ -132,10 +132,18 @@ TEST(CountDiagnosis, RunsAndLabelsAgreeOnRandomMaps) {
         const std::int32_t width = 2 + static_cast<std::int32_t>(random() % 60);
         const std::int32_t height = 2 + static_cast<std::int32_t>(random() % 40);
         Picture picture = HalvoraTest::VoronoiPicture(random, width, height, 1 + round % 15);
+        // Dark specks, and pixels whose channels sit on either side of the
+        // near-black limit and of the bytes' high bit.
+        const std::uint8_t levels[] = {0, 1, 31, 32, 33, 95, 96, 127, 128, 160, 161, 223, 255};
         for (int speck = 0; speck < width * height / 10; ++speck) {
             const auto shade = static_cast<std::uint8_t>(random() % 48);
-            picture.At(static_cast<std::int32_t>(random() % width),
-                       static_cast<std::int32_t>(random() % height)) = {shade, shade, 0, 255};
+            Orvo::Graphics::Color& pixel = picture.At(static_cast<std::int32_t>(random() % width),
+                                                      static_cast<std::int32_t>(random() % height));
+            pixel = {shade, shade, 0, 255};
+            if (speck % 2 == 0) {
+                pixel = {levels[random() % 13], levels[random() % 13], levels[random() % 13],
+                         static_cast<std::uint8_t>(random())};
+            }
         }
         for (std::uint8_t threshold : {0, 16, 32}) {
             std::uint32_t zones = 0;
