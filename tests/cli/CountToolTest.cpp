@@ -489,16 +489,22 @@ TEST_F(CountTool, FailingFileIsReportedAndTheOthersAreStillCounted) {
 }
 
 TEST_F(CountTool, MaxMemoryRefusesALargerPictureBeforeDecodingIt) {
-    // 1 MB holds a 100 x 100 picture's processing, not a 300 x 300 one's.
-    std::vector<std::string> small(100, std::string(100, '.'));
-    std::vector<std::string> large(300, std::string(300, '.'));
+    // 1 MB holds a 300 x 300 picture's count (8 bytes per pixel), not a
+    // 400 x 400 one's; nor the 300 x 300 one's with distinct colours, which
+    // need each pixel's zone and the zones' adjacency besides (24 bytes).
+    std::vector<std::string> small(300, std::string(300, '.'));
+    std::vector<std::string> large(400, std::string(400, '.'));
     fs::path smallMap = Map("small.png", small);
     fs::path largeMap = Map("large.png", large);
+    ToolRun distinct = Count({"--max-memory", "1", "--colours", "distinct", smallMap.string()});
+    EXPECT_EQ(distinct.status, 1);
+    EXPECT_NE(distinct.err.find("Resim çok büyük: 300 x 300 piksel"), std::string::npos)
+        << distinct.err;
     ToolRun run = Count({"--max-memory", "1", smallMap.string(), largeMap.string()});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, smallMap.string() + "\t1\n");
     EXPECT_EQ(run.err.rfind(largeMap.string() + ": Resim Yükleme Hatası: ", 0), 0u) << run.err;
-    EXPECT_NE(run.err.find("Resim çok büyük: 300 x 300 piksel"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Resim çok büyük: 400 x 400 piksel"), std::string::npos) << run.err;
     // The message's blank line is folded: the whole failure is one line.
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
     EXPECT_NE(run.err.find("yüklenemedi!; Resim çok büyük"), std::string::npos) << run.err;
