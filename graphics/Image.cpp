@@ -26,6 +26,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 #include <system_error>
 
@@ -50,6 +51,19 @@ using Loader::LoadOutcome;
 
 [[noreturn]] void Fail(const LoadOutcome& outcome) {
     throw Error::Exception(outcome.Text(), std::u16string(ImageTexts::CaptionLoad));
+}
+
+// Steps 1 and 2 of a load, then the decoding: the decoder's answer, whatever
+// its outcome.
+Loader::DecodedPicture Decode(const std::u16string& fileName, const std::string& path) {
+    if (fileName.empty()) {
+        Fail(LoadEnding::NoFileName);
+    }
+    std::error_code ignored;
+    if (!std::filesystem::exists(std::filesystem::path(path), ignored)) {
+        Fail(LoadEnding::NotFound);
+    }
+    return Loader::DecoderClient::Decode(path);
 }
 
 }  // namespace
@@ -86,14 +100,7 @@ void Image::ResetSource() {
 
 bool Image::Load() {
     bool loaded = Error::RunHandled(ImageTexts::CaptionLoad, false, [&] {
-        if (fileName.empty()) {
-            Fail(LoadEnding::NoFileName);
-        }
-        std::error_code ignored;
-        if (!std::filesystem::exists(std::filesystem::path(path), ignored)) {
-            Fail(LoadEnding::NotFound);
-        }
-        const Loader::DecodedPicture picture = Loader::DecoderClient::Decode(path);
+        const Loader::DecodedPicture picture = Decode(fileName, path);
         format = picture.format;
         if (!picture.outcome.IsLoaded()) {
             Fail(picture.outcome);
@@ -115,6 +122,18 @@ bool Image::Load() {
         Clear();
     }
     return loaded;
+}
+
+Loader::DecodedPicture Image::LoadMapped(const std::string& path) {
+    std::optional<Loader::DecodedPicture> loaded;
+    Error::RunHandledAction(ImageTexts::CaptionLoad, [&] {
+        Loader::DecodedPicture picture = Decode(Error::FromUtf8(path), path);
+        if (!picture.outcome.IsLoaded()) {
+            Fail(picture.outcome);
+        }
+        loaded.emplace(std::move(picture));
+    });
+    return loaded ? std::move(*loaded) : Loader::DecodedPicture();
 }
 
 std::u16string GetSystemErrorText() {

@@ -5,6 +5,10 @@
 // error box under "Resim Yükleme Hatası" and leaves the image empty (0 x 0);
 // nothing reaches the caller. From a buffer: the pixels are copied as the
 // raster's second constructor copies them; no file is involved.
+//
+// A caller that only reads the decoded pixels once (the count tool) may load
+// them without an image: LoadMapped runs the same load, with the same boxes,
+// and lends the pixels where the decoding process wrote them, no copy made.
 #pragma once
 
 #include <chrono>
@@ -12,6 +16,7 @@
 #include <string>
 
 #include "graphics/GraphicsElement.h"
+#include "loader/DecodedPicture.h"
 
 namespace Orvo::Graphics {
 
@@ -24,6 +29,14 @@ public:
     Image(const std::u16string& elementName, const std::uint8_t* pixels, std::int32_t width,
           std::int32_t height);
     ~Image() override;
+
+    // Loads the file at `path` (the file system's bytes) as the constructor
+    // loads it, every failure shown in the same box, but copies nothing: the
+    // answer holds the decoded pixels (width * height * 4 bytes, top row
+    // first; blue, green, red, alpha) mapped read-only from the decoding
+    // process's memory file, until it is destroyed. After a failure its
+    // outcome is not Loaded and it holds no pixels.
+    static Loader::DecodedPicture LoadMapped(const std::string& path);
 
     void Clear() override;
 

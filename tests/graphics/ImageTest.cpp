@@ -94,6 +94,16 @@ TEST_P(ImageFormatTest, LoadsTopRowFirstInBlueGreenRedAlphaWithTheFilesDepth) {
             ASSERT_EQ(got[3], want.alpha) << "alpha at " << x << "," << y;
         }
     }
+
+    // Lent where the decoder wrote them: the very pixels the image copied.
+    const Orvo::Loader::DecodedPicture mapped = Image::LoadMapped(file.string());
+    EXPECT_EQ(presenter.boxes, std::vector<RecordedBox>{});
+    ASSERT_TRUE(mapped.outcome.IsLoaded());
+    ASSERT_EQ(mapped.width, static_cast<std::uint32_t>(PictureSize));
+    ASSERT_EQ(mapped.height, static_cast<std::uint32_t>(PictureSize));
+    EXPECT_EQ(mapped.bitDepth, c.depth);
+    ASSERT_NE(mapped.pixels, nullptr);
+    EXPECT_EQ(std::memcmp(mapped.pixels, bits, std::size_t(PictureSize) * PictureSize * 4), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ImageFormatTest,
@@ -164,6 +174,13 @@ TEST_P(ImageFailureTest, ShowsOneBoxAndLeavesTheImageEmpty) {
     ASSERT_EQ(presenter.boxes.size(), 1u);
     EXPECT_EQ(presenter.boxes[0], (RecordedBox{c.message, LoadCaption, ErrorBoxFlags}));
     ExpectEmpty(image);
+
+    // Without an image: the same one box, and no pixels.
+    const Orvo::Loader::DecodedPicture mapped = Image::LoadMapped(Orvo::Error::ToUtf8(fileName));
+    ASSERT_EQ(presenter.boxes.size(), 2u);
+    EXPECT_EQ(presenter.boxes[1], presenter.boxes[0]);
+    EXPECT_FALSE(mapped.outcome.IsLoaded());
+    EXPECT_EQ(mapped.pixels, nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(
