@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <chrono>
 #include <limits>
-#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
@@ -23,10 +22,10 @@
 #include "map/CountDiagnosis.h"
 #include "map/DistinctColouring.h"
 #include "map/LabelImageWriter.h"
-#include "memory/LargeBuffer.h"
 #include "map/RandomZoneColors.h"
 #include "map/ZoneAdjacency.h"
 #include "map/ZoneLabeller.h"
+#include "memory/LargeBuffer.h"
 
 namespace Orvo::Count {
 
@@ -71,7 +70,7 @@ CountResult CountJob::Run(std::size_t index, const std::string& file, const std:
     };
 
     auto start = Clock::now();
-    std::unique_ptr<Graphics::Image> image;
+    std::optional<Loader::DecodedPicture> picture;
     // A name the system cannot look up (too long, a loop of links, a folder
     // that cannot be searched) is not a missing file: say why.
     if (struct stat status{}; stat(file.c_str(), &status) != 0 && errno != ENOENT) {
@@ -81,14 +80,17 @@ CountResult CountJob::Run(std::size_t index, const std::string& file, const std:
             CountTexts::CaptionTool);
         return failed();
     }
-    Error::RunHandledAction(CountTexts::CaptionLoad, [&] {
-        image = std::make_unique<Graphics::Image>(file, CountTexts::MapImageName);
-    });
+    // The pixels stay where the decoder wrote them (no raster copy): the
+    // labelling reads them once, in place.
+    Error::RunHandledAction(CountTexts::CaptionLoad,
+                            [&] { picture.emplace(Graphics::Image::LoadMapped(file)); });
     result.loadMs = MillisecondsSince(start);
     ended("load");
-    if (!image || image->GetWidth() <= 0 || image->GetHeight() <= 0 ||
-        image->GetBits() == nullptr) {
-        // The image has shown why; a labelling of an empty image would only
+    constexpr auto Largest = static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max());
+    if (!picture || !picture->outcome.IsLoaded() || picture->pixels == nullptr ||
+        picture->width == 0 || picture->height == 0 || picture->width > Largest ||
+        picture->height > Largest) {
+        // The load has shown why; a labelling of an empty picture would only
         // add a failure of its own.
         if (shown.empty()) {
             Error::ShowErrorBox(CountTexts::EmptyImage + Error::FromUtf8(NameText::Readable(file)),
@@ -96,8 +98,8 @@ CountResult CountJob::Run(std::size_t index, const std::string& file, const std:
         }
         return failed();
     }
-    const std::int32_t width = result.width = image->GetWidth();
-    const std::int32_t height = result.height = image->GetHeight();
+    const std::int32_t width = result.width = static_cast<std::int32_t>(picture->width);
+    const std::int32_t height = result.height = static_cast<std::int32_t>(picture->height);
     const std::uint64_t pixels = std::uint64_t(width) * std::uint64_t(height);
     // What this file holds from here on, reserved among the files counted at
     // once (the picture itself was checked against the limit when loaded).
@@ -109,19 +111,19 @@ CountResult CountJob::Run(std::size_t index, const std::string& file, const std:
     start = Clock::now();
     Error::RunHandledAction(CountTexts::CaptionProcess, [&] {
         const std::uint32_t zones =
-            labeller.LabelPixels(image->GetBits(), width, height, stride, rule);
+            labeller.LabelPixels(picture->pixels, width, height, stride, rule);
         if (zones > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())) {
             Fail(CountTexts::TooManyZones + Error::FromUtf8(std::to_string(zones)));
         }
         result.zones = static_cast<std::int32_t>(zones);
         if (options.json || options.check) {
             result.diagnosis =
-                Tessel::CountDiagnosis::Diagnose(image->GetBits(), stride, labeller, rule);
+                Tessel::CountDiagnosis::Diagnose(picture->pixels, stride, labeller, rule);
         }
     });
     // The pixels are not needed any more: released before anything else is
     // made, so they are not held beside the labels or the written picture.
-    image->Clear();
+    picture.reset();
     result.countMs = MillisecondsSince(start);
     if (!shown.empty()) {
         return failed();

@@ -1,8 +1,9 @@
 // Orvo::Count::CountJob: the work for one file, the viewer's open command
 // without a window and without the viewer's map.
 //
-// Run loads the picture as the viewer does (an Image from the file's bytes,
-// named "Harita Dosyası"), labels its zones straight from the decoded pixels
+// Run loads the picture as the viewer does, with the same checks and
+// messages, but keeps the decoded pixels where the decoding process wrote
+// them (Image::LoadMapped: no raster copy), labels its zones in place
 // (ZoneLabeller: zones numbered by their first pixel in row-major order, the
 // order in which the viewer's counter finds them), gives zone k the k-th
 // colour of the program's colour sequence (or distinct colours), and then, as

@@ -7,9 +7,6 @@
 
 namespace Orvo::Count::CountTexts {
 
-// The name a picture gets when the tool loads it, as in the viewer.
-inline const std::u16string MapImageName = u"Harita Dosyası";
-
 // Captions of the workflow steps, as the viewer uses them for failures that
 // leave a constructor: loading the picture, building and counting the map.
 inline const std::u16string CaptionLoad = u"Harita Dosyası Açma Hatası";
