@@ -7,8 +7,10 @@
 #include <cerrno>
 #include <cstring>
 #include <initializer_list>
+#include <new>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "decoder/DataCompleteness.h"
 #include "decoder/DeepConversion.h"
@@ -287,6 +289,10 @@ Reply PictureDecoder::Decode(std::vector<std::uint8_t> bytes, const PixelWriter&
     if (!deep && FreeImage_GetImageType(bitmap.Get()) != FIT_BITMAP) {
         return Stopped(reply, Stage::NotConverted);
     }
+    // 24 and 32 bits per pixel are converted here, row by row, straight into
+    // the pixels handed over: no mirrored 32-bit copy of the whole picture.
+    const unsigned sourceDepth = FreeImage_GetBPP(bitmap.Get());
+    const bool direct = !deep && (sourceDepth == 24 || sourceDepth == 32);
     // Up to 8 bits per sample: mirrored in place, then the library's own
     // conversion to 32 bits.
     auto mirroredCopy = [&bitmap] {
@@ -294,8 +300,8 @@ Reply PictureDecoder::Decode(std::vector<std::uint8_t> bytes, const PixelWriter&
         return FreeImage_ConvertTo32Bits(bitmap.Get());
     };
     const LibraryMessages conversionMessages;
-    const Bitmap copy(deep ? nullptr : mirroredCopy());
-    if (!deep && copy.Get() == nullptr) {
+    const Bitmap copy(deep || direct ? nullptr : mirroredCopy());
+    if (!deep && !direct && copy.Get() == nullptr) {
         // The library converts every standard depth; failing one, it could
         // not allocate the copy.
         const unsigned depth = FreeImage_GetBPP(bitmap.Get());
@@ -328,6 +334,42 @@ Reply PictureDecoder::Decode(std::vector<std::uint8_t> bytes, const PixelWriter&
         for (std::uint32_t y = 0; written && y < reply.height; ++y) {
             conversion.ConvertLine(reply.height - 1 - y, row.data());
             written = writer(row.data(), rowBytes, rowBytes * y);
+        }
+        if (!written) {
+            reply.errorNumber = errno;
+            return Stopped(reply, Stage::NoPixels);
+        }
+        return Stopped(reply, Stage::Decoded);
+    }
+    if (direct) {
+        // Blocks of rows, the top row (the library's last scanline) first;
+        // a 24-bit pixel gets alpha 255, as the library's conversion gives.
+        constexpr std::uint32_t RowsPerBlock = 64;
+        std::vector<std::uint8_t> block;
+        try {
+            block.resize(rowBytes * std::min(RowsPerBlock, reply.height));
+        } catch (const std::bad_alloc&) {
+            return Stopped(reply, Stage::OutOfMemory);
+        }
+        bool written = writer(nullptr, rowBytes * reply.height, 0);
+        for (std::uint32_t first = 0; written && first < reply.height; first += RowsPerBlock) {
+            const std::uint32_t rows = std::min(RowsPerBlock, reply.height - first);
+            for (std::uint32_t i = 0; i < rows; ++i) {
+                const std::uint8_t* source = FreeImage_GetScanLine(
+                    bitmap.Get(), static_cast<int>(reply.height - 1 - (first + i)));
+                std::uint8_t* target = block.data() + rowBytes * i;
+                if (sourceDepth == 32) {
+                    std::memcpy(target, source, rowBytes);
+                    continue;
+                }
+                for (std::uint32_t x = 0; x < reply.width; ++x, source += 3, target += 4) {
+                    target[FI_RGBA_BLUE] = source[FI_RGBA_BLUE];
+                    target[FI_RGBA_GREEN] = source[FI_RGBA_GREEN];
+                    target[FI_RGBA_RED] = source[FI_RGBA_RED];
+                    target[FI_RGBA_ALPHA] = 0xFF;
+                }
+            }
+            written = writer(block.data(), rowBytes * rows, rowBytes * first);
         }
         if (!written) {
             reply.errorNumber = errno;
