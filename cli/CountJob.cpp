@@ -49,7 +49,7 @@ std::uint64_t CountJob::BytesPerPixel(const CountOptions& options) {
     const bool adjacency =
         !options.adjacency.empty() || options.colours == CountOptions::Colouring::Distinct;
     const bool labels = adjacency || !options.labels.empty();
-    return 4 + 4 + (labels ? 4 : 0) + (adjacency ? 12 : 0);
+    return 4 + 4 + (labels ? 4 : 0) + (adjacency ? 24 : 0);
 }
 
 CountResult CountJob::Run(std::size_t index, const std::string& file, const std::string& outputPath,

@@ -56,8 +56,9 @@ public:
                     CountRun& run);
 
     // The memory a file holds per pixel once loaded, as the options ask:
-    // its pixels (4), the zone runs at worst about 4, the label per pixel
-    // (4) and the adjacency's entries (at most about 12) when those are needed.
+    // its pixels (4), the zone runs (up to about 4 on a map of 2 x 2 zones),
+    // and, when they are needed, the label per pixel (4) and the adjacency
+    // with the colouring's lists (measured up to 25 on that map).
     static std::uint64_t BytesPerPixel(const CountOptions& options);
 
 private:

@@ -491,7 +491,7 @@ TEST_F(CountTool, FailingFileIsReportedAndTheOthersAreStillCounted) {
 TEST_F(CountTool, MaxMemoryRefusesALargerPictureBeforeDecodingIt) {
     // 1 MB holds a 300 x 300 picture's count (8 bytes per pixel), not a
     // 400 x 400 one's; nor the 300 x 300 one's with distinct colours, which
-    // need each pixel's zone and the zones' adjacency besides (24 bytes).
+    // need each pixel's zone and the zones' adjacency besides (36 bytes).
     std::vector<std::string> small(300, std::string(300, '.'));
     std::vector<std::string> large(400, std::string(400, '.'));
     fs::path smallMap = Map("small.png", small);
