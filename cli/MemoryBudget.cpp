@@ -10,7 +10,6 @@ void MemoryBudget::Reserve(std::size_t index, std::uint64_t bytes) {
     std::unique_lock lock(mutex);
     changed.wait(lock, [&] { return used == 0 || index <= turn || used + bytes <= limit; });
     used += bytes;
-    peak = std::max(peak, used);
 }
 
 void MemoryBudget::Release(std::uint64_t bytes) {
@@ -27,11 +26,6 @@ void MemoryBudget::SetTurn(std::size_t index) {
         turn = index;
     }
     changed.notify_all();
-}
-
-std::uint64_t MemoryBudget::GetPeak() const {
-    std::lock_guard lock(mutex);
-    return peak;
 }
 
 MemoryBudget::Reservation::Reservation(MemoryBudget* owner, std::size_t index, std::uint64_t size)

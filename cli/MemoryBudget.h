@@ -28,10 +28,6 @@ public:
     // The earliest file not yet done is now `index`.
     void SetTurn(std::size_t index);
 
-    std::uint64_t GetLimit() const { return limit; }
-    // The most bytes reserved at once so far.
-    std::uint64_t GetPeak() const;
-
     // Holds a reservation for a scope.
     class Reservation {
     public:
@@ -48,10 +44,9 @@ public:
 
 private:
     const std::uint64_t limit;
-    mutable std::mutex mutex;
+    std::mutex mutex;
     std::condition_variable changed;
     std::uint64_t used = 0;
-    std::uint64_t peak = 0;
     std::size_t turn = 0;
 };
 

@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <deque>
 #include <future>
+#include <memory>
 #include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -170,13 +172,19 @@ ParallelPngEncoder::Result ParallelPngEncoder::Write(AtomicFile& file, const Pic
         }
         rawSizes.push_back(segment.raw.size());
         const bool last = end == picture.height;
-        pending.push_back(std::async(
-            std::launch::async,
-            [level, strategy, last](Segment work) {
-                Compress(work, level, strategy, last);
-                return work;
-            },
-            std::move(segment)));
+        // Shared with the task, so that a task that cannot start leaves the
+        // segment for the one that replaces it.
+        auto work = std::make_shared<Segment>(std::move(segment));
+        auto compress = [work, level, strategy, last] {
+            Compress(*work, level, strategy, last);
+            return std::move(*work);
+        };
+        try {
+            pending.push_back(std::async(std::launch::async, compress));
+        } catch (const std::system_error&) {
+            // No thread to be had: this segment is compressed when written.
+            pending.push_back(std::async(std::launch::deferred, compress));
+        }
         while (pending.size() >= inFlight || (last && !pending.empty())) {
             const std::size_t index = rawSizes.size() - pending.size();
             Segment done = pending.front().get();
