@@ -15,8 +15,8 @@ constexpr std::size_t BlockBytes = std::size_t{1} << 20;
 
 }  // namespace
 
-RunCsvFile::RunCsvFile(const std::string& path, std::string header, std::u16string contents)
-    : file(path), header(std::move(header)), contents(std::move(contents)) {}
+RunCsvFile::RunCsvFile(const std::string& path, std::string headerRow, std::u16string what)
+    : file(path), header(std::move(headerRow)), contents(std::move(what)) {}
 
 bool RunCsvFile::Open() {
     std::string text = header + "\n";

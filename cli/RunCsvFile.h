@@ -15,8 +15,8 @@ namespace Orvo::Count {
 
 class RunCsvFile {
 public:
-    // contents: what the file holds, for the failure text ("zone statistics").
-    RunCsvFile(const std::string& path, std::string header, std::u16string contents);
+    // what: what the file holds, for the failure text ("zone statistics").
+    RunCsvFile(const std::string& path, std::string headerRow, std::u16string what);
 
     // Prepares the temporary file and writes the header.
     bool Open();
