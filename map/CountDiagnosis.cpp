@@ -44,8 +44,7 @@ std::uint64_t NearBlackInRow(const std::uint8_t* pixel, std::size_t width, Borde
         }
     }
     for (std::size_t x = 0; x < width; ++x, pixel += 4) {
-        const std::uint8_t brightest = std::max({pixel[0], pixel[1], pixel[2]});
-        nearBlack += brightest <= CountDiagnosis::NearBlackLimit && !rule.IsBorder(pixel);
+        nearBlack += CountDiagnosis::IsNearBlackNonBorder(pixel, rule);
     }
     return nearBlack;
 }
@@ -70,10 +69,7 @@ std::uint64_t CountDiagnosis::CountNearBlackPixels(const std::uint8_t* pixels, s
         if (y % RowsPerCheck == 0) {
             Error::ThrowIfWorkCancelled();
         }
-        const std::uint8_t* pixel = pixels + y * w * Graphics::StoredPixelBytes;
-        for (std::size_t x = 0; x < w; ++x, pixel += Graphics::StoredPixelBytes) {
-            nearBlack += IsNearBlackNonBorder(pixel, rule);
-        }
+        nearBlack += NearBlackInRow(pixels + y * w * Graphics::StoredPixelBytes, w, rule);
     }
     return nearBlack;
 }
