@@ -115,10 +115,9 @@ int main(int argc, char** argv) {
 
     Orvo::Graphics::InitialiseImageLibrary();
     // What a file holds per pixel beyond the loader's own bytes.
-    Orvo::Graphics::SetImageMemoryPerPixel(
-        Orvo::Count::CountJob::BytesPerPixel(options) -
-        std::min(Orvo::Count::CountJob::BytesPerPixel(options),
-                 Orvo::Loader::LoadLimits::LoaderBytesPerPixel));
+    Orvo::Graphics::SetImageMemoryPerPixel(Orvo::Count::CountJob::BytesPerPixel(options) -
+                                           std::min(Orvo::Count::CountJob::BytesPerPixel(options),
+                                                    Orvo::Loader::LoadLimits::LoaderBytesPerPixel));
     if (options.maxMemoryMb) {
         Orvo::Graphics::SetImageMemoryLimit(*options.maxMemoryMb * 1024u * 1024u);
     }
