@@ -14,11 +14,6 @@
 
 namespace {
 
-// Zones facing each other across a line up to 2 * 4 + 1 cells wide are
-// neighbours for the colouring (BorderNarrowing.h): the samples' lines are
-// two to three cells wide, scanned or exported maps' a few more.
-constexpr std::int32_t NeighbourReach = 4;
-
 // The map's labels, one per cell, in a buffer of its own.
 class CellLabels {
 public:
@@ -90,7 +85,7 @@ void DisplayedZoneColours::ComputeDistinct(const Orvo::Tessel::Map& map, std::ui
     std::int32_t width = 0;
     std::int32_t height = 0;
     map.GetSize(width, height);
-    Orvo::Tessel::NarrowBorders(labels, width, height, NeighbourReach);
+    Orvo::Tessel::NarrowBorders(labels, width, height, Orvo::Tessel::NeighbourReach);
     const Orvo::Tessel::ZoneAdjacency adjacency(labels, width, height, ZoneCountOf(map));
     distinctColours = Orvo::Tessel::DistinctColouring::Colours(adjacency);
 }

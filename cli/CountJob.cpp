@@ -19,6 +19,7 @@
 #include "error/Handlers.h"
 #include "error/TextConversion.h"
 #include "graphics/Image.h"
+#include "map/BorderNarrowing.h"
 #include "map/CountDiagnosis.h"
 #include "map/DistinctColouring.h"
 #include "map/LabelImageWriter.h"
@@ -46,10 +47,14 @@ double MillisecondsSince(Clock::time_point start) {
 CountJob::CountJob(const CountOptions& givenOptions) : options(givenOptions) {}
 
 std::uint64_t CountJob::BytesPerPixel(const CountOptions& options) {
-    const bool adjacency =
-        !options.adjacency.empty() || options.colours == CountOptions::Colouring::Distinct;
-    const bool labels = adjacency || !options.labels.empty();
-    return 4 + 4 + (labels ? 4 : 0) + (adjacency ? 24 : 0);
+    const bool distinct = options.colours == CountOptions::Colouring::Distinct;
+    const bool exported = !options.adjacency.empty();
+    const bool labels = exported || distinct || !options.labels.empty();
+    // The colouring's own adjacency of narrowed lines: the rings of border
+    // cells the narrowing walks, and a copy of the labels when the label
+    // image needs them as counted.
+    const std::uint64_t colouring = distinct ? 24 + 12 + (options.labels.empty() ? 0 : 4) : 0;
+    return 4 + 4 + (labels ? 4 : 0) + (exported ? 24 : 0) + colouring;
 }
 
 CountResult CountJob::Run(std::size_t index, const std::string& file, const std::string& outputPath,
@@ -132,10 +137,15 @@ CountResult CountJob::Run(std::size_t index, const std::string& file, const std:
 
     // One label per pixel, for the adjacency and the label image only.
     const bool distinct = options.colours == CountOptions::Colouring::Distinct;
-    const bool needAdjacency = distinct || run.adjacency != nullptr;
-    const bool needLabels = needAdjacency || !options.labels.empty();
+    const bool needAdjacency = run.adjacency != nullptr;
+    const bool needLabels = distinct || needAdjacency || !options.labels.empty();
     std::optional<Memory::LargeBuffer> labelBuffer;
+    // The adjacency exported (--adjacency): neighbours across lines one cell
+    // wide. The colouring's: the same after thick lines are narrowed
+    // (BorderNarrowing.h), so that zones facing each other across a line of
+    // a few cells get different colours too, as in the viewer.
     Tessel::ZoneAdjacency adjacency;
+    Tessel::ZoneAdjacency colouringAdjacency;
     const auto zones = static_cast<std::uint32_t>(result.zones);
     if (needLabels) {
         start = Clock::now();
@@ -143,10 +153,21 @@ CountResult CountJob::Run(std::size_t index, const std::string& file, const std:
             labelBuffer.emplace(pixels * sizeof(std::uint32_t));
             labeller.WriteLabels(static_cast<std::uint32_t*>(labelBuffer->GetData()),
                                  static_cast<std::size_t>(width));
+            auto* labels = static_cast<std::uint32_t*>(labelBuffer->GetData());
             if (needAdjacency) {
-                adjacency =
-                    Tessel::ZoneAdjacency(static_cast<const std::uint32_t*>(labelBuffer->GetData()),
-                                          width, height, zones);
+                adjacency = Tessel::ZoneAdjacency(labels, width, height, zones);
+            }
+            if (distinct) {
+                // The label image needs the labels as counted: narrow a copy.
+                std::optional<Memory::LargeBuffer> copy;
+                std::uint32_t* narrowed = labels;
+                if (!options.labels.empty()) {
+                    copy.emplace(pixels * sizeof(std::uint32_t));
+                    narrowed = static_cast<std::uint32_t*>(copy->GetData());
+                    std::copy(labels, labels + pixels, narrowed);
+                }
+                Tessel::NarrowBorders(narrowed, width, height, Tessel::NeighbourReach);
+                colouringAdjacency = Tessel::ZoneAdjacency(narrowed, width, height, zones);
             }
         });
         result.adjacencyMs = MillisecondsSince(start);
@@ -164,7 +185,7 @@ CountResult CountJob::Run(std::size_t index, const std::string& file, const std:
         if (distinct) {
             try {
                 const std::vector<Graphics::Color> distinctColours =
-                    Tessel::DistinctColouring::Colours(adjacency);
+                    Tessel::DistinctColouring::Colours(colouringAdjacency);
                 std::copy(distinctColours.begin(), distinctColours.end(), colours.begin() + 1);
             } catch (const std::length_error&) {
                 Fail(CountTexts::TooManyColours + Error::FromUtf8(NameText::Readable(file)));

@@ -24,6 +24,11 @@
 
 namespace Orvo::Tessel {
 
+// The reach the neighbour colourings use: zones facing each other across a
+// line up to 2 * 4 + 1 cells wide are neighbours (the samples' lines are two
+// to three cells wide, scanned or exported maps' a few more).
+constexpr std::int32_t NeighbourReach = 4;
+
 // labels: width x height, row-major, 0 for a border cell. Throws
 // std::bad_alloc; Error::WorkCancelled when the work is cancelled.
 void NarrowBorders(std::uint32_t* labels, std::int32_t width, std::int32_t height,

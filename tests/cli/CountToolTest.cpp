@@ -983,6 +983,34 @@ ZoneGraph GraphOf(const Picture& picture) {
     return graph;
 }
 
+// Zones facing each other across a line three cells wide (as thick as the
+// 12-zone sample's lines) are neighbours for the colouring too; the label
+// image written beside keeps the lines as counted.
+TEST_F(CountTool, DistinctColoursTellZonesApartAcrossThickLines) {
+    const std::string split = "....###....";
+    const std::string line = "###########";
+    const std::vector<std::string> rows = {split, split, split, split, line, line,
+                                           line,  split, split, split, split};
+    fs::path map = Map("thick.png", rows);
+    const fs::path out = folder / "thick.zones.png";
+    const fs::path labels = folder / "thick.tif";
+    ToolRun run = Count({"--colours", "distinct", "--output", out.string(), "--labels",
+                         labels.string(), map.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, map.string() + "\t4\n");
+    const Picture written = ReadPicture(out);
+    const Rgb topLeft = written.At(0, 0);
+    const Rgb topRight = written.At(10, 0);
+    const Rgb bottomLeft = written.At(0, 10);
+    const Rgb bottomRight = written.At(10, 10);
+    EXPECT_NE(topLeft, topRight);
+    EXPECT_NE(topLeft, bottomLeft);
+    EXPECT_NE(topRight, bottomRight);
+    EXPECT_NE(bottomLeft, bottomRight);
+    EXPECT_EQ(written.At(5, 5), Rgb{});  // the line stays black, all three cells of it
+    EXPECT_EQ(written.At(4, 0), Rgb{});
+}
+
 TEST_F(CountTool, DistinctColoursTellEveryNeighbourApartAndChangeNothingElse) {
     const std::vector<std::vector<std::string>> maps = {
         GridRows(12, 9),
