@@ -1,5 +1,7 @@
-// The command line of halvora-count: a table of the options that take a value,
-// one loop over the arguments, then the checks that span several options.
+// The command line of halvora-count: one loop over the arguments, which reads
+// file names, then the flags, then the options that take a value ("--name
+// VALUE" or "--name=VALUE", each read by its own branch), and afterwards the
+// checks that span several options.
 #include "cli/CountOptions.h"
 
 #include <charconv>

@@ -253,7 +253,7 @@ TEST_F(PngWriterTest, CountColoursStopsAtTheFirstColourBeyondAPalette) {
 // Records the rows reported and cancels once `cancelAt` rows were reported.
 class RowMonitor : public Orvo::Error::WorkMonitor {
 public:
-    explicit RowMonitor(std::uint64_t cancelAt) : cancelAt(cancelAt) {}
+    explicit RowMonitor(std::uint64_t cancelRow) : cancelAt(cancelRow) {}
     void Report(Orvo::Error::WorkStage stage, std::uint64_t done, std::uint64_t total) override {
         EXPECT_EQ(stage, Orvo::Error::WorkStage::Writing);
         reports.emplace_back(done, total);
