@@ -5,12 +5,14 @@
 #include <string>
 #include <string_view>
 
+#include "map/MapTexts.h"
+
 namespace Orvo::Count::CountTexts {
 
 // Captions of the workflow steps, as the viewer uses them for failures that
 // leave a constructor: loading the picture, building and counting the map.
-inline const std::u16string CaptionLoad = u"Harita Dosyası Açma Hatası";
-inline const std::u16string CaptionProcess = u"Harita İşleme Hatası";
+inline const std::u16string CaptionLoad(Tessel::Texts::CaptionLoad);
+inline const std::u16string CaptionProcess(Tessel::Texts::CaptionProcess);
 
 // The tool's own failures are shown as "halvora-count: message".
 inline const std::u16string CaptionTool = u"halvora-count";
