@@ -29,6 +29,9 @@
 #include <tuple>
 #include <vector>
 
+#include "support/ReferenceLabeller.h"
+#include "support/TemporaryFolder.h"
+
 extern char** environ;
 
 namespace {
@@ -117,39 +120,21 @@ Picture ReadPicture(const fs::path& path) {
     return picture;
 }
 
-// Reference labelling: 4-connected regions of non-black pixels, numbered from
-// 1 in the row-major order of their first pixels; 0 for black.
+// The reference labelling (support/ReferenceLabeller.h) of the picture's
+// non-black pixels: zones numbered from 1 in the row-major order of their
+// first pixels, 0 for black.
 std::vector<int> LabelZones(const Picture& picture, int& zones) {
-    std::vector<int> labels(picture.pixels.size(), 0);
-    zones = 0;
-    for (int start = 0; start < int(labels.size()); ++start) {
-        if (labels[start] != 0 || picture.pixels[start] == Rgb{}) {
-            continue;
-        }
-        ++zones;
-        std::vector<int> stack = {start};
-        labels[start] = zones;
-        while (!stack.empty()) {
-            int i = stack.back();
-            stack.pop_back();
-            int x = i % picture.width;
-            int y = i / picture.width;
-            const int steps[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
-            for (auto [dx, dy] : steps) {
-                int nx = x + dx;
-                int ny = y + dy;
-                if (nx < 0 || ny < 0 || nx >= picture.width || ny >= picture.height) {
-                    continue;
-                }
-                int j = ny * picture.width + nx;
-                if (labels[j] == 0 && !(picture.pixels[j] == Rgb{})) {
-                    labels[j] = zones;
-                    stack.push_back(j);
-                }
-            }
-        }
+    std::vector<std::uint8_t> bits;
+    bits.reserve(picture.pixels.size() * 4);
+    for (const Rgb& pixel : picture.pixels) {
+        bits.insert(bits.end(), {std::uint8_t(pixel.blue), std::uint8_t(pixel.green),
+                                 std::uint8_t(pixel.red), 255});
     }
-    return labels;
+    std::uint32_t count = 0;
+    const std::vector<std::uint32_t> labels =
+        HalvoraTest::LabelPixels(bits.data(), picture.width, picture.height, {}, count);
+    zones = int(count);
+    return std::vector<int>(labels.begin(), labels.end());
 }
 
 struct ToolRun {
@@ -173,13 +158,6 @@ std::string ReadFile(const fs::path& path) {
 
 class CountTool : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "halvora-count-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
-    }
-    void TearDown() override { fs::remove_all(folder); }
-
     fs::path Map(const std::string& name, const std::vector<std::string>& rows) {
         fs::path path = folder / name;
         WritePicture(path, FromRows(rows));
@@ -233,7 +211,8 @@ protected:
         return run;
     }
 
-    fs::path folder;
+    HalvoraTest::TemporaryFolder temporary{"halvora-count-test"};
+    const fs::path& folder = temporary.path;
 };
 
 // Three zones: the anti-diagonal splits the corner (diagonal contact does
