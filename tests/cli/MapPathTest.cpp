@@ -26,6 +26,7 @@
 #include "map/MemorySurface.h"
 #include "map/RandomZoneColors.h"
 #include "output/PngWriter.h"
+#include "support/TemporaryFolder.h"
 
 extern char** environ;
 
@@ -207,13 +208,7 @@ void WriteRandomMap(const fs::path& path, std::mt19937& random, Shape shape, int
 
 class MapPath : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Orvo::Graphics::SetImageDecoderPath(HALVORA_DECODE_PATH);
-        std::string pattern = (fs::temp_directory_path() / "halvora-map-path-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
-    }
-    void TearDown() override { fs::remove_all(folder); }
+    void SetUp() override { Orvo::Graphics::SetImageDecoderPath(HALVORA_DECODE_PATH); }
 
     // Counts the map both ways and compares the files.
     void ExpectSameFiles(const fs::path& map, unsigned int seed) {
@@ -234,7 +229,8 @@ protected:
         EXPECT_TRUE(ReadFile(viaToolCsv) == csv) << "the statistics differ";
     }
 
-    fs::path folder;
+    HalvoraTest::TemporaryFolder temporary{"halvora-map-path"};
+    const fs::path& folder = temporary.path;
 };
 
 TEST_F(MapPath, TheSamplesGiveTheMapsBytes) {
