@@ -5,12 +5,12 @@
 #include <new>
 
 #include "graphics/Image.h"
-#include "map/BorderNarrowing.h"
-#include "map/CountDiagnosis.h"
-#include "map/DistinctColouring.h"
 #include "map/Map.h"
-#include "map/ZoneAdjacency.h"
 #include "memory/LargeBuffer.h"
+#include "zones/BorderNarrowing.h"
+#include "zones/CountDiagnosis.h"
+#include "zones/DistinctColouring.h"
+#include "zones/ZoneAdjacency.h"
 
 namespace {
 

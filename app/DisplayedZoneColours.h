@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "graphics/Color.h"
-#include "map/BorderRule.h"
+#include "zones/BorderRule.h"
 
 namespace Orvo::Graphics {
 class Image;

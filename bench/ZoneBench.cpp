@@ -36,7 +36,7 @@
 #include "map/Map.h"
 #include "map/MapZoneCounter.h"
 #include "map/MemorySurface.h"
-#include "map/ZoneLabeller.h"
+#include "zones/ZoneLabeller.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "bench/ZoneMapGenerator.h"
-#include "map/CountDiagnosis.h"
-#include "map/DistinctColouring.h"
-#include "map/ZoneAdjacency.h"
 #include "tests/support/ReferenceLabeller.h"
+#include "zones/CountDiagnosis.h"
+#include "zones/DistinctColouring.h"
+#include "zones/ZoneAdjacency.h"
 
 namespace {
 

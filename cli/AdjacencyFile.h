@@ -16,7 +16,7 @@
 #include <string>
 
 #include "cli/RunCsvFile.h"
-#include "map/ZoneAdjacency.h"
+#include "zones/ZoneAdjacency.h"
 
 namespace Orvo::Count {
 

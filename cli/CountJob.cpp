@@ -19,14 +19,14 @@
 #include "error/Handlers.h"
 #include "error/TextConversion.h"
 #include "graphics/Image.h"
-#include "map/BorderNarrowing.h"
-#include "map/CountDiagnosis.h"
-#include "map/DistinctColouring.h"
-#include "map/LabelImageWriter.h"
 #include "map/RandomZoneColors.h"
-#include "map/ZoneAdjacency.h"
-#include "map/ZoneLabeller.h"
 #include "memory/LargeBuffer.h"
+#include "zones/BorderNarrowing.h"
+#include "zones/CountDiagnosis.h"
+#include "zones/DistinctColouring.h"
+#include "zones/LabelImageWriter.h"
+#include "zones/ZoneAdjacency.h"
+#include "zones/ZoneLabeller.h"
 
 namespace Orvo::Count {
 

@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "map/CountDiagnosis.h"
+#include "zones/CountDiagnosis.h"
 
 namespace Orvo::Count {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "graphics/Color.h"
-#include "map/ZoneLabeller.h"
+#include "zones/ZoneLabeller.h"
 
 namespace Orvo::Count {
 

@@ -14,13 +14,13 @@
 #include <vector>
 
 #include "graphics/Image.h"
-#include "map/BorderRule.h"
 #include "map/DrawingSurface.h"
 #include "map/MapCell.h"
 #include "map/MapInterface.h"
 #include "map/ZoneColorSource.h"
 #include "map/ZoneFill.h"
-#include "map/ZoneLabeller.h"
+#include "zones/BorderRule.h"
+#include "zones/ZoneLabeller.h"
 
 namespace Orvo::Tessel {
 

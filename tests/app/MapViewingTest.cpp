@@ -17,8 +17,8 @@
 #include "app/MainWindow.h"
 #include "app/MapView.h"
 #include "map/Map.h"
-#include "map/ZoneAdjacency.h"
 #include "support/DrawnMaps.h"
+#include "zones/ZoneAdjacency.h"
 
 using RecordingPresenter = HalvoraTest::WindowThreadRecorder;
 

@@ -14,7 +14,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "map/BorderRule.h"
+#include "zones/BorderRule.h"
 
 namespace HalvoraTest {
 

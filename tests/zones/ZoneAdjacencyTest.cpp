@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "error/WorkProgress.h"
-#include "map/ZoneAdjacency.h"
-#include "map/ZoneGraphPictures.h"
+#include "zones/ZoneAdjacency.h"
+#include "zones/ZoneGraphPictures.h"
 
 namespace {
 

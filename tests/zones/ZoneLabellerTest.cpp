@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "map/ZoneFill.h"
-#include "map/ZoneLabeller.h"
 #include "support/DrawnMaps.h"
 #include "support/RecordingMonitor.h"
 #include "support/ReferenceLabeller.h"
+#include "zones/ZoneLabeller.h"
 
 namespace {
 

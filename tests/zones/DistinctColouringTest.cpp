@@ -11,8 +11,8 @@
 #include <tuple>
 #include <vector>
 
-#include "map/DistinctColouring.h"
-#include "map/ZoneGraphPictures.h"
+#include "zones/DistinctColouring.h"
+#include "zones/ZoneGraphPictures.h"
 
 namespace {
 

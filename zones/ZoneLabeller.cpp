@@ -1,6 +1,6 @@
 // Orvo::Tessel::ZoneLabeller: the two row scanners, the numbering of the
 // zones and the queries on the result.
-#include "map/ZoneLabeller.h"
+#include "zones/ZoneLabeller.h"
 
 #include <algorithm>
 #include <bit>

@@ -11,7 +11,7 @@
 // A value that fits in the entry's last field is stored there, left-aligned;
 // a longer one (the resolutions in classic TIFF, the strip tables of more
 // than one or two strips) follows the directory.
-#include "map/LabelImageWriter.h"
+#include "zones/LabelImageWriter.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,6 +1,6 @@
 // Orvo::Tessel::NarrowBorders: ring by ring growth of the zones into the
 // border cells, then the seams (see BorderNarrowing.h).
-#include "map/BorderNarrowing.h"
+#include "zones/BorderNarrowing.h"
 
 #include <cstddef>
 #include <limits>

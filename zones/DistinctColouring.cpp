@@ -1,7 +1,7 @@
 // Orvo::Tessel::DistinctColouring: the smallest-last order by a bucket queue
 // of zones by their number of neighbours left, the greedy pass over it, and
 // the palette.
-#include "map/DistinctColouring.h"
+#include "zones/DistinctColouring.h"
 
 #include <algorithm>
 #include <limits>

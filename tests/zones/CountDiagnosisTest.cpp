@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "map/BorderRule.h"
-#include "map/CountDiagnosis.h"
-#include "map/ZoneGraphPictures.h"
-#include "map/ZoneLabeller.h"
+#include "zones/BorderRule.h"
+#include "zones/CountDiagnosis.h"
+#include "zones/ZoneGraphPictures.h"
+#include "zones/ZoneLabeller.h"
 
 namespace {
 

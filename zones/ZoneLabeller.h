@@ -39,7 +39,7 @@
 #include <vector>
 
 #include "error/WorkProgress.h"
-#include "map/BorderRule.h"
+#include "zones/BorderRule.h"
 
 namespace Orvo::Tessel {
 

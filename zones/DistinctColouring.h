@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "graphics/Color.h"
-#include "map/ZoneAdjacency.h"
+#include "zones/ZoneAdjacency.h"
 
 namespace Orvo::Tessel {
 

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "error/WorkProgress.h"
-#include "map/LabelImageWriter.h"
 #include "support/TemporaryFolder.h"
+#include "zones/LabelImageWriter.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "map/BorderNarrowing.h"
-#include "map/ZoneAdjacency.h"
+#include "zones/BorderNarrowing.h"
+#include "zones/ZoneAdjacency.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Orvo::Tessel::ZoneAdjacency: the pass over the border cells and the sort of
 // the pairs it emits (see the header for the method).
-#include "map/ZoneAdjacency.h"
+#include "zones/ZoneAdjacency.h"
 
 #include <algorithm>
 #include <limits>

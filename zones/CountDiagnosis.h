@@ -19,8 +19,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "map/BorderRule.h"
-#include "map/ZoneLabeller.h"
+#include "zones/BorderRule.h"
+#include "zones/ZoneLabeller.h"
 
 namespace Orvo::Tessel {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "map/BorderRule.h"
 #include "support/DrawnMaps.h"
 #include "support/ReferenceLabeller.h"
+#include "zones/BorderRule.h"
 
 namespace HalvoraTest {
 

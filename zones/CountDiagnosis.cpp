@@ -1,7 +1,7 @@
 // Orvo::Tessel::CountDiagnosis: one pass over pixels and labels together
 // (near-black pixels, cells per zone), then the picture's four edges; or,
 // from a labeller's runs, a pass over the pixels and one over the runs.
-#include "map/CountDiagnosis.h"
+#include "zones/CountDiagnosis.h"
 
 #include <algorithm>
 #include <bit>
