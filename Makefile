@@ -5,8 +5,9 @@
 #   make format-check   every C++ source as .clang-format wants it (clang-format)
 #   make test-sanitize  the same tests under AddressSanitizer and UBSan
 #   make bench          the benchmark programs (figures in bench/README.md)
-#   make install        install into PREFIX (default /usr/local; DESTDIR is honoured)
-#   make package        the Debian package, in the build folder
+#   make install        build what is installed, and install it into PREFIX (default
+#                       /usr/local; DESTDIR is honoured)
+#   make package        the Debian package, in the build folder (builds only what it holds)
 
 BUILD ?= build
 PREFIX ?= /usr/local
@@ -17,8 +18,11 @@ export QT_QPA_PLATFORM ?= offscreen
 # What the viewer needs to run, and nothing else: the window, the decoder it
 # starts, the count tool (used instead when no display answers), the samples.
 VIEWER_TARGETS = halvora halvora-decode halvora-count halvora_samples
+# What `make install` and `make package` put in place: the viewer's targets and
+# the manual pages, not the tests or benchmarks.
+INSTALLED_TARGETS = $(VIEWER_TARGETS) halvora_manuals
 
-.PHONY: all deps configure build build-viewer format-check test test-sanitize run bench install \
+.PHONY: all deps configure build build-viewer build-installed format-check test test-sanitize run bench install \
 	package clean
 
 all: build
@@ -48,6 +52,9 @@ test-sanitize: deps
 	@cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	@cd $(SANITIZE_BUILD) && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j $(JOBS)
 
+build-installed: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target $(INSTALLED_TARGETS)
+
 run: build-viewer
 	@scripts/run-viewer $(BUILD)
 
@@ -55,10 +62,10 @@ bench: build
 	@scripts/install-deps --bench
 	@bench/run-all $(BUILD)
 
-install: build
+install: build-installed
 	@cmake --install $(BUILD) --prefix $(PREFIX)
 
-package: build
+package: build-installed
 	@cd $(BUILD) && cpack -G DEB
 
 clean:

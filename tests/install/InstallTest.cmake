@@ -11,9 +11,10 @@ endif()
 set(expected
     lib/halvora/halvora-count lib/halvora/halvora-decode lib/halvora/harita_12_bolge.png
     bin/halvora-count share/applications/halvora.desktop
-    share/icons/hicolor/scalable/apps/halvora.svg share/man/man1/halvora-count.1)
+    share/icons/hicolor/scalable/apps/halvora.svg share/man/man1/halvora-count.1.gz
+    share/doc/halvora/copyright)
 if(WITH_GUI)
-    list(APPEND expected lib/halvora/halvora bin/halvora)
+    list(APPEND expected lib/halvora/halvora bin/halvora share/man/man1/halvora.1.gz)
 endif()
 foreach(file IN LISTS expected)
     if(NOT EXISTS ${PREFIX}/${file})
