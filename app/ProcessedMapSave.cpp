@@ -7,6 +7,7 @@
 
 #include "error/Exception.h"
 #include "error/Handlers.h"
+#include "error/SystemReason.h"
 #include "map/Map.h"
 #include "output/PngWriter.h"
 
@@ -60,7 +61,7 @@ bool SaveProcessedMap(const Orvo::Tessel::Map& map, const QString& path, const Q
                 return true;
             case Outcome::FileFailed:
                 Fail(Texts::CannotWrite + shownPath + u"\n" +
-                     QString::fromStdString(failure.Reason()).toStdU16String());
+                     Orvo::Error::SystemReasonText(failure.errorNumber));
             case Outcome::BadSize:
                 Fail(Texts::CannotWrite + shownPath + u"\n" + Texts::NoCells);
             case Outcome::EncoderFailed:

@@ -24,7 +24,6 @@
 #include "graphics/Image.h"
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -32,6 +31,7 @@
 
 #include "error/Exception.h"
 #include "error/Handlers.h"
+#include "error/SystemReason.h"
 #include "error/TextConversion.h"
 #include "error/WorkProgress.h"
 #include "graphics/ImageTexts.h"
@@ -137,11 +137,7 @@ Loader::DecodedPicture Image::LoadMapped(const std::string& path) {
 }
 
 std::u16string GetSystemErrorText() {
-    const int code = errno;
-    if (code == 0) {
-        return {};
-    }
-    return Error::FromUtf8(std::strerror(code));
+    return Error::SystemReasonText(errno);
 }
 
 // The image library lives in the decoding process, which starts it for each

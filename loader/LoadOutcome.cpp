@@ -1,7 +1,6 @@
 #include "loader/LoadOutcome.h"
 
-#include <cstring>
-
+#include "error/SystemReason.h"
 #include "error/TextConversion.h"
 #include "loader/DecodeProtocol.h"
 #include "loader/LoadTexts.h"
@@ -17,7 +16,7 @@ std::u16string Number(std::uint64_t value) {
 }
 
 std::u16string SystemText(int code) {
-    return code == 0 ? std::u16string() : Error::FromUtf8(std::strerror(code));
+    return Error::SystemReasonText(code);
 }
 
 std::u16string Join(std::initializer_list<std::u16string_view> parts) {

@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -358,9 +357,8 @@ TEST_F(HostilePictureTest, AFileWithoutReadPermissionIsRefusedWithTheSystemsReas
         boxes = Load(file);
     }
 
-    EXPECT_EQ(boxes, (std::vector<RecordedBox>{
-                         {WithReason(u"Dosya okunamadı: " + FromUtf8(std::strerror(EACCES))),
-                          LoadCaption, ErrorBoxFlags}}));
+    EXPECT_EQ(boxes, (std::vector<RecordedBox>{{WithReason(u"Dosya okunamadı: Erişim izni yok"),
+                                                LoadCaption, ErrorBoxFlags}}));
     ExpectEmpty();
 }
 
@@ -576,7 +574,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecoderCase{"bad-stage", Garbage}, DecoderCase{"exit-status", Garbage},
         DecoderCase{"width-zero", u"Resim dosyası genişliği alınamadı"},
         DecoderCase{"no-pixel-memory",
-                    u"Resim dosyası pikselleri alınamadı :\n\n" + FromUtf8(std::strerror(ENOMEM))}),
+                    u"Resim dosyası pikselleri alınamadı :\n\nYeterli bellek yok"}),
     [](const testing::TestParamInfo<DecoderCase>& testCase) {
         std::string name = testCase.param.mode;
         std::erase(name, '-');
@@ -619,9 +617,10 @@ TEST_F(HostilePictureTest, AMissingDecoderIsAFailedLoad) {
     WritePicture(file, FIF_PNG, 24);
     Orvo::Graphics::SetImageDecoderPath((folder.path / "halvora-decode").string());
 
-    EXPECT_EQ(Load(file), (std::vector<RecordedBox>{{WithReason(u"Resim çözücü başlatılamadı: " +
-                                                                FromUtf8(std::strerror(ENOENT))),
-                                                     LoadCaption, ErrorBoxFlags}}));
+    EXPECT_EQ(Load(file),
+              (std::vector<RecordedBox>{{WithReason(u"Resim çözücü başlatılamadı: "
+                                                    u"Böyle bir dosya ya da klasör yok"),
+                                         LoadCaption, ErrorBoxFlags}}));
     ExpectEmpty();
 }
 

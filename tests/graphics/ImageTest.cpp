@@ -255,11 +255,13 @@ TEST(ImageTest, FromANullBufferKeepsTheSizeWithoutBitsAndShowsNothing) {
     EXPECT_EQ(image.GetBits(), nullptr);
 }
 
-TEST(ImageTest, SystemErrorTextIsEmptyWithoutAnErrorAndTheSystemsTextOtherwise) {
+TEST(ImageTest, SystemErrorTextIsEmptyWithoutAnErrorAndTheReasonOtherwise) {
     errno = 0;
     EXPECT_EQ(Orvo::Graphics::GetSystemErrorText(), u"");
     errno = ENOENT;
-    EXPECT_EQ(Orvo::Graphics::GetSystemErrorText(), FromUtf8(std::strerror(ENOENT)));
+    EXPECT_EQ(Orvo::Graphics::GetSystemErrorText(), u"Böyle bir dosya ya da klasör yok");
+    errno = EXDEV;
+    EXPECT_EQ(Orvo::Graphics::GetSystemErrorText(), FromUtf8(std::strerror(EXDEV)));
 }
 
 }  // namespace
