@@ -299,7 +299,7 @@ void MapViewingTest::failedSaveShowsWhyAndLeavesNothing_data() {
     QTest::newRow("folder is a file")
         << QStringLiteral("dosya/islenmis.png") << QStringLiteral("Not a directory");
     QTest::newRow("device full") << QStringLiteral("/dev/full")
-                                 << QStringLiteral("No space left on device");
+                                 << QStringLiteral("Diskte yer kalmadı");
     QTest::newRow("the opened picture") << QStringLiteral("uc.png") << QString();
 }
 
