@@ -329,17 +329,21 @@ void THalvora::closeEvent(QCloseEvent* event) {
 
 void THalvora::dragEnterEvent(QDragEnterEvent* event) {
     if (!IsWorking() && event->mimeData()->hasUrls() &&
-        !ChooseDroppedPicture(event->mimeData()->urls()).isEmpty()) {
-        event->acceptProposedAction();
+        !ChooseDroppedPicture(event->mimeData()->urls()).isEmpty() &&
+        (event->possibleActions() & Qt::CopyAction)) {
+        // A copy, whatever the source proposes: the file stays where it is.
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
     }
 }
 
 void THalvora::dropEvent(QDropEvent* event) {
     const QString file = ChooseDroppedPicture(event->mimeData()->urls());
-    if (file.isEmpty() || IsWorking()) {
+    if (file.isEmpty() || IsWorking() || !(event->possibleActions() & Qt::CopyAction)) {
         return;
     }
-    event->acceptProposedAction();
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
     OpenFile(file);
 }
 

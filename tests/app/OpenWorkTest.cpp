@@ -399,11 +399,18 @@ void OpenWorkTest::droppedFileOpens() {
     WindowThreadRecorder presenter;
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(SamplePath("harita_halkalar.gif"))});
-    QDragEnterEvent enter(QPoint(640, 360), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    // A file manager offers a move as well (proposed with Shift held); the
+    // window takes a copy all the same.
+    const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(QPoint(640, 360), offered, &data, Qt::LeftButton, Qt::ShiftModifier);
     QApplication::sendEvent(window.get(), &enter);
+    QCOMPARE(enter.proposedAction(), Qt::MoveAction);
     QVERIFY(enter.isAccepted());
-    QDropEvent drop(QPointF(640, 360), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCOMPARE(enter.dropAction(), Qt::CopyAction);
+    QDropEvent drop(QPointF(640, 360), offered, &data, Qt::LeftButton, Qt::ShiftModifier);
     QApplication::sendEvent(window.get(), &drop);
+    QVERIFY(drop.isAccepted());
+    QCOMPARE(drop.dropAction(), Qt::CopyAction);
     QVERIFY(window->IsWorking());
     QVERIFY(HalvoraTest::WaitUntilIdle(*window));
     QCOMPARE(window->GetStatusText(), Displayed(33));
