@@ -2,8 +2,10 @@
 // MainWindow.h).
 #include "app/MainWindow.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QCloseEvent>
+#include <QCompleter>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -759,7 +761,16 @@ void THalvora::PostToWindow(std::function<void()> show) {
 
 std::u16string THalvora::RunOpenPictureDialog() {
     ApplyPicturePatterns();
-    if (MainWindowOpenPictureDialog->exec() != QDialog::Accepted) {
+    const int answer = MainWindowOpenPictureDialog->exec();
+    // The dialog is kept for the next open, and so is its name completer: a
+    // name typed and ended with Return leaves the completer's popup on the
+    // screen, where it would take the next click or Escape.
+    for (QCompleter* completer : MainWindowOpenPictureDialog->findChildren<QCompleter*>()) {
+        if (completer->popup() != nullptr) {
+            completer->popup()->hide();
+        }
+    }
+    if (answer != QDialog::Accepted) {
         return {};
     }
     const QStringList files = MainWindowOpenPictureDialog->selectedFiles();

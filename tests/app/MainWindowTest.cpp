@@ -2,8 +2,10 @@
 // status text and box in order, the pixels of the view, failures, cancelling,
 // closing, and the real open dialog. Boxes are recorded; files are chosen by a
 // stub, except in the dialog test.
+#include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
+#include <QCompleter>
 #include <QFile>
 #include <QFileDialog>
 #include <QFont>
@@ -83,6 +85,7 @@ private slots:
     void closingAsksFirst();
     void aboutBox();
     void realOpenDialogListsAndOpensTheSamples();
+    void typedNameLeavesNoCompletionPopupBehind();
 
 private:
     // Opens the file as if chosen in the dialog and waits for the work to end.
@@ -499,6 +502,44 @@ void MainWindowTest::realOpenDialogListsAndOpensTheSamples() {
              qPrintable(listed.join(QLatin1Char(' '))));
     QCOMPARE(presenter.boxes.size(), std::size_t{1});
     QCOMPARE(presenter.boxes[0].text, std::u16string(u"Haritada 12 bölge var."));
+    QCOMPARE(window->GetStatusText(), Displayed(12));
+}
+
+// A name typed into the dialog shows the completer's popup; Return opens the
+// picture, and the popup must go with the dialog, or the next Escape or click
+// would only close it.
+void MainWindowTest::typedNameLeavesNoCompletionPopupBehind() {
+    RecordingPresenter presenter;
+    QList<QCompleter*> completers;
+    bool popupSeen = false;
+    bool typed = false;
+    HalvoraTest::ModalDriver driver([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (dialog == nullptr || typed) {
+            return;
+        }
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        completers = dialog->findChildren<QCompleter*>();
+        for (QCompleter* completer : completers) {
+            popupSeen = popupSeen || completer->popup()->isVisible();
+        }
+        if (!popupSeen) {
+            name->clear();
+            QTest::keyClicks(name, QStringLiteral("harita_1"));
+            return;
+        }
+        name->setText(QStringLiteral("harita_12_bolge.png"));
+        QTest::keyClick(name, Qt::Key_Return);
+        typed = true;
+    });
+    Action("MainMenuOpenFile")->trigger();
+    QVERIFY(HalvoraTest::WaitUntilIdle(*window));
+
+    QVERIFY(!driver.TimedOut());
+    QVERIFY(popupSeen);
+    for (QCompleter* completer : completers) {
+        QVERIFY(!completer->popup()->isVisible());
+    }
     QCOMPARE(window->GetStatusText(), Displayed(12));
 }
 
