@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCompleter>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -84,6 +85,7 @@ const QString DialogFilter =
 const QString CancelButton = QStringLiteral("İptal");
 const QString CancelTip = QStringLiteral("Harita açma işlemini durdur (Esc)");
 const QString MenuSaveMap = QStringLiteral("İşlenmiş haritayı kaydet...");
+const QString MenuRecentFiles = QStringLiteral("Son açılanlar");
 const QString MenuView = QStringLiteral("Görünüm");
 const QString MenuFitView = QStringLiteral("Tüm haritayı göster");
 const QString MenuZoomIn = QStringLiteral("Yakınlaştır");
@@ -205,6 +207,11 @@ THalvora::THalvora(QWidget* parent) : QMainWindow(parent) {
     MainMenuSaveMap = MainMenuFile->addAction(Texts::MenuSaveMap);
     MainMenuSaveMap->setObjectName(QStringLiteral("MainMenuSaveMap"));
     MainMenuSaveMap->setShortcut(QKeySequence::Save);
+    MainMenuRecentFiles = MainMenuFile->addMenu(Texts::MenuRecentFiles);
+    MainMenuRecentFiles->setObjectName(QStringLiteral("MainMenuRecentFiles"));
+    MainMenuRecentFiles->menuAction()->setObjectName(QStringLiteral("MainMenuRecentFiles"));
+    MainMenuRecentFiles->setEnabled(false);
+    connect(MainMenuRecentFiles, &QMenu::aboutToShow, this, [this] { FillRecentFilesMenu(); });
     MainMenuView = MainWindowMenu->addMenu(Texts::MenuView);
     MainMenuView->setObjectName(QStringLiteral("MainMenuView"));
     MainMenuFitView = MainMenuView->addAction(Texts::MenuFitView);
@@ -287,6 +294,30 @@ QString THalvora::GetStatusText() const {
 
 QString THalvora::GetZonePanelText() const {
     return zonePanel->text();
+}
+
+void THalvora::UseSettings(std::unique_ptr<ViewerSettings> kept) {
+    settings = std::move(kept);
+    if (settings) {
+        MainMenuDistinctColours->setChecked(settings->GetDistinctColours());
+    }
+    UpdateMapActions();
+}
+
+// Filled each time it opens, so that an entry whose file has gone since is
+// shown disabled rather than offered.
+void THalvora::FillRecentFilesMenu() {
+    MainMenuRecentFiles->clear();
+    if (!settings) {
+        return;
+    }
+    for (const QString& file : settings->GetRecentFiles()) {
+        QString label = QDir::toNativeSeparators(file);
+        label.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QAction* entry = MainMenuRecentFiles->addAction(label);
+        entry->setEnabled(QFileInfo(file).isFile());
+        connect(entry, &QAction::triggered, this, [this, file] { OpenFile(file); });
+    }
 }
 
 void THalvora::SetSaveFileChooser(SaveFileChooser chooser) {
@@ -601,6 +632,9 @@ void THalvora::ShowMapDisplayed(std::uint64_t nearBlackPixels) {
     MapViewPort->SetMapCells(map->GetCells(), width, height);
     mapDisplayed = true;
     openedFile = workFile;
+    if (settings) {
+        settings->AddRecentFile(QFileInfo(openedFile).absoluteFilePath());
+    }
     zoneHint = nearBlackPixels == 0 ? QString() : Texts::NearBlackHint.arg(nearBlackPixels);
     zonePanel->setText(zoneHint);
     UpdateMapActions();
@@ -614,6 +648,8 @@ void THalvora::UpdateMapActions() {
     MainMenuZoomOut->setEnabled(mapDisplayed);
     MainMenuDistinctColours->setEnabled(!IsWorking());
     MainMenuBorderThreshold->setEnabled(!IsWorking());
+    MainMenuRecentFiles->setEnabled(!IsWorking() && settings &&
+                                    !settings->GetRecentFiles().isEmpty());
 }
 
 void THalvora::ShowZoneUnderMouse(int x, int y) {
@@ -635,13 +671,20 @@ void THalvora::MainMenuSaveMapClick() {
         path = saveFileChooser();
     } else {
         const QFileInfo opened(openedFile);
+        QDir folder = opened.dir();
+        if (settings && QFileInfo(settings->GetSaveFolder()).isDir()) {
+            folder.setPath(settings->GetSaveFolder());
+        }
         path = QFileDialog::getSaveFileName(
             this, Texts::SaveDialogTitle,
-            opened.dir().filePath(opened.completeBaseName() + Texts::SavedSuffix),
+            folder.filePath(opened.completeBaseName() + Texts::SavedSuffix),
             Texts::SaveDialogFilter, nullptr, QFileDialog::DontUseNativeDialog);
     }
     if (path.isEmpty()) {
         return;
+    }
+    if (settings) {
+        settings->SetSaveFolder(QFileInfo(path).absolutePath());
     }
     setCursor(Qt::BusyCursor);
     SaveProcessedMap(*map, path, openedFile);
@@ -651,6 +694,9 @@ void THalvora::MainMenuSaveMapClick() {
 // The current display is recoloured at once; the setting also holds for the
 // next processing.
 void THalvora::MainMenuDistinctColoursClick(bool checked) {
+    if (settings && !IsWorking()) {
+        settings->SetDistinctColours(checked);
+    }
     if (!mapDisplayed || IsWorking()) {
         return;
     }
@@ -761,6 +807,9 @@ void THalvora::PostToWindow(std::function<void()> show) {
 
 std::u16string THalvora::RunOpenPictureDialog() {
     ApplyPicturePatterns();
+    if (settings && QFileInfo(settings->GetOpenFolder()).isDir()) {
+        MainWindowOpenPictureDialog->setDirectory(settings->GetOpenFolder());
+    }
     const int answer = MainWindowOpenPictureDialog->exec();
     // The dialog is kept for the next open, and so is its name completer: a
     // name typed and ended with Return leaves the completer's popup on the
@@ -774,7 +823,13 @@ std::u16string THalvora::RunOpenPictureDialog() {
         return {};
     }
     const QStringList files = MainWindowOpenPictureDialog->selectedFiles();
-    return files.isEmpty() ? std::u16string() : files.front().toStdU16String();
+    if (files.isEmpty()) {
+        return {};
+    }
+    if (settings) {
+        settings->SetOpenFolder(QFileInfo(files.front()).absolutePath());
+    }
+    return files.front().toStdU16String();
 }
 
 // Qt splits a filter's patterns on blanks, so the label's "*.gif;*.png;..."

@@ -35,6 +35,9 @@
 // the zoom commands, the neighbour-distinct colouring (DisplayedZoneColours)
 // and the border threshold, which the next processing uses (a displayed map
 // is opened again with it). These commands wait while an open works.
+// Dosya's "Son açılanlar" reopens one of the last files; with settings
+// (ViewerSettings.h) the window keeps them, the dialogs' folders and the
+// colour choice from one run to the next.
 #pragma once
 
 #include <QMainWindow>
@@ -47,6 +50,7 @@
 
 #include "app/DisplayedZoneColours.h"
 #include "app/ViewPicture.h"
+#include "app/ViewerSettings.h"
 
 class QAction;
 class QCloseEvent;
@@ -101,6 +105,11 @@ public:
     // The same for the save dialog and the threshold's dialog.
     void SetSaveFileChooser(SaveFileChooser chooser);
     void SetThresholdChooser(ThresholdChooser chooser);
+
+    // Keeps the dialogs' folders, the recent files and the distinct-colour
+    // choice in settings, and takes them from there at once (the program
+    // gives the user's own; without any the window keeps nothing).
+    void UseSettings(std::unique_ptr<ViewerSettings> kept);
 
     // Opens the file as the open command does once its dialog has answered
     // (files named on the command line, dropped files). Refused quietly while
@@ -160,6 +169,8 @@ private:
     void MainMenuSaveMapClick();
     void MainMenuDistinctColoursClick(bool checked);
     void MainMenuBorderThresholdClick();
+    // Dosya's "Son açılanlar": the recent files, one entry each.
+    void FillRecentFilesMenu();
 
     // On the worker thread.
     bool LoadMap(const std::u16string& fileName);
@@ -208,6 +219,7 @@ private:
     QAction* MainMenuAboutAbout = nullptr;
     QAction* N2 = nullptr;
     QAction* MainMenuSaveMap = nullptr;
+    QMenu* MainMenuRecentFiles = nullptr;
     QMenu* MainMenuView = nullptr;
     QAction* MainMenuFitView = nullptr;
     QAction* MainMenuZoomIn = nullptr;
@@ -234,6 +246,7 @@ private:
     std::shared_ptr<OpenWorkMonitor> monitor;
     bool cancelRequested = false;
 
+    std::unique_ptr<ViewerSettings> settings;
     FileChooser fileChooser;
     SaveFileChooser saveFileChooser;
     ThresholdChooser thresholdChooser;

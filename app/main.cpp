@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "app/MainWindow.h"
 #include "app/QtMessagePresenter.h"
 #include "app/ViewerCommandLine.h"
+#include "app/ViewerSettings.h"
 #include "app/WindowThreadPresenter.h"
 #include "error/Exception.h"
 #include "error/MessageBox.h"
@@ -87,6 +89,8 @@ int main(int argc, char* argv[]) {
         PrepareApplication(application);
         THalvora Halvora;
         BoxParent boxParent(&Halvora);
+        // The user's folders, recent files and colour choice from the last run.
+        Halvora.UseSettings(std::make_unique<ViewerSettings>());
         if (!line.file.empty()) {
             Halvora.SetStartupFile(QFileInfo(QString::fromStdString(line.file)).absoluteFilePath());
         }

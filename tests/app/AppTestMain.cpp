@@ -1,6 +1,6 @@
 // The viewer's tests in one program: its first argument names the suite to
 // run (MainWindow, MapView, MapViewing, OpenWork, QtMessagePresenter,
-// ViewZoom or WindowThreadPresenter); the rest go to Qt Test.
+// ViewerSettings, ViewZoom or WindowThreadPresenter); the rest go to Qt Test.
 // The application is prepared as the viewer prepares it (style, font,
 // Turkish button texts).
 #include <QApplication>
@@ -15,6 +15,7 @@ int RunMapViewTest(int argc, char* argv[]);
 int RunMapViewingTest(int argc, char* argv[]);
 int RunOpenWorkTest(int argc, char* argv[]);
 int RunQtMessagePresenterTest(int argc, char* argv[]);
+int RunViewerSettingsTest(int argc, char* argv[]);
 int RunViewZoomTest(int argc, char* argv[]);
 int RunWindowThreadPresenterTest(int argc, char* argv[]);
 
@@ -33,6 +34,7 @@ int main(int argc, char* argv[]) {
                             {"MapViewing", RunMapViewingTest},
                             {"OpenWork", RunOpenWorkTest},
                             {"QtMessagePresenter", RunQtMessagePresenterTest},
+                            {"ViewerSettings", RunViewerSettingsTest},
                             {"ViewZoom", RunViewZoomTest},
                             {"WindowThreadPresenter", RunWindowThreadPresenterTest}};
     const char* wanted = argc > 1 ? argv[1] : "";
