@@ -444,15 +444,45 @@ void THalvora::StartOpenWork(const std::u16string& fileName) {
     workThreshold = borderThreshold;
     workDistinct = MainMenuDistinctColours->isChecked();
     MapViewPort->FillRect(0, 0, Orvo::Kelsa::ViewWidth, Orvo::Kelsa::ViewHeight);
+    StartWork([this, fileName] { RunOpenWork(fileName); },
+              [this](bool cancelled) { EndOpenWork(cancelled); });
+}
+
+void THalvora::StartWork(std::function<void()> job, std::function<void(bool cancelled)> end) {
+    workEnd = std::move(end);
     auto work = std::make_shared<OpenWorkMonitor>();
-    worker = std::thread([this, fileName, work] { RunOpenWork(fileName, *work); });
+    worker = std::thread([this, job = std::move(job), work] {
+        {
+            const Orvo::Error::ScopedWorkMonitor scope(work.get());
+            try {
+                job();
+            } catch (const Orvo::Error::WorkCancelled&) {
+                // Ended by the job's end, told of the cancel.
+            }
+        }
+        // Behind everything posted before, and never dropped.
+        QMetaObject::invokeMethod(
+            this, [this] { FinishWork(); }, Qt::QueuedConnection);
+    });
     monitor = std::move(work);
     cancelRequested = false;
     ShowWorking(true);
 }
 
-void THalvora::RunOpenWork(const std::u16string& fileName, OpenWorkMonitor& work) {
-    const Orvo::Error::ScopedWorkMonitor scope(&work);
+void THalvora::FinishWork() {
+    if (worker.joinable()) {
+        worker.join();
+    }
+    if (const auto end = std::move(workEnd)) {
+        end(cancelRequested);
+    }
+    ShowWorking(false);
+    monitor.reset();
+    UpdateMapActions();
+    emit WorkFinished();
+}
+
+void THalvora::RunOpenWork(const std::u16string& fileName) {
     try {
         Orvo::Error::RunHandledAction(Captions::OpenCommand, [&] {
             // The worker's picture starts as the view does: cleared.
@@ -475,20 +505,14 @@ void THalvora::RunOpenWork(const std::u16string& fileName, OpenWorkMonitor& work
         // failures rather than ending the program from a worker thread.
         Orvo::Error::ShowErrorBox(std::u16string(), std::u16string(Captions::OpenCommand));
     }
-    if (work.IsCancelled()) {
+    if (Orvo::Error::IsWorkCancelled()) {
         // Released here, so a large map's memory never stalls the window.
         ReleaseMapObjects();
     }
-    // Behind everything posted before, and never dropped.
-    QMetaObject::invokeMethod(
-        this, [this] { FinishOpenWork(); }, Qt::QueuedConnection);
 }
 
-void THalvora::FinishOpenWork() {
-    if (worker.joinable()) {
-        worker.join();
-    }
-    if (cancelRequested) {
+void THalvora::EndOpenWork(bool cancelled) {
+    if (cancelled) {
         // A display shown just before the cancel goes with its map.
         MapViewPort->SetMapCells(nullptr, 0, 0);
         mapDisplayed = false;
@@ -501,10 +525,6 @@ void THalvora::FinishOpenWork() {
     } else {
         RefreshProgress();
     }
-    ShowWorking(false);
-    monitor.reset();
-    UpdateMapActions();
-    emit WorkFinished();
 }
 
 void THalvora::CancelWork() {

@@ -176,12 +176,17 @@ private:
     bool LoadMap(const std::u16string& fileName);
     bool ProcessMap(std::int32_t& zoneCount);
     bool DisplayMap(std::int32_t zoneCount);
-    void RunOpenWork(const std::u16string& fileName, OpenWorkMonitor& work);
+    void RunOpenWork(const std::u16string& fileName);
     void ReleaseMapObjects();
 
     // On the window's thread.
     void StartOpenWork(const std::u16string& fileName);
-    void FinishOpenWork();
+    void EndOpenWork(bool cancelled);
+    // Runs job on the worker thread, with the progress bar and the cancel of
+    // an open; end then runs on the window's thread, told whether the user
+    // cancelled. One work at a time: callers check IsWorking() first.
+    void StartWork(std::function<void()> job, std::function<void(bool cancelled)> end);
+    void FinishWork();
     void ShowWorking(bool working);
     void RefreshProgress();
     // A map's display is shown: zoom, hover, save and colours apply to it.
@@ -244,6 +249,7 @@ private:
     // thread only) makes the window ignore what the worker posts afterwards.
     std::thread worker;
     std::shared_ptr<OpenWorkMonitor> monitor;
+    std::function<void(bool cancelled)> workEnd;
     bool cancelRequested = false;
 
     std::unique_ptr<ViewerSettings> settings;
