@@ -59,13 +59,20 @@ void DisplayedZoneColours::Capture(Orvo::Tessel::Map& map, const Orvo::Graphics:
     }
 }
 
-bool DisplayedZoneColours::Apply(Orvo::Tessel::Map& map, bool distinct) {
+bool DisplayedZoneColours::Prepare(const Orvo::Tessel::Map& map, bool distinct) {
     if (!map.HasZoneLabels() || ZoneCountOf(map) != counted.size()) {
         return false;
     }
     if (distinct && distinctColours.size() != counted.size()) {
         const CellLabels labels(map);
         ComputeDistinct(map, labels.Get());
+    }
+    return true;
+}
+
+bool DisplayedZoneColours::Apply(Orvo::Tessel::Map& map, bool distinct) {
+    if (!Prepare(map, distinct)) {
+        return false;
     }
     if (!map.RepaintZones(distinct ? distinctColours : counted)) {
         return false;

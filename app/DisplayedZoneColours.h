@@ -39,6 +39,10 @@ public:
     // the map unchanged, when the map has no labels or its zones are not
     // those captured. Does not render.
     bool Apply(Orvo::Tessel::Map& map, bool distinct);
+    // The long part of Apply alone, which leaves the map as it is: computes
+    // the distinct colours when distinct is set and they are not known yet.
+    // Answers what Apply would. Throws std::bad_alloc, WorkCancelled.
+    bool Prepare(const Orvo::Tessel::Map& map, bool distinct);
     // Forgets everything (the map is released or being replaced).
     void Clear();
 

@@ -706,9 +706,10 @@ void THalvora::MainMenuSaveMapClick() {
     if (settings) {
         settings->SetSaveFolder(QFileInfo(path).absolutePath());
     }
-    setCursor(Qt::BusyCursor);
-    SaveProcessedMap(*map, path, openedFile);
-    unsetCursor();
+    // On the worker, with the progress bar: a large map takes seconds to
+    // write. A cancel leaves no file (nothing is put in place half written).
+    StartWork([this, path, input = openedFile] { SaveProcessedMap(*map, path, input); },
+              [](bool) {});
 }
 
 // The current display is recoloured at once; the setting also holds for the
@@ -720,17 +721,41 @@ void THalvora::MainMenuDistinctColoursClick(bool checked) {
     if (!mapDisplayed || IsWorking()) {
         return;
     }
-    setCursor(Qt::BusyCursor);
-    Orvo::Error::RunHandledAction(Captions::DisplayMap, [&] {
-        if (!zoneColours.Apply(*map, checked)) {
-            return;
-        }
-        map->Render();
-        if (map->IsRendered()) {
-            MapViewPort->ShowPicture(renderedPicture.GetImage(), true);
-        }
-    });
-    unsetCursor();
+    // On the worker: the distinct colours of a large map take seconds. The
+    // view keeps its picture and zoom, and does not read the cells meanwhile.
+    MapViewPort->HoldCells(true);
+    StartWork(
+        [this, checked] {
+            Orvo::Error::RunHandledAction(Captions::DisplayMap, [&] {
+                if (!zoneColours.Prepare(*map, checked)) {
+                    return;
+                }
+                Orvo::Error::ThrowIfWorkCancelled();
+                // The cells change from here: the work runs to the picture's
+                // end, whatever the user asks, so cells and picture agree.
+                const Orvo::Error::ScopedWorkMonitor toTheEnd(nullptr);
+                if (!zoneColours.Apply(*map, checked)) {
+                    return;
+                }
+                map->Render();
+                if (map->IsRendered()) {
+                    PostToWindow([this, finished = renderedPicture.GetImage()] {
+                        MapViewPort->ShowPicture(finished, true);
+                    });
+                }
+            });
+        },
+        [this](bool cancelled) {
+            if (cancelled) {
+                // A cancel before the colours changed leaves the old ones
+                // shown, and the choice with them.
+                MainMenuDistinctColours->setChecked(zoneColours.IsDistinctShown());
+                if (settings) {
+                    settings->SetDistinctColours(zoneColours.IsDistinctShown());
+                }
+            }
+            MapViewPort->HoldCells(false);
+        });
 }
 
 void THalvora::MainMenuBorderThresholdClick() {

@@ -62,8 +62,15 @@ void MapView::RedrawCells() {
     ZoomChanged();
 }
 
+void MapView::HoldCells(bool held) {
+    cellsHeld = held;
+    if (!held) {
+        ZoomChanged();
+    }
+}
+
 void MapView::ZoomAround(QPointF viewPosition, double steps) {
-    if (zoom.ZoomAround(viewPosition.x(), viewPosition.y(), steps)) {
+    if (!cellsHeld && zoom.ZoomAround(viewPosition.x(), viewPosition.y(), steps)) {
         ZoomChanged();
         AnnounceCell(lastMouse);
     }
@@ -77,13 +84,13 @@ void MapView::ZoomStep(double steps) {
 }
 
 void MapView::PanBy(QPointF viewPixels) {
-    if (zoom.PanBy(viewPixels.x(), viewPixels.y())) {
+    if (!cellsHeld && zoom.PanBy(viewPixels.x(), viewPixels.y())) {
         ZoomChanged();
     }
 }
 
 void MapView::ResetZoom() {
-    if (!zoom.IsFitted()) {
+    if (!cellsHeld && !zoom.IsFitted()) {
         zoom.Reset();
         ZoomChanged();
         AnnounceCell(lastMouse);
@@ -96,7 +103,7 @@ QPointF MapView::ToView(QPointF widgetPosition) const {
 }
 
 void MapView::ZoomChanged() {
-    if (!zoom.IsFitted() && cells != nullptr) {
+    if (!zoom.IsFitted() && cells != nullptr && !cellsHeld) {
         DrawZoomedCells(cells, zoom, zoomed);
     }
     update();

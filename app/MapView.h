@@ -63,6 +63,10 @@ public:
     void SetMapCells(const Orvo::Tessel::MapCell* cells, std::int32_t width, std::int32_t height);
     // Draws the zoomed cells again (their colours changed).
     void RedrawCells();
+    // While held (a worker repaints the cells), the view neither reads the
+    // cells nor changes its zoom: it keeps showing what it shows. Released,
+    // it draws the cells again.
+    void HoldCells(bool held);
     // Zoom steps around a view position (1280 x 720 pixels), in or out.
     void ZoomAround(QPointF viewPosition, double steps);
     // Zoom steps around the mouse when it is over the view, else the centre.
@@ -97,6 +101,7 @@ private:
     ViewPicture picture;
     ViewZoom zoom;
     const Orvo::Tessel::MapCell* cells = nullptr;
+    bool cellsHeld = false;
     QImage zoomed;
     bool dragging = false;
     QPointF dragFrom;

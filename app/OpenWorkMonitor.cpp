@@ -27,7 +27,7 @@ Share ShareOf(WorkStage stage) {
         case WorkStage::Rendering:
             return {900, 100};
         case WorkStage::Writing:
-            break;  // no open writes a file: nothing to show
+            return {0, OpenWorkMonitor::ProgressEnd};  // no open writes: a save is all writing
     }
     return {0, 0};
 }

@@ -12,8 +12,9 @@
 //   reading 5% | decoding 30% | converting 10% | building 20% | counting 25% | rendering 10%
 //
 // A report moves the progress within its stage's share; a stage of unknown
-// total stays at the start of its share; writing, which no open does, has no
-// share. The progress never goes back.
+// total stays at the start of its share. Writing, which no open does, is the
+// whole scale: the save of a processed map, run the same way, shows it. The
+// progress never goes back.
 #pragma once
 
 #include <atomic>

@@ -84,6 +84,7 @@ private slots:
     void failedSaveShowsWhyAndLeavesNothing_data();
     void failedSaveShowsWhyAndLeavesNothing();
     void distinctColoursTellNeighboursApartAndSwitchBack();
+    void distinctSwitchRunsBesideTheWindow();
     void thresholdTakesDarkLinesAsBorders();
     void cancelJustAfterTheDisplayDropsIt();
 
@@ -272,6 +273,7 @@ void MapViewingTest::saveWritesTheProcessedMapAtFullSize() {
     const QString target = folder->filePath(QStringLiteral("islenmis.png"));
     window->SetSaveFileChooser([target] { return target; });
     Action("MainMenuSaveMap")->trigger();
+    QVERIFY(HalvoraTest::WaitUntilIdle(*window));      // the save runs beside the window
     QCOMPARE(presenter.boxes.size(), std::size_t{1});  // the count's box only
 
     const QImage written(target);
@@ -322,6 +324,7 @@ void MapViewingTest::failedSaveShowsWhyAndLeavesNothing() {
     const QString path = target.startsWith(u'/') ? target : folder->filePath(target);
     window->SetSaveFileChooser([path] { return path; });
     Action("MainMenuSaveMap")->trigger();
+    QVERIFY(HalvoraTest::WaitUntilIdle(*window));
 
     QCOMPARE(presenter.boxes.size(), std::size_t{1});
     QCOMPARE(QString::fromStdU16String(presenter.boxes[0].caption),
@@ -335,6 +338,7 @@ void MapViewingTest::failedSaveShowsWhyAndLeavesNothing() {
     const QString elsewhere = folder->filePath(QStringLiteral("baska.png"));
     window->SetSaveFileChooser([elsewhere] { return elsewhere; });
     Action("MainMenuSaveMap")->trigger();
+    QVERIFY(HalvoraTest::WaitUntilIdle(*window));
     QCOMPARE(presenter.boxes.size(), std::size_t{1});
     QCOMPARE(QImage(elsewhere).size(), QSize(8, 6));
 }
@@ -374,6 +378,7 @@ void MapViewingTest::distinctColoursTellNeighboursApartAndSwitchBack() {
     QCOMPARE(randomColours.front(), QRgb{0});  // each zone one colour
 
     distinct->trigger();
+    QVERIFY(HalvoraTest::WaitUntilIdle(*window));
     QVERIFY(distinct->isChecked());
     const auto [distinctColours, sameAdjacency] = zoneColours();
     QCOMPARE(distinctColours.front(), QRgb{0});
@@ -389,11 +394,13 @@ void MapViewingTest::distinctColoursTellNeighboursApartAndSwitchBack() {
 
     // Off again: the count's own colours, the very same display.
     distinct->trigger();
+    QVERIFY(HalvoraTest::WaitUntilIdle(*window));
     QCOMPARE(zoneColours().first, randomColours);
     QCOMPARE(View()->GetImage(), randomView);
 
     // On, the next open is coloured so at once, with the same count.
     distinct->trigger();
+    QVERIFY(HalvoraTest::WaitUntilIdle(*window));
     QVERIFY(Open(SamplePath("harita_halkalar.gif")));
     const auto [ringColours, rings] = zoneColours();
     for (const Orvo::Tessel::ZonePair& pair : rings.GetPairs()) {
@@ -408,6 +415,35 @@ void MapViewingTest::distinctColoursTellNeighboursApartAndSwitchBack() {
     const auto [gridColours, grid] = zoneColours();
     QCOMPARE(gridColours.size(), std::size_t{13});
     QVERIFY(QSet<QRgb>(gridColours.begin() + 1, gridColours.end()).size() >= 3);
+}
+
+// The switch works on the worker: the window answers, the other commands
+// wait, and a cancel leaves the check and the picture in agreement, whether
+// it came before the colours changed or after.
+void MapViewingTest::distinctSwitchRunsBesideTheWindow() {
+    RecordingPresenter presenter;
+    QAction* distinct = Action("MainMenuDistinctColours");
+    QVERIFY(Open(SamplePath("harita_buyuk_3840x2160.png")));
+    const QImage randomView = View()->GetImage();
+    const QString status = window->GetStatusText();
+
+    distinct->trigger();
+    QVERIFY(window->IsWorking());
+    QVERIFY(!distinct->isEnabled());
+    QVERIFY(!Action("MainMenuSaveMap")->isEnabled());
+    window->CancelWork();
+    QVERIFY(HalvoraTest::WaitUntilIdle(*window));
+    const bool changed = View()->GetImage() != randomView;
+    QCOMPARE(distinct->isChecked(), changed);
+    QVERIFY(distinct->isEnabled());
+    QCOMPARE(window->GetStatusText(), status);
+
+    // Asked again and left alone, it ends in the other colouring.
+    distinct->trigger();
+    QVERIFY(HalvoraTest::WaitUntilIdle(*window));
+    QCOMPARE(distinct->isChecked(), !changed);
+    QCOMPARE(View()->GetImage() != randomView, !changed);
+    QCOMPARE(presenter.boxes.size(), std::size_t{1});  // the count's box only
 }
 
 void MapViewingTest::thresholdTakesDarkLinesAsBorders() {

@@ -108,6 +108,7 @@ void ViewerSettingsTest::aNewRunStartsWithWhatTheLastOneChose() {
         QVERIFY(Open(*window, first));
         QVERIFY(Open(*window, second));
         ActionOf(*window, "MainMenuDistinctColours")->trigger();
+        QVERIFY(HalvoraTest::WaitUntilIdle(*window));
         QVERIFY(ActionOf(*window, "MainMenuDistinctColours")->isChecked());
     }
 
