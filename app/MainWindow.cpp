@@ -801,8 +801,11 @@ bool THalvora::FitToScreen() {
 
 void THalvora::moveEvent(QMoveEvent* event) {
     QMainWindow::moveEvent(event);
-    if (centredAfterShow && frameGeometry().size() - geometry().size() != fittedFrame &&
-        FitToScreen()) {
+    // The frame's size changes once, when the window manager has framed the
+    // window: fitted and centred again with it, or the window sits off the
+    // centre by the frame's title. A move by the user keeps the frame.
+    if (centredAfterShow && frameGeometry().size() - geometry().size() != fittedFrame) {
+        FitToScreen();
         CentreOnScreen();
     }
 }
