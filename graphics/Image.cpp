@@ -136,6 +136,15 @@ Loader::DecodedPicture Image::LoadMapped(const std::string& path) {
     return loaded ? std::move(*loaded) : Loader::DecodedPicture();
 }
 
+Loader::LoadOutcome Image::LoadRows(const std::string& path,
+                                    const Loader::DecoderClient::RowReceiver& receiver) {
+    const Loader::LoadOutcome outcome = Loader::DecoderClient::DecodeRows(path, receiver);
+    if (!outcome.IsLoaded() && outcome.ending != LoadEnding::NotStreamed) {
+        Error::RunHandledAction(ImageTexts::CaptionLoad, [&] { Fail(outcome); });
+    }
+    return outcome;
+}
+
 std::u16string GetSystemErrorText() {
     const int code = errno;
     if (code == 0) {

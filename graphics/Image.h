@@ -9,6 +9,8 @@
 // A caller that only reads the decoded pixels once (the count tool) may load
 // them without an image: LoadMapped runs the same load, with the same boxes,
 // and lends the pixels where the decoding process wrote them, no copy made.
+// LoadRows hands them on a row at a time instead, for a picture never held
+// whole (formats the decoder can stream; any other is answered NotStreamed).
 #pragma once
 
 #include <chrono>
@@ -17,6 +19,7 @@
 
 #include "graphics/GraphicsElement.h"
 #include "loader/DecodedPicture.h"
+#include "loader/DecoderClient.h"
 
 namespace Orvo::Graphics {
 
@@ -37,6 +40,13 @@ public:
     // process's memory file, until it is destroyed. After a failure its
     // outcome is not Loaded and it holds no pixels.
     static Loader::DecodedPicture LoadMapped(const std::string& path);
+    // Loads the file at `path` a row at a time (DecoderClient::DecodeRows).
+    // Answers NotStreamed, having shown nothing, when the file is not one to
+    // stream (LoadMapped then loads it and says what is wrong with it); any
+    // other failure is shown in the box LoadMapped would show. The receiver's
+    // exceptions pass through unshown.
+    static Loader::LoadOutcome LoadRows(const std::string& path,
+                                        const Loader::DecoderClient::RowReceiver& receiver);
 
     void Clear() override;
 

@@ -40,6 +40,7 @@ enum class LoadEnding {
     DecoderTimedOut,  // seconds
     DecoderGarbage,
     NotConfined,  // confinementStep
+    NotStreamed,  // a row-by-row load asked of a file that must be decoded whole
 };
 
 class LoadOutcome {
