@@ -373,10 +373,18 @@ Reply ReadPng(Reply reply, int fd, const StreamedReader::SizeAnnouncer& announce
     reply.width = width;
     reply.height = height;
     reply.bitDepth = static_cast<std::uint32_t>(depth * png_get_channels(png, info));
-    // The pixels as the whole-picture decoder's library gives them: its file
-    // gamma against a screen of 2.2 when the file names one.
+    // The pixels as the whole-picture decoder's library gives them: the
+    // file's gamma against a screen of 2.2 when the file names one, except
+    // for a palette of 8 bits, whose colours it keeps as written. Its
+    // handling of a gamma with fewer bits a sample differs from case to
+    // case: such files are decoded whole.
     double gamma = 0.0;
-    if (png_get_gAMA(png, info, &gamma) != 0) {
+    const bool hasGamma = png_get_gAMA(png, info, &gamma) != 0;
+    if (hasGamma && depth < 8) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return Stopped(reply, Stage::NotStreamable);
+    }
+    if (hasGamma && colourType != PNG_COLOR_TYPE_PALETTE) {
         png_set_gamma(png, 2.2, gamma);
     }
     if (colourType == PNG_COLOR_TYPE_PALETTE) {

@@ -5,8 +5,9 @@
 // Read are: BMP with a 40-byte header, uncompressed, 24 or 32 bits per pixel,
 // rows bottom-up or top-down (read at their offsets, top row first); binary
 // PGM and PPM with a maximum sample of 255 and binary PBM; PNG of 8 bits per
-// sample or fewer, not interlaced (libpng row by row, with the same gamma
-// handling as the whole-picture decoder's library). Anything else, or a file
+// sample or fewer, not interlaced, no gamma below 8 bits a sample (libpng row
+// by row, with the same gamma handling as the whole-picture decoder's
+// library). Anything else, or a file
 // whose content is not of the format its name gives, is answered
 // NotStreamable before any row, so that the caller decodes it whole instead
 // and reports it as it always has.

@@ -9,8 +9,13 @@
 // 1280 x 720 Voronoi maps of 200 to 2,000 seeds as PNG, batch-000.png,
 // batch-001.png, ..., for timing many files at once. A file that already
 // exists is kept (the generator is deterministic), so a second run costs
-// nothing.
+// nothing. With --tiled, only the 1.49-gigapixel map of the streamed count:
+// the 3840 x 2160 Voronoi map of 20,000 seeds tiled 10 across and 18 down
+// with a black line one pixel wide between tiles (38,409 x 38,897 pixels),
+// written row by row as PNG, never held whole; its zone count is 180 times
+// the tile's, printed with the name.
 #include <FreeImage.h>
+#include <png.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -78,27 +83,95 @@ int MakeBatch(const std::filesystem::path& folder, int count) {
     return status;
 }
 
+// The tiled map as a PNG written a row at a time (RGB, zlib level 1).
+int MakeTiled(const std::filesystem::path& folder) {
+    constexpr int Across = 10;
+    constexpr int Down = 18;
+    HalvoraBench::ZoneMapGenerator generator;
+    const HalvoraBench::ZoneMap tile = generator.Make("voronoi", 3840, 2160, 20000);
+    const std::int32_t width = Across * tile.width + Across - 1;
+    const std::int32_t height = Down * tile.height + Down - 1;
+    const std::string name =
+        "voronoi20k-tiled-" + std::to_string(width) + "x" + std::to_string(height) + ".png";
+    const std::filesystem::path path = folder / name;
+    if (std::filesystem::exists(path)) {
+        std::printf("%s\t%s, tiled %d x %d\n", name.c_str(), tile.description.c_str(), Across,
+                    Down);
+        return 0;
+    }
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        std::fprintf(stderr, "make-maps: cannot write %s\n", name.c_str());
+        return 1;
+    }
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png)) != 0) {
+        std::fprintf(stderr, "make-maps: cannot write %s\n", name.c_str());
+        std::fclose(file);
+        return 1;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(png, 1);
+    png_set_filter(png, 0, PNG_FILTER_SUB);
+    png_write_info(png, info);
+    std::vector<std::uint8_t> row(std::size_t(width) * 3);
+    for (std::int32_t y = 0; y < height; ++y) {
+        const std::int32_t inTile = y % (tile.height + 1);
+        std::fill(row.begin(), row.end(), 0);
+        if (inTile < tile.height) {
+            const std::uint8_t* source = tile.pixels.data() + std::size_t(inTile) * tile.width * 4;
+            for (int t = 0; t < Across; ++t) {
+                std::uint8_t* target = row.data() + std::size_t(t) * (tile.width + 1) * 3;
+                for (std::int32_t x = 0; x < tile.width; ++x) {
+                    target[3 * x] = source[4 * x + 2];
+                    target[3 * x + 1] = source[4 * x + 1];
+                    target[3 * x + 2] = source[4 * x];
+                }
+            }
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    if (std::fclose(file) != 0) {
+        std::fprintf(stderr, "make-maps: cannot write %s\n", name.c_str());
+        return 1;
+    }
+    std::printf("%s\t%s, tiled %d x %d\n", name.c_str(), tile.description.c_str(), Across, Down);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2 || std::strcmp(argv[1], "--help") == 0) {
-        std::fprintf(stderr, "usage: make-maps OUTDIR [--large] [--batch N]\n");
+        std::fprintf(stderr, "usage: make-maps OUTDIR [--large] [--batch N] [--tiled]\n");
         return 2;
     }
     std::filesystem::path folder = argv[1];
     bool large = false;
+    bool tiled = false;
     int batch = 0;
     for (int i = 2; i < argc; ++i) {
         if (std::strcmp(argv[i], "--large") == 0) {
             large = true;
+        } else if (std::strcmp(argv[i], "--tiled") == 0) {
+            tiled = true;
         } else if (std::strcmp(argv[i], "--batch") == 0 && i + 1 < argc) {
             batch = std::atoi(argv[++i]);
         } else {
-            std::fprintf(stderr, "usage: make-maps OUTDIR [--large] [--batch N]\n");
+            std::fprintf(stderr, "usage: make-maps OUTDIR [--large] [--batch N] [--tiled]\n");
             return 2;
         }
     }
     std::filesystem::create_directories(folder);
+    if (tiled) {
+        return MakeTiled(folder);
+    }
     if (batch > 0) {
         FreeImage_Initialise(FALSE);
         const int status = MakeBatch(folder, batch);
