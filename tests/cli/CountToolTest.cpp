@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -22,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -1332,6 +1334,109 @@ TEST_F(CountTool, StreamingThatCannotGiveTheOutputsIsAUsageError) {
     }
     // Without --stream, those outputs simply decode the picture whole.
     EXPECT_EQ(Count({"--output", (folder / "o.png").string(), map.string()}).status, 0);
+}
+
+// A PNG made by hand: width x height samples of `depth` bits of the colour
+// type, an optional gAMA (in 100,000ths) and a six-entry palette, so that the
+// chunks the image library treats in its own way can be chosen.
+void WriteHandMadePng(const fs::path& path, int colourType, int depth, int gamma,
+                      std::mt19937& random) {
+    constexpr int Width = 40;
+    constexpr int Height = 30;
+    auto chunk = [](std::string& out, const char* type, const std::string& data) {
+        auto put32 = [&out](std::uint32_t value) {
+            for (int shift = 24; shift >= 0; shift -= 8) {
+                out += char(value >> shift);
+            }
+        };
+        put32(std::uint32_t(data.size()));
+        std::string typed(type);
+        typed += data;
+        out += typed;
+        put32(std::uint32_t(
+            crc32(0, reinterpret_cast<const Bytef*>(typed.data()), uInt(typed.size()))));
+    };
+    const int channels = colourType == 2 ? 3 : colourType == 4 ? 2 : colourType == 6 ? 4 : 1;
+    // Mostly dark samples around the near-black limit and the thresholds.
+    const int levels[] = {0, 1, 3, 10, 20, 31, 32, 33, 60, 200};
+    std::string raw;
+    for (int y = 0; y < Height; ++y) {
+        raw += '\0';
+        int bits = 0;
+        int filled = 0;
+        for (int x = 0; x < Width * channels; ++x) {
+            int value = colourType == 3 ? int(random() % std::min(6, 1 << depth))
+                        : depth == 8    ? levels[random() % 10]
+                                        : int(random() % (1 << depth));
+            bits = bits << depth | value;
+            filled += depth;
+            if (filled == 8) {
+                raw += char(bits);
+                bits = filled = 0;
+            }
+        }
+        if (filled > 0) {
+            raw += char(bits << (8 - filled));
+        }
+    }
+    uLongf packedSize = compressBound(uLong(raw.size()));
+    std::string packed(packedSize, '\0');
+    ASSERT_EQ(compress(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
+                       reinterpret_cast<const Bytef*>(raw.data()), uLong(raw.size())),
+              Z_OK);
+    packed.resize(packedSize);
+    std::string png = "\x89PNG\r\n\x1a\n";
+    const std::string header = {
+        0, 0, 0, char(Width), 0, 0, 0, char(Height), char(depth), char(colourType), 0, 0, 0};
+    chunk(png, "IHDR", header);
+    if (gamma != 0) {
+        chunk(png, "gAMA", {char(gamma >> 24), char(gamma >> 16), char(gamma >> 8), char(gamma)});
+    }
+    if (colourType == 3) {
+        chunk(png, "PLTE",
+              std::string("\0\0\0\x0a\x0a\x0a\x14\x14\x14\x1f\0\x1f\x28\x28\x28\xfa\xfa\xfa", 18)
+                  .substr(0, 3 * std::min(6, 1 << depth)));
+    }
+    chunk(png, "IDAT", packed);
+    chunk(png, "IEND", "");
+    std::ofstream(path, std::ios::binary) << png;
+}
+
+// Streamed PNGs keep the colours the whole decoding gives, so the count, the
+// near-black pixels and the zones under a threshold agree: with and without
+// a gamma, for every colour type and the smaller depths.
+TEST_F(CountTool, StreamedPngsKeepTheColoursOfTheWholeDecoding) {
+    std::mt19937 random(27);
+    std::vector<std::string> files;
+    const std::pair<int, int> kinds[] = {{0, 8}, {2, 8}, {3, 8}, {4, 8}, {6, 8},
+                                         {0, 1}, {0, 2}, {0, 4}, {3, 2}, {3, 4}};
+    for (int gamma : {0, 100000, 45455, 22000}) {
+        for (auto [colourType, depth] : kinds) {
+            std::ostringstream name;
+            name << 'g' << gamma << "-c" << colourType << '-' << depth << ".png";
+            const fs::path path = folder / name.str();
+            WriteHandMadePng(path, colourType, depth, gamma, random);
+            files.push_back(path.string());
+        }
+    }
+    for (const char* threshold : {"0", "20"}) {
+        auto run = [&](const std::string& mode) {
+            std::vector<std::string> arguments = {mode, "--json", "--black-threshold", threshold};
+            arguments.insert(arguments.end(), files.begin(), files.end());
+            return Count(arguments);
+        };
+        const ToolRun whole = run("--no-stream");
+        const ToolRun streamed = run("--stream");
+        ASSERT_EQ(whole.status, 0) << whole.err;
+        ASSERT_EQ(streamed.status, 0) << streamed.err;
+        const std::vector<std::string> wholeLines = whole.Lines();
+        const std::vector<std::string> streamedLines = streamed.Lines();
+        ASSERT_EQ(streamedLines.size(), files.size());
+        ASSERT_EQ(wholeLines.size(), files.size());
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            EXPECT_EQ(WithoutTimes(streamedLines[i]), WithoutTimes(wholeLines[i]));
+        }
+    }
 }
 
 }  // namespace
