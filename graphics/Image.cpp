@@ -35,6 +35,7 @@
 #include "error/TextConversion.h"
 #include "error/WorkProgress.h"
 #include "graphics/ImageTexts.h"
+#include "graphics/RasterBits.h"
 #include "loader/DecoderClient.h"
 #include "loader/LoadLimits.h"
 
@@ -170,6 +171,18 @@ void SetImageMemoryLimit(std::uint64_t bytes) {
 
 std::uint64_t GetImageMemoryLimit() {
     return Loader::LoadLimits::GetMemoryLimit();
+}
+
+void SetImagePixelLimit(std::uint64_t pixels) {
+    Loader::LoadLimits::SetPixelLimit(pixels);
+}
+
+std::uint64_t GetRasterPixelLimit() {
+    return static_cast<std::uint64_t>(RasterBits::MaxBufferBytes / RasterBits::BytesPerPixel);
+}
+
+void SetImageCountToolHint(bool hint) {
+    Loader::LoadLimits::SetCountToolHint(hint);
 }
 
 void SetImageMemoryPerPixel(std::uint64_t bytes) {

@@ -88,6 +88,17 @@ std::uint64_t GetImageMemoryLimit();
 // (the map's cells and processing, say), set at start-up by that caller.
 void SetImageMemoryPerPixel(std::uint64_t bytes);
 
+// The most pixels a picture may have whatever the memory (the viewer's
+// raster holds at most 2^31 - 1 bytes); 0, the default, for no such limit.
+// A larger picture is refused before it is decoded, with its size in the
+// message.
+void SetImagePixelLimit(std::uint64_t pixels);
+// The most pixels a raster holds (2^31 - 1 bytes of four-byte pixels).
+std::uint64_t GetRasterPixelLimit();
+// Whether the message of a picture refused as too large adds that
+// halvora-count counts its zones (the viewer's message); off by default.
+void SetImageCountToolHint(bool hint);
+
 // The base of the wall-clock time one decoding may take (10 s by default); a
 // picture gets a further allowance per pixel its header declares. The decoder
 // is killed after it and the load fails with a message.

@@ -87,6 +87,12 @@ LoadOutcome TooLarge(std::uint64_t width, std::uint64_t height, std::uint64_t li
     outcome.bytes =
         SaturatingMultiply(SaturatingMultiply(width, height), LoadLimits::GetBytesPerPixel());
     outcome.limitBytes = limit;
+    // Beyond the caller's own limit of pixels, that limit is the reason.
+    const std::uint64_t pixelLimit = LoadLimits::GetPixelLimit();
+    if (pixelLimit != 0 && SaturatingMultiply(width, height) > pixelLimit) {
+        outcome.pixelLimit = pixelLimit;
+    }
+    outcome.countToolHint = LoadLimits::GetCountToolHint();
     return outcome;
 }
 
@@ -299,6 +305,9 @@ DecodeLimits PlanLimits(std::uint64_t fileBytes) {
     limits.fileBytes = fileBytes;
     limits.memoryLimit = LoadLimits::EffectiveMemoryLimit();
     limits.maxPixels = limits.memoryLimit / LoadLimits::GetBytesPerPixel();
+    if (const std::uint64_t pixelLimit = LoadLimits::GetPixelLimit(); pixelLimit != 0) {
+        limits.maxPixels = std::min(limits.maxPixels, pixelLimit);
+    }
     limits.addressSpace = SaturatingAdd(SaturatingAdd(DecoderBaseAddressSpace, 2 * fileBytes),
                                         SaturatingMultiply(limits.maxPixels, DecoderBytesPerPixel));
     // Processor time: the wall-clock deadline of the largest picture admitted,
