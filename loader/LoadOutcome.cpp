@@ -53,7 +53,8 @@ std::u16string Reason(const LoadOutcome& o) {
             return Join({Unreadable, SystemText(o.errorNumber)});
         case LoadEnding::FileTooLarge:
             return Join({FileTooLarge1, Number((o.bytes + Megabyte - 1) / Megabyte), FileTooLarge2,
-                         Number(o.limitBytes / Megabyte), FileTooLarge3});
+                         Number(o.limitBytes / Megabyte), FileTooLarge3,
+                         o.countToolHint ? CountToolHint : std::u16string_view()});
         case LoadEnding::ChangedWhileRead:
             return std::u16string(ChangedWhileRead);
         case LoadEnding::NotAPicture:

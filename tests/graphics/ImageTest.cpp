@@ -253,6 +253,27 @@ TEST(ImageTest, ATooLargePictureNamesItsSizeAndTheCountTool) {
     EXPECT_NE(beyondMemory.find(size), std::u16string::npos);
     EXPECT_NE(beyondMemory.find(u"kullanılabilecek bellek 0 MB."), std::u16string::npos);
     EXPECT_NE(beyondMemory.find(hint), std::u16string::npos);
+
+    // A file too large to read whole: the hint for a format the count tool
+    // streams (a sparse file: nothing is written or read).
+    for (const char* file : {"büyük.bmp", "büyük.tif"}) {
+        const fs::path path = folder.path / file;
+        std::ofstream(path, std::ios::binary) << "BM";
+        fs::resize_file(path, (std::uintmax_t{1} << 30) + 1);
+        Orvo::Graphics::SetImageCountToolHint(true);
+        {
+            Image image(Wide(path), ElementName);
+            ExpectEmpty(image);
+        }
+        Orvo::Graphics::SetImageCountToolHint(false);
+        ASSERT_FALSE(presenter.boxes.empty());
+        const std::u16string& text = presenter.boxes.back().text;
+        EXPECT_NE(text.find(u"Dosya çok büyük: 1025 MB; en çok 1024 MB okunabilir."),
+                  std::u16string::npos)
+            << file;
+        EXPECT_EQ(text.find(hint) != std::u16string::npos, std::string(file).ends_with(".bmp"))
+            << file;
+    }
 }
 
 TEST(ImageTest, ClearEmptiesTheSourceAndKeepsTheName) {
