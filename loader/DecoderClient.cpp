@@ -670,6 +670,8 @@ public:
     }
 
     bool IsDeclared() const { return declared; }
+    // More bytes came than the rows declared.
+    bool HasSurplus() const { return surplus; }
     // Every row handed on, no byte more.
     bool IsWhole(const Protocol::Reply& reply) const {
         return declared && reply.width == width && reply.height == height && received == height &&
@@ -814,6 +816,9 @@ LoadOutcome DecodeRowsOf(const std::string& path, const DecoderClient::RowReceiv
         }
         if (rowsAt >= 0 && (watched[rowsAt].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
             rowsClosed = !pump.Read(rowRead.Get());
+            if (pump.HasSurplus()) {
+                return LoadOutcome(LoadEnding::DecoderGarbage);  // the Child stops the decoder
+            }
         }
         if ((replyClosed && rowsClosed) || processFd.Get() < 0 ||
             (processAt >= 0 && (watched[processAt].revents & POLLIN) != 0)) {
