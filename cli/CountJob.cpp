@@ -366,7 +366,11 @@ std::optional<CountResult> CountJob::RunStreamed(std::size_t index, const std::s
         width = w;
         height = h;
         reservation.emplace(run.budget, index, needed);
-        labeller.emplace(static_cast<std::int32_t>(w), numbered);
+        // Zones are numbered only for what needs their numbers: the count
+        // alone then holds two rows and the open zones, whatever the map.
+        labeller.emplace(static_cast<std::int32_t>(w),
+                         diagnose || colours ? Tessel::StreamedLabeller::ZoneSink(numbered)
+                                             : Tessel::StreamedLabeller::ZoneSink());
         return Loader::LoadOutcome(Loader::LoadEnding::Loaded);
     };
     receiver.row = [&](const std::uint8_t* pixels) {

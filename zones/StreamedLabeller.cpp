@@ -114,7 +114,9 @@ std::uint32_t StreamedLabeller::NewLabel(std::uint32_t start) {
     const auto x = static_cast<std::int32_t>(start);
     const auto y = static_cast<std::int32_t>(rows);
     labels[i] = Label{i, births++, 0, x, y, x, x, y, rows, 0};
-    window.emplace_back();
+    if (sink) {
+        window.emplace_back();
+    }
     ++openZones;
     peakOpenZones = std::max(peakOpenZones, openZones);
     peakWindow = std::max(peakWindow, window.size());
@@ -134,7 +136,9 @@ std::uint32_t StreamedLabeller::Merge(std::uint32_t a, std::uint32_t b) {
     survivor.lastRow = std::max(survivor.lastRow, merged.lastRow);
     survivor.edges |= merged.edges;
     merged.parent = a;
-    window[merged.birth - firstBirth].state = Birth::State::Merged;
+    if (sink) {
+        window[merged.birth - firstBirth].state = Birth::State::Merged;
+    }
     mergedLabels.push_back(b);
     --openZones;
     return a;
@@ -142,10 +146,12 @@ std::uint32_t StreamedLabeller::Merge(std::uint32_t a, std::uint32_t b) {
 
 void StreamedLabeller::Close(std::uint32_t root) {
     Label& label = labels[root];
-    Birth& birth = window[label.birth - firstBirth];
-    birth.state = Birth::State::Closed;
-    birth.zone = Zone{0,          label.firstX, label.firstY, label.area,
-                      label.minX, label.maxX,   label.maxY,   label.edges};
+    if (sink) {
+        Birth& birth = window[label.birth - firstBirth];
+        birth.state = Birth::State::Closed;
+        birth.zone = Zone{0,          label.firstX, label.firstY, label.area,
+                          label.minX, label.maxX,   label.maxY,   label.edges};
+    }
     label.lastRow = ClosedRow;
     freeLabels.push_back(root);
     ++closedZones;

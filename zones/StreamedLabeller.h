@@ -22,7 +22,9 @@
 // order as soon as the oldest label still open is younger than they are.
 // On most maps the window is short; a zone that stays open from near the top
 // to near the bottom (a background around the map) holds every zone closed
-// meanwhile, some 40 bytes each, until it closes.
+// meanwhile, some 56 bytes each, until it closes. Without a sink nothing is
+// numbered and there is no window: the count alone needs memory for two rows
+// and the open zones whatever the map.
 //
 // Memory: runs of two rows (12 bytes a run), the open labels and the window.
 // The counters below report their peaks, so that a test can see the labels
@@ -66,7 +68,7 @@ public:
     };
 
     // A map `width` cells wide (at least 1); zones go to sink when numbered
-    // (none: only counted).
+    // (none: only counted, no zone waits for its number).
     explicit StreamedLabeller(std::int32_t width, ZoneSink sink = {});
     StreamedLabeller(const StreamedLabeller&) = delete;
     StreamedLabeller& operator=(const StreamedLabeller&) = delete;
@@ -87,7 +89,7 @@ public:
     std::int64_t GetRows() const { return rows; }
     // Zones closed so far (after Finish: all of them).
     std::uint64_t GetZoneCount() const { return closedZones; }
-    // Zones numbered and given to the sink so far.
+    // Zones numbered and given to the sink so far (0 without a sink).
     std::uint64_t GetNumberedZones() const { return numbered; }
 
     // The counters of memory in use: labels of the forest in use (open zones

@@ -227,7 +227,8 @@ TEST(StreamedLabellerTest, MatchesTheInMemoryLabellerOnRandomMaps) {
 TEST(StreamedLabellerTest, ReusesTheLabelsOfClosedZones) {
     constexpr std::int32_t Width = 64;
     constexpr std::int32_t Height = 40000;
-    StreamedLabeller labeller(Width);
+    std::uint64_t numbered = 0;
+    StreamedLabeller labeller(Width, [&](const Zone&) { ++numbered; });
     std::vector<std::uint8_t> open(Width, 0);
     std::vector<std::uint8_t> cells(Width);
     for (std::int32_t x = 0; x < Width; ++x) {
@@ -246,10 +247,44 @@ TEST(StreamedLabellerTest, ReusesTheLabelsOfClosedZones) {
     constexpr std::uint64_t Expected = Blocks * (249 * 32 + 1);
     EXPECT_EQ(labeller.GetZoneCount(), Expected);
     EXPECT_EQ(labeller.GetNumberedZones(), Expected);
+    EXPECT_EQ(numbered, Expected);
     EXPECT_LE(labeller.GetPeakOpenZones(), std::size_t{Width / 2 + 1});
     EXPECT_LE(labeller.GetPeakLabelsInUse(), std::size_t{Width + 2});
     EXPECT_LE(labeller.GetPeakWaitingBirths(), std::size_t{Width + 2});
     EXPECT_LT(labeller.GetPeakMemoryBytes(), std::size_t{64 * 1024});
+}
+
+// A zone open from the first row to the last (a frame) keeps the zones
+// closed beside it waiting for their numbers; counted without a sink, none
+// waits and the memory stays that of two rows.
+TEST(StreamedLabellerTest, AFrameHoldsZonesForTheirNumbersOnlyWhenNumbersAreWanted) {
+    constexpr std::int32_t Width = 64;
+    constexpr std::int32_t Height = 20000;
+    std::vector<std::uint8_t> row(Width);
+    auto feed = [&](StreamedLabeller& labeller) {
+        for (std::int32_t y = 0; y < Height; ++y) {
+            for (std::int32_t x = 0; x < Width; ++x) {
+                // Column 0 open all the way down, a line in column 1, and
+                // zones of one row between lines to its right.
+                row[x] = x == 0 ? 0 : x == 1 || y % 2 == 1 ? 1 : 0;
+            }
+            labeller.AddStateRow(row.data());
+        }
+        labeller.Finish();
+    };
+    constexpr std::uint64_t Expected = 1 + Height / 2;
+    std::uint64_t numbered = 0;
+    StreamedLabeller numbering(Width, [&](const StreamedLabeller::Zone&) { ++numbered; });
+    feed(numbering);
+    EXPECT_EQ(numbering.GetZoneCount(), Expected);
+    EXPECT_EQ(numbered, Expected);
+    EXPECT_GE(numbering.GetPeakWaitingBirths(), std::size_t{Height / 2});
+    StreamedLabeller counting(Width);
+    feed(counting);
+    EXPECT_EQ(counting.GetZoneCount(), Expected);
+    EXPECT_EQ(counting.GetPeakWaitingBirths(), 0u);
+    EXPECT_LE(counting.GetPeakLabelsInUse(), 4u);
+    EXPECT_LT(counting.GetPeakMemoryBytes(), std::size_t{4096});
 }
 
 TEST(StreamedLabellerTest, RefusesRunsOutOfOrderAndRowsAfterTheEnd) {
