@@ -95,28 +95,50 @@ std::uint16_t Little16(const std::uint8_t* p) {
     return static_cast<std::uint16_t>(p[0] | p[1] << 8);
 }
 
-// The rows of a picture whose file rows lie at known offsets: each is read,
-// widened to four bytes a pixel by `widen` and written.
+// Where a picture's rows lie in its file: one after another from `start`,
+// the top row first or (bottomUp) last.
+struct RowLayout {
+    std::uint64_t start = 0;
+    std::uint64_t rowBytes = 0;
+    bool bottomUp = false;
+};
+
+// The bytes read at once: a block of whole rows, read in the file's order
+// (a file read backwards row by row gets no read-ahead).
+constexpr std::size_t BlockBytes = std::size_t{4} << 20;
+
+// The rows of the picture, read a block at a time, each widened to four
+// bytes a pixel by `widen` and written, the top row first.
 template <typename Widen>
-Reply WriteRows(Reply reply, int fd, std::uint64_t fileRowBytes,
-                const std::function<std::uint64_t(std::uint32_t)>& offsetOf, Widen widen,
+Reply WriteRows(Reply reply, int fd, const RowLayout& layout, Widen widen,
                 const StreamedReader::RowWriter& writer) {
-    std::vector<std::uint8_t> source;
+    const auto rowBytes = static_cast<std::size_t>(layout.rowBytes);
+    const std::uint32_t blockRows = static_cast<std::uint32_t>(
+        std::clamp<std::size_t>(BlockBytes / std::max<std::size_t>(rowBytes, 1), 1, reply.height));
+    std::vector<std::uint8_t> block;
     std::vector<std::uint8_t> row;
     try {
-        source.resize(static_cast<std::size_t>(fileRowBytes));
+        block.resize(rowBytes * blockRows);
         row.resize(std::size_t{reply.width} * 4);
     } catch (const std::bad_alloc&) {
         return Stopped(reply, Stage::OutOfMemory);
     }
-    for (std::uint32_t y = 0; y < reply.height; ++y) {
-        if (!ReadAt(fd, source.data(), source.size(), offsetOf(y))) {
+    for (std::uint32_t first = 0; first < reply.height; first += blockRows) {
+        const std::uint32_t count = std::min(blockRows, reply.height - first);
+        // The block's first row in the file: its top row, or (bottom-up) its
+        // bottom row.
+        const std::uint64_t fileRow =
+            layout.bottomUp ? std::uint64_t{reply.height} - first - count : first;
+        if (!ReadAt(fd, block.data(), rowBytes * count, layout.start + layout.rowBytes * fileRow)) {
             return errno == 0 ? Stopped(reply, Stage::Incomplete)
                               : Stopped(reply, Stage::Unreadable, errno);
         }
-        widen(source.data(), row.data());
-        if (!writer(row.data())) {
-            return Stopped(reply, Stage::NoPixels, errno);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const std::uint32_t inBlock = layout.bottomUp ? count - 1 - i : i;
+            widen(block.data() + rowBytes * inBlock, row.data());
+            if (!writer(row.data())) {
+                return Stopped(reply, Stage::NoPixels, errno);
+            }
         }
     }
     return Stopped(reply, Stage::Decoded);
@@ -150,21 +172,18 @@ Reply ReadBmp(Reply reply, int fd, const StreamedReader::SizeAnnouncer& announce
     if (FileSize(fd) < offset + rowBytes * reply.height) {
         return Stopped(reply, Stage::Incomplete);
     }
-    const std::uint32_t rows = reply.height;
-    auto offsetOf = [&](std::uint32_t y) {
-        return offset + rowBytes * (bottomUp ? rows - 1 - y : y);
-    };
+    const RowLayout layout{offset, rowBytes, bottomUp};
     const std::uint32_t w = reply.width;
     if (bits == 32) {
         return WriteRows(
-            reply, fd, rowBytes, offsetOf,
+            reply, fd, layout,
             [w](const std::uint8_t* source, std::uint8_t* target) {
                 std::memcpy(target, source, std::size_t{w} * 4);
             },
             writer);
     }
     return WriteRows(
-        reply, fd, rowBytes, offsetOf,
+        reply, fd, layout,
         [w](const std::uint8_t* source, std::uint8_t* target) {
             for (std::uint32_t x = 0; x < w; ++x, source += 3, target += 4) {
                 target[0] = source[0];
@@ -243,12 +262,12 @@ Reply ReadPnm(Reply reply, const std::string& fileName, int fd,
     if (FileSize(fd) < start + rowBytes * height) {
         return Stopped(reply, Stage::Incomplete);
     }
-    auto offsetOf = [&](std::uint32_t y) { return start + rowBytes * y; };
+    const RowLayout layout{start, rowBytes, false};
     const std::uint32_t w = reply.width;
     if (kind == '4') {
         // A set bit is black.
         return WriteRows(
-            reply, fd, rowBytes, offsetOf,
+            reply, fd, layout,
             [w](const std::uint8_t* source, std::uint8_t* target) {
                 for (std::uint32_t x = 0; x < w; ++x, target += 4) {
                     const bool black = (source[x / 8] >> (7 - x % 8) & 1) != 0;
@@ -261,7 +280,7 @@ Reply ReadPnm(Reply reply, const std::string& fileName, int fd,
     }
     if (kind == '5') {
         return WriteRows(
-            reply, fd, rowBytes, offsetOf,
+            reply, fd, layout,
             [w](const std::uint8_t* source, std::uint8_t* target) {
                 for (std::uint32_t x = 0; x < w; ++x, target += 4) {
                     target[0] = target[1] = target[2] = source[x];
@@ -271,7 +290,7 @@ Reply ReadPnm(Reply reply, const std::string& fileName, int fd,
             writer);
     }
     return WriteRows(
-        reply, fd, rowBytes, offsetOf,
+        reply, fd, layout,
         [w](const std::uint8_t* source, std::uint8_t* target) {
             for (std::uint32_t x = 0; x < w; ++x, source += 3, target += 4) {
                 target[0] = source[2];
