@@ -383,6 +383,10 @@ void THalvora::dropEvent(QDropEvent* event) {
 void THalvora::FormCreate() {
     Orvo::Graphics::InitialiseImageLibrary();
     Orvo::Graphics::SetImageMemoryPerPixel(Orvo::Tessel::MapBytesPerPixel);
+    // A picture beyond the raster, or beyond the memory, is refused before it
+    // is decoded; the message says that halvora-count counts such a map.
+    Orvo::Graphics::SetImagePixelLimit(Orvo::Graphics::GetRasterPixelLimit());
+    Orvo::Graphics::SetImageCountToolHint(true);
 }
 
 void THalvora::FormShow() {

@@ -15,16 +15,19 @@
 #include "cli/CountTexts.h"
 #include "cli/NameText.h"
 #include "cli/ProcessedMapWriter.h"
+#include "cli/ZoneStatistics.h"
 #include "error/Exception.h"
 #include "error/Handlers.h"
 #include "error/TextConversion.h"
 #include "graphics/Image.h"
+#include "loader/LoadLimits.h"
 #include "map/RandomZoneColors.h"
 #include "memory/LargeBuffer.h"
 #include "zones/BorderNarrowing.h"
 #include "zones/CountDiagnosis.h"
 #include "zones/DistinctColouring.h"
 #include "zones/LabelImageWriter.h"
+#include "zones/StreamedLabeller.h"
 #include "zones/ZoneAdjacency.h"
 #include "zones/ZoneLabeller.h"
 
@@ -84,6 +87,12 @@ CountResult CountJob::Run(std::size_t index, const std::string& file, const std:
             CountTexts::CannotOpen + Error::FromUtf8(NameText::Readable(file) + ": " + reason),
             CountTexts::CaptionTool);
         return failed();
+    }
+    if (options.streaming != CountOptions::Streaming::Never && options.OutputsAllowStreaming() &&
+        outputPath.empty() && run.adjacency == nullptr) {
+        if (std::optional<CountResult> streamed = RunStreamed(index, file, run)) {
+            return std::move(*streamed);
+        }
     }
     // The pixels stay where the decoder wrote them (no raster copy): the
     // labelling reads them once, in place.
@@ -263,6 +272,172 @@ CountResult CountJob::Run(std::size_t index, const std::string& file, const std:
             }
             if (run.adjacency != nullptr) {
                 run.adjacency->Append(file, adjacency);
+            }
+            result.statsMs = MillisecondsSince(start);
+        };
+        Error::RunHandledAction(CountTexts::CaptionTool, [&] {
+            if (run.inOrder) {
+                run.inOrder(index, append);
+            } else {
+                append();
+            }
+        });
+        if (!shown.empty()) {
+            return failed();
+        }
+        ended("stats");
+    }
+    result.counted = true;
+    return result;
+}
+
+std::optional<CountResult> CountJob::RunStreamed(std::size_t index, const std::string& file,
+                                                 CountRun& run) {
+    CountResult result;
+    result.file = file;
+    result.blackThreshold = options.blackThreshold;
+    auto failed = [&] {
+        result.failures = shown;
+        return result;
+    };
+    auto ended = [&run](const char* stage) {
+        if (run.stageEnded) {
+            run.stageEnded(stage);
+        }
+    };
+    const Tessel::BorderRule rule{options.blackThreshold};
+    const bool diagnose = options.json || options.check;
+    Tessel::CountDiagnosis diagnosis;
+    std::vector<ZoneRecord> records;  // with --stats: every zone, in zone order
+    std::optional<Tessel::RandomZoneColors> colours;
+    if (run.stats != nullptr) {
+        // The colours the whole-picture path gives zone k: the k-th of the sequence.
+        if (options.seed) {
+            colours.emplace(*options.seed);
+        } else {
+            colours.emplace();
+        }
+        colours->Begin();
+    }
+    auto numbered = [&](const Tessel::StreamedLabeller::Zone& zone) {
+        if (zone.number > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
+            Fail(CountTexts::TooManyZones + Error::FromUtf8(std::to_string(zone.number)));
+        }
+        if (diagnose) {
+            diagnosis.oneCellZones += zone.area == 1;
+            diagnosis.edgeZones += zone.edges != 0;
+            if (zone.area > diagnosis.largestZoneCells) {
+                diagnosis.largestZoneCells = zone.area;
+                diagnosis.largestZone = static_cast<std::uint32_t>(zone.number);
+            }
+        }
+        if (colours) {
+            ZoneRecord record;
+            record.zone = static_cast<std::int32_t>(zone.number);
+            record.firstX = zone.firstX;
+            record.firstY = zone.firstY;
+            record.area = zone.area;
+            record.minX = zone.minX;
+            record.minY = zone.firstY;
+            record.maxX = zone.maxX;
+            record.maxY = zone.maxY;
+            record.color = colours->NextColor();
+            records.push_back(record);
+        }
+    };
+
+    std::optional<Tessel::StreamedLabeller> labeller;
+    std::optional<MemoryBudget::Reservation> reservation;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint32_t row = 0;
+    Loader::DecoderClient::RowReceiver receiver;
+    receiver.begin = [&](std::uint32_t w, std::uint32_t h) {
+        const std::uint64_t needed = std::uint64_t{w} * StreamedBytesPerColumn;
+        const std::uint64_t limit = Loader::LoadLimits::EffectiveMemoryLimit();
+        if (needed > limit) {
+            Loader::LoadOutcome refused(Loader::LoadEnding::TooLarge);
+            refused.width = w;
+            refused.height = h;
+            refused.bytes = needed;
+            refused.limitBytes = limit;
+            return refused;
+        }
+        width = w;
+        height = h;
+        reservation.emplace(run.budget, index, needed);
+        // Zones are numbered only for what needs their numbers: the count
+        // alone then holds two rows and the open zones, whatever the map.
+        labeller.emplace(static_cast<std::int32_t>(w),
+                         diagnose || colours ? Tessel::StreamedLabeller::ZoneSink(numbered)
+                                             : Tessel::StreamedLabeller::ZoneSink());
+        return Loader::LoadOutcome(Loader::LoadEnding::Loaded);
+    };
+    receiver.row = [&](const std::uint8_t* pixels) {
+        if (row % Tessel::ZoneLabeller::RowsPerReport == 0) {
+            Error::ReportWork(Error::WorkStage::Counting, row, height);
+            Error::ThrowIfWorkCancelled();
+        }
+        labeller->AddPixelRow(pixels, rule);
+        if (diagnose) {
+            diagnosis.nearBlackPixels += Tessel::CountDiagnosis::CountNearBlackPixels(
+                pixels, static_cast<std::int32_t>(width), 1, rule);
+        }
+        ++row;
+    };
+
+    auto start = Clock::now();
+    Loader::LoadOutcome outcome(Loader::LoadEnding::NotLoaded);
+    Error::RunHandledAction(CountTexts::CaptionProcess,
+                            [&] { outcome = Graphics::Image::LoadRows(file, receiver); });
+    if (outcome.ending == Loader::LoadEnding::NotStreamed && shown.empty()) {
+        return std::nullopt;
+    }
+    result.loadMs = MillisecondsSince(start);
+    ended("load");
+    if (!outcome.IsLoaded() || !shown.empty()) {
+        return failed();
+    }
+    start = Clock::now();
+    Error::RunHandledAction(CountTexts::CaptionProcess, [&] {
+        labeller->Finish();
+        const std::uint64_t zones = labeller->GetZoneCount();
+        if (zones > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
+            Fail(CountTexts::TooManyZones + Error::FromUtf8(std::to_string(zones)));
+        }
+        result.zones = static_cast<std::int32_t>(zones);
+    });
+    result.width = static_cast<std::int32_t>(width);
+    result.height = static_cast<std::int32_t>(height);
+    if (diagnose) {
+        diagnosis.largestZoneShare =
+            static_cast<double>(diagnosis.largestZoneCells) / (static_cast<double>(width) * height);
+        result.diagnosis = diagnosis;
+    }
+    result.countMs = MillisecondsSince(start);
+    if (!shown.empty()) {
+        return failed();
+    }
+    ended("count");
+
+    if (run.stats != nullptr) {
+        const auto zones = static_cast<std::uint64_t>(result.zones);
+        auto append = [&] {
+            start = Clock::now();
+            std::uint64_t listed = 0;
+            const bool written = run.stats->Append(
+                file,
+                [&](const ZoneStatistics::Visitor& visit) {
+                    for (const ZoneRecord& record : records) {
+                        visit(record);
+                    }
+                    return static_cast<std::uint64_t>(records.size());
+                },
+                listed);
+            if (written && listed != zones) {
+                Error::ShowErrorBox(
+                    CountTexts::CountFailed + Error::FromUtf8(NameText::Readable(file)),
+                    CountTexts::CaptionTool);
             }
             result.statsMs = MillisecondsSince(start);
         };

@@ -14,6 +14,12 @@
 // file's result and not shown: the caller writes them, one line each, naming
 // the file. A file counts as counted only when no box was shown for it.
 //
+// Streamed (when the options allow it and the file's format can be read a
+// row at a time): the decoder hands the rows on one at a time and the
+// streamed labeller numbers the zones as they close, so nothing the size of
+// the picture is held; the records, check lines and CSV rows are those of the
+// whole-picture path. A file that cannot be streamed is decoded whole.
+//
 // Several jobs may run at once, one per thread; what they share is in
 // CountRun.
 #pragma once
@@ -21,6 +27,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,8 +67,18 @@ public:
     // and, when they are needed, the label per pixel (4) and the adjacency
     // with the colouring's lists (measured up to 25 on that map).
     static std::uint64_t BytesPerPixel(const CountOptions& options);
+    // What a streamed count holds per column of the picture: up to 16 rows
+    // of pixels in flight (64), two rows of runs, the labels of the zones
+    // open at once and those waiting for their numbers on a map of one-cell
+    // zones (about 128).
+    static constexpr std::uint64_t StreamedBytesPerColumn = 192;
 
 private:
+    // The streamed count of a file; nothing, having shown nothing, when the
+    // file is not one to stream.
+    std::optional<CountResult> RunStreamed(std::size_t index, const std::string& file,
+                                           CountRun& run);
+
     const CountOptions& options;
     std::vector<std::string> shown;  // boxes of the file being counted
 };

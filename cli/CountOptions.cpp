@@ -66,6 +66,15 @@ CountOptions::Action CountOptions::Parse(int argc, const char* const* argv, Coun
             options.check = true;
             continue;
         }
+        if (argument == "--stream" || argument == "--no-stream") {
+            const auto wanted = argument == "--stream" ? Streaming::Always : Streaming::Never;
+            if (options.streaming != Streaming::Auto && options.streaming != wanted) {
+                error = "--stream and --no-stream exclude each other";
+                return Action::UsageError;
+            }
+            options.streaming = wanted;
+            continue;
+        }
         // -jN as well as -j N.
         if (argument.starts_with("-j") && argument.size() > 2) {
             std::uint64_t jobs = 0;
@@ -175,11 +184,23 @@ CountOptions::Action CountOptions::Parse(int argc, const char* const* argv, Coun
         error = "--output and --output-dir exclude each other";
         return Action::UsageError;
     }
+    if (options.streaming == Streaming::Always && !options.OutputsAllowStreaming()) {
+        error =
+            "--stream counts, checks and writes --stats with random colours; --output, "
+            "--output-dir, --labels, --adjacency and distinct colours need the whole picture";
+        return Action::UsageError;
+    }
     if (options.files.empty()) {
         error = "no input file (give one or more files, or - to read their names from stdin)";
         return Action::UsageError;
     }
     return Action::Run;
+}
+
+bool CountOptions::OutputsAllowStreaming() const {
+    // Distinct colours need the zones' adjacency, which needs the whole picture.
+    return output.empty() && outputDir.empty() && labels.empty() && adjacency.empty() &&
+           colours == Colouring::Random;
 }
 
 std::string CountOptions::CheckInputs() const {
@@ -311,9 +332,29 @@ Options:
   --max-memory MB     refuse, before decoding it, a picture whose counting
                       would need more than MB megabytes; the default is the
                       memory the machine has free
+  --stream            read each picture a row at a time, never holding it
+                      whole: memory grows with the picture's width and the
+                      zones open at once, not with its size, so a map of
+                      any size is counted. For PNG (not interlaced, up to 8
+                      bits per sample), BMP (24 or 32 bits, uncompressed)
+                      and binary PBM, PGM and PPM; other files are decoded
+                      whole. Gives the count, --json, --check and --stats
+                      (random colours); with --output, --output-dir,
+                      --labels, --adjacency or --colours distinct it is a
+                      usage error. This is the default whenever the
+                      outputs allow it
+  --no-stream         decode every picture whole first (the in-memory path,
+                      needed for the outputs above, and limited by memory)
   --                  everything after this is a file name
   -h, --help          show this text
   --version           show the version
+
+Which path runs: a picture is streamed (see --stream) when its format can be
+read a row at a time and the outputs asked for allow it; otherwise, or with
+--no-stream, it is decoded whole. Both give the same records, check lines,
+JSON fields and CSV rows; in JSON, a streamed file's load_ms holds decoding
+and counting together (they overlap) and count_ms what remains after the
+last row.
 
 Exit status: 0 when every file was counted, 1 when any file failed,
 2 for a usage error.

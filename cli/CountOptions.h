@@ -20,6 +20,14 @@ struct CountOptions {
         Distinct,  // neighbours never alike, every colour far from black
     };
 
+    // Whether a picture is read a row at a time (never held whole) or
+    // decoded whole first.
+    enum class Streaming {
+        Auto,    // streamed when the outputs asked for allow it
+        Always,  // --stream: the same, and a usage error when they do not
+        Never,   // --no-stream: always decoded whole
+    };
+
     std::vector<std::string> files;
     bool json = false;
     bool check = false;     // --check: the diagnosis line after each record
@@ -33,6 +41,11 @@ struct CountOptions {
     Colouring colours = Colouring::Random;
     std::uint8_t blackThreshold = 0;  // 0: exactly black is a border
     unsigned int jobs = 0;            // -j: files at once; 0 the number of cores
+    Streaming streaming = Streaming::Auto;
+
+    // True when every output asked for can come from a picture read a row
+    // at a time: the count, --json, --check, --stats, all with random colours.
+    bool OutputsAllowStreaming() const;
 
     enum class Action { Run, Help, Version, UsageError };
 

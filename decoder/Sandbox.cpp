@@ -67,6 +67,7 @@ bool Sandbox::ConfineSystemCalls() {
     }
     static const int allowed[] = {
         SCMP_SYS(read),
+        SCMP_SYS(pread64),  // the streamed reader reads the file in place
         SCMP_SYS(write),
         SCMP_SYS(writev),
         SCMP_SYS(pwrite64),

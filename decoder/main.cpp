@@ -23,6 +23,7 @@
 
 #include "decoder/PictureDecoder.h"
 #include "decoder/Sandbox.h"
+#include "decoder/StreamedReader.h"
 #include "loader/DecodeProtocol.h"
 
 namespace {
@@ -137,6 +138,41 @@ bool WritePixels(const std::uint8_t* source, std::size_t bytes, std::size_t offs
     return true;
 }
 
+// Writes one whole row to the row pipe of streamed mode.
+bool WriteRow(const std::uint8_t* row, std::size_t bytes) {
+    while (bytes > 0) {
+        const ssize_t n = write(Protocol::PixelDescriptor, row, bytes);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        row += n;
+        bytes -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Streamed mode: confined before the first byte of the file is read, which
+// is then read in place, a row at a time.
+[[noreturn]] void Stream(const char* name) {
+    Require(Sandbox::ForbidNewPrivileges(), ConfinementStep::Privileges, "privileges");
+    Require(Sandbox::ConfineSystemCalls(), ConfinementStep::Filter, "filter");
+    std::size_t rowBytes = 0;
+    auto announce = [&rowBytes](std::uint32_t width, std::uint32_t height) {
+        rowBytes = std::size_t{width} * Protocol::PixelBytes;
+        Protocol::Reply declared;
+        declared.stage = Protocol::Stage::Declared;
+        declared.width = width;
+        declared.height = height;
+        Send(declared);
+    };
+    Answer(Orvo::Decoder::StreamedReader::Read(
+        name, Protocol::PictureDescriptor, announce,
+        [&rowBytes](const std::uint8_t* row) { return WriteRow(row, rowBytes); }));
+}
+
 }  // namespace
 
 // Under the sanitizers (test builds), a finding ends the decoder with a signal,
@@ -157,13 +193,18 @@ int main(int argc, char** argv) {
     // The deadline's base and allowance: checked for form, used by the loader.
     std::uint32_t baseSeconds = 0;
     std::uint64_t nanosecondsPerPixel = 0;
-    if (argc != 8 || !ParseNumber(argv[2], maxPixels) || !ParseNumber(argv[3], maxFileBytes) ||
-        !ParseNumber(argv[4], addressSpace) || !ParseNumber(argv[5], cpuSeconds) ||
-        !ParseNumber(argv[6], baseSeconds) || !ParseNumber(argv[7], nanosecondsPerPixel)) {
+    const bool streamed = argc == 9 && std::strcmp(argv[8], Protocol::StreamArgument) == 0;
+    if ((argc != 8 && !streamed) || !ParseNumber(argv[2], maxPixels) ||
+        !ParseNumber(argv[3], maxFileBytes) || !ParseNumber(argv[4], addressSpace) ||
+        !ParseNumber(argv[5], cpuSeconds) || !ParseNumber(argv[6], baseSeconds) ||
+        !ParseNumber(argv[7], nanosecondsPerPixel)) {
         AnswerStage(Protocol::Stage::BadArguments);
     }
     Require(Sandbox::LimitResources(addressSpace, cpuSeconds), ConfinementStep::Limits, "limits");
     try {
+        if (streamed) {
+            Stream(argv[1]);
+        }
         FreeImage_Initialise(FALSE);
         std::vector<std::uint8_t> bytes = ReadPicture(maxFileBytes);
         Require(Sandbox::ForbidNewPrivileges(), ConfinementStep::Privileges, "privileges");

@@ -35,6 +35,7 @@
 #include "error/TextConversion.h"
 #include "error/WorkProgress.h"
 #include "graphics/ImageTexts.h"
+#include "graphics/RasterBits.h"
 #include "loader/DecoderClient.h"
 #include "loader/LoadLimits.h"
 
@@ -136,6 +137,15 @@ Loader::DecodedPicture Image::LoadMapped(const std::string& path) {
     return loaded ? std::move(*loaded) : Loader::DecodedPicture();
 }
 
+Loader::LoadOutcome Image::LoadRows(const std::string& path,
+                                    const Loader::DecoderClient::RowReceiver& receiver) {
+    const Loader::LoadOutcome outcome = Loader::DecoderClient::DecodeRows(path, receiver);
+    if (!outcome.IsLoaded() && outcome.ending != LoadEnding::NotStreamed) {
+        Error::RunHandledAction(ImageTexts::CaptionLoad, [&] { Fail(outcome); });
+    }
+    return outcome;
+}
+
 std::u16string GetSystemErrorText() {
     return Error::SystemReasonText(errno);
 }
@@ -157,6 +167,18 @@ void SetImageMemoryLimit(std::uint64_t bytes) {
 
 std::uint64_t GetImageMemoryLimit() {
     return Loader::LoadLimits::GetMemoryLimit();
+}
+
+void SetImagePixelLimit(std::uint64_t pixels) {
+    Loader::LoadLimits::SetPixelLimit(pixels);
+}
+
+std::uint64_t GetRasterPixelLimit() {
+    return static_cast<std::uint64_t>(RasterBits::MaxBufferBytes / RasterBits::BytesPerPixel);
+}
+
+void SetImageCountToolHint(bool hint) {
+    Loader::LoadLimits::SetCountToolHint(hint);
 }
 
 void SetImageMemoryPerPixel(std::uint64_t bytes) {

@@ -9,6 +9,8 @@
 // A caller that only reads the decoded pixels once (the count tool) may load
 // them without an image: LoadMapped runs the same load, with the same boxes,
 // and lends the pixels where the decoding process wrote them, no copy made.
+// LoadRows hands them on a row at a time instead, for a picture never held
+// whole (formats the decoder can stream; any other is answered NotStreamed).
 #pragma once
 
 #include <chrono>
@@ -17,6 +19,7 @@
 
 #include "graphics/GraphicsElement.h"
 #include "loader/DecodedPicture.h"
+#include "loader/DecoderClient.h"
 
 namespace Orvo::Graphics {
 
@@ -37,6 +40,13 @@ public:
     // process's memory file, until it is destroyed. After a failure its
     // outcome is not Loaded and it holds no pixels.
     static Loader::DecodedPicture LoadMapped(const std::string& path);
+    // Loads the file at `path` a row at a time (DecoderClient::DecodeRows).
+    // Answers NotStreamed, having shown nothing, when the file is not one to
+    // stream (LoadMapped then loads it and says what is wrong with it); any
+    // other failure is shown in the box LoadMapped would show. The receiver's
+    // exceptions pass through unshown.
+    static Loader::LoadOutcome LoadRows(const std::string& path,
+                                        const Loader::DecoderClient::RowReceiver& receiver);
 
     void Clear() override;
 
@@ -77,6 +87,17 @@ std::uint64_t GetImageMemoryLimit();
 // The bytes per pixel the caller spends on a loaded picture beyond its raster
 // (the map's cells and processing, say), set at start-up by that caller.
 void SetImageMemoryPerPixel(std::uint64_t bytes);
+
+// The most pixels a picture may have whatever the memory (the viewer's
+// raster holds at most 2^31 - 1 bytes); 0, the default, for no such limit.
+// A larger picture is refused before it is decoded, with its size in the
+// message.
+void SetImagePixelLimit(std::uint64_t pixels);
+// The most pixels a raster holds (2^31 - 1 bytes of four-byte pixels).
+std::uint64_t GetRasterPixelLimit();
+// Whether the message of a picture refused as too large adds that
+// halvora-count counts its zones (the viewer's message); off by default.
+void SetImageCountToolHint(bool hint);
 
 // The base of the wall-clock time one decoding may take (10 s by default); a
 // picture gets a further allowance per pixel its header declares. The decoder

@@ -31,6 +31,22 @@
 // HALVORA_DECODER_BREAK_CONFINEMENT=limits|privileges|filter makes that step
 // fail as if the kernel had refused it: it can only make the decoder refuse.
 //
+// Streamed mode (a ninth argument, "stream"), for a caller that takes the
+// picture a row at a time and never holds it whole:
+//
+//   fd 0  the picture file itself, opened read-only by the loader: the
+//         decoder reads it in place (pread), never whole
+//   fd 3  a pipe: the rows, width * 4 bytes each, top row first, in the
+//         pixel order above; the pipe's size bounds what is in flight
+//
+// The decoder confines itself before it reads a byte. It answers
+// NotStreamable, before announcing any size, for a file it cannot read row
+// by row (another format or variant, content not of the name's format); the
+// loader then decodes that file whole as always. Otherwise it announces the
+// size, writes every row and answers Decoded; a file that ends early is
+// answered Incomplete, and the rows already sent count for nothing.
+// MAX_PIXELS and MAX_FILE_BYTES do not apply: the loader judges the size.
+//
 // The loader maps the memory file read-only and hands the mapping to the
 // raster, whose SetBits makes the one copy of the pixels in the loader.
 // Nothing of a Reply is trusted: the loader checks every field and the memory
@@ -49,29 +65,30 @@ constexpr int PixelDescriptor = 3;
 constexpr std::uint64_t PixelBytes = 4;
 
 constexpr std::uint32_t ReplyMagic = 0x43454448;  // "HDEC" in memory order
-constexpr std::uint32_t Version = 2;
+constexpr std::uint32_t Version = 3;
 
 // Where the decoding stopped. The numbers of the load's own steps (4 to 10)
 // are the steps of the image's load, each with that step's message.
 enum class Stage : std::int32_t {
-    Decoded = 0,        // the pixels are in the memory file
-    NotLoaded = 4,      // the name names no format the library reads, or no bitmap
-    NotConverted = 6,   // no 32-bit copy
-    NoWidth = 7,        // width 0
-    NoHeight = 8,       // height 0
-    NoDepth = 9,        // bit depth 0
-    NoPixels = 10,      // no pixel memory; errorNumber holds errno
-    TooLarge = 20,      // width x height above MAX_PIXELS; width, height set, nothing decoded
-    FileTooLarge = 21,  // more input than MAX_FILE_BYTES
-    Unreadable = 22,    // reading the input failed; errorNumber holds errno
-    BadArguments = 23,  // the decoder was started wrongly
-    Declared = 24,      // not final: the header's width and height, decoding goes on
-    Incomplete = 25,    // the file holds less pixel data than its header declares
-    Damaged = 26,       // the library refused the data with a message of its own
-    NotAPicture = 27,   // the content is of no format the library knows
-    OtherFormat = 28,   // the content is another format than the name's; contentName set
-    OutOfMemory = 29,   // an allocation failed under the address-space limit
-    NotConfined = 30,   // a confinement step failed; detail holds which (ConfinementStep)
+    Decoded = 0,         // the pixels are in the memory file
+    NotLoaded = 4,       // the name names no format the library reads, or no bitmap
+    NotConverted = 6,    // no 32-bit copy
+    NoWidth = 7,         // width 0
+    NoHeight = 8,        // height 0
+    NoDepth = 9,         // bit depth 0
+    NoPixels = 10,       // no pixel memory; errorNumber holds errno
+    TooLarge = 20,       // width x height above MAX_PIXELS; width, height set, nothing decoded
+    FileTooLarge = 21,   // more input than MAX_FILE_BYTES
+    Unreadable = 22,     // reading the input failed; errorNumber holds errno
+    BadArguments = 23,   // the decoder was started wrongly
+    Declared = 24,       // not final: the header's width and height, decoding goes on
+    Incomplete = 25,     // the file holds less pixel data than its header declares
+    Damaged = 26,        // the library refused the data with a message of its own
+    NotAPicture = 27,    // the content is of no format the library knows
+    OtherFormat = 28,    // the content is another format than the name's; contentName set
+    OutOfMemory = 29,    // an allocation failed under the address-space limit
+    NotConfined = 30,    // a confinement step failed; detail holds which (ConfinementStep)
+    NotStreamable = 31,  // streamed mode: this file is not one to read row by row; nothing sent
 };
 
 // The confinement steps, in the order the decoder takes them.
@@ -105,5 +122,40 @@ struct Reply {
 };
 
 static_assert(sizeof(Reply) == 72);
+
+// The argument that asks for streamed mode.
+constexpr const char* StreamArgument = "stream";
+
+// Whether a file of this name may be streamed (its extension, any case):
+// BMP, binary PBM, PGM and PPM, PNG. The decoder decides from the content.
+inline bool NameMayStream(const char* name) {
+    const char* dot = nullptr;
+    for (const char* c = name; *c != '\0'; ++c) {
+        if (*c == '.') {
+            dot = c;
+        } else if (*c == '/') {
+            dot = nullptr;
+        }
+    }
+    if (dot == nullptr) {
+        return false;
+    }
+    char extension[4] = {};
+    int length = 0;
+    for (const char* c = dot + 1; *c != '\0'; ++c) {
+        if (length == 3) {
+            return false;
+        }
+        extension[length++] = static_cast<char>(*c >= 'A' && *c <= 'Z' ? *c - 'A' + 'a' : *c);
+    }
+    const char* const names[] = {"bmp", "pbm", "pgm", "ppm", "png"};
+    for (const char* known : names) {
+        if (length == 3 && extension[0] == known[0] && extension[1] == known[1] &&
+            extension[2] == known[2]) {
+            return true;
+        }
+    }
+    return false;
+}
 
 }  // namespace Orvo::Loader::DecodeProtocol

@@ -87,6 +87,12 @@ LoadOutcome TooLarge(std::uint64_t width, std::uint64_t height, std::uint64_t li
     outcome.bytes =
         SaturatingMultiply(SaturatingMultiply(width, height), LoadLimits::GetBytesPerPixel());
     outcome.limitBytes = limit;
+    // Beyond the caller's own limit of pixels, that limit is the reason.
+    const std::uint64_t pixelLimit = LoadLimits::GetPixelLimit();
+    if (pixelLimit != 0 && SaturatingMultiply(width, height) > pixelLimit) {
+        outcome.pixelLimit = pixelLimit;
+    }
+    outcome.countToolHint = LoadLimits::GetCountToolHint();
     return outcome;
 }
 
@@ -299,6 +305,9 @@ DecodeLimits PlanLimits(std::uint64_t fileBytes) {
     limits.fileBytes = fileBytes;
     limits.memoryLimit = LoadLimits::EffectiveMemoryLimit();
     limits.maxPixels = limits.memoryLimit / LoadLimits::GetBytesPerPixel();
+    if (const std::uint64_t pixelLimit = LoadLimits::GetPixelLimit(); pixelLimit != 0) {
+        limits.maxPixels = std::min(limits.maxPixels, pixelLimit);
+    }
     limits.addressSpace = SaturatingAdd(SaturatingAdd(DecoderBaseAddressSpace, 2 * fileBytes),
                                         SaturatingMultiply(limits.maxPixels, DecoderBytesPerPixel));
     // Processor time: the wall-clock deadline of the largest picture admitted,
@@ -323,7 +332,7 @@ struct DecoderDescriptors {
 // Starts the decoder on the picture with the limits; answers 0 and its pid,
 // or the error of the start.
 int SpawnDecoder(const std::string& decoder, const std::string& path, const DecodeLimits& limits,
-                 DecoderDescriptors descriptors, pid_t& pid) {
+                 DecoderDescriptors descriptors, pid_t& pid, bool streamed = false) {
     posix_spawn_file_actions_t actions;
     if (const int error = posix_spawn_file_actions_init(&actions); error != 0) {
         return error;
@@ -370,6 +379,10 @@ int SpawnDecoder(const std::string& decoder, const std::string& path, const Deco
     std::vector<char*> argv;
     for (std::string& argument : arguments) {
         argv.push_back(argument.data());
+    }
+    std::string streamArgument = Protocol::StreamArgument;
+    if (streamed) {
+        argv.push_back(streamArgument.data());
     }
     argv.push_back(nullptr);
     const std::vector<std::string> environment = DecoderEnvironment();
@@ -574,6 +587,295 @@ DecodedPicture DecoderClient::DecodeFile(const std::string& path) {
         decoded.pixels = static_cast<const std::uint8_t*>(decoded.mapping);
     }
     return decoded;
+}
+
+namespace {
+
+// The decoder's address space in streamed mode beyond its base: the rows it
+// holds (a few of width * 4 bytes), for rows of up to some 16 million pixels.
+constexpr std::uint64_t StreamedRowAddressSpace = 512 * Megabyte;
+// Rows in flight between the processes: the row pipe's size (the largest an
+// ordinary process may ask for) and the client's buffer.
+constexpr int RowPipeBytes = 1 << 20;
+constexpr std::size_t RowBufferBytes = std::size_t{1} << 20;
+constexpr std::size_t RowBufferRows = 16;
+
+DecodeLimits PlanStreamedLimits(std::uint64_t fileBytes) {
+    DecodeLimits limits;
+    limits.fileBytes = fileBytes;
+    limits.memoryLimit = LoadLimits::EffectiveMemoryLimit();
+    limits.addressSpace = DecoderBaseAddressSpace + StreamedRowAddressSpace;
+    limits.baseSeconds =
+        std::chrono::duration_cast<std::chrono::seconds>(LoadLimits::GetBaseTime()).count() + 1;
+    // Any size may stream: the wall-clock deadline, which grows with the
+    // size announced, is the limit; processor time only stops a runaway.
+    limits.cpuSeconds =
+        std::chrono::duration_cast<std::chrono::seconds>(LoadLimits::DeadlineFor(~0ull)).count() +
+        1;
+    return limits;
+}
+
+bool SameFile(const struct stat& before, const struct stat& after) {
+    return before.st_size == after.st_size && before.st_mtim.tv_sec == after.st_mtim.tv_sec &&
+           before.st_mtim.tv_nsec == after.st_mtim.tv_nsec && before.st_ino == after.st_ino;
+}
+
+// Reads what the decoder sends in streamed mode and hands the rows on.
+class RowPump {
+public:
+    RowPump(const DecoderClient::RowReceiver& rowReceiver) : receiver(rowReceiver) {}
+
+    // The size record, once it is complete: width and height set, and what
+    // the receiver said. Garbage when the size is not a picture's.
+    LoadOutcome Declare(const Protocol::Reply& first) {
+        if (first.width == 0 || first.height == 0 ||
+            first.width > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max()) ||
+            first.height > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())) {
+            return LoadOutcome(LoadEnding::DecoderGarbage);
+        }
+        width = first.width;
+        height = first.height;
+        rowBytes = std::size_t{width} * Protocol::PixelBytes;
+        buffer.resize(std::clamp<std::size_t>(RowBufferBytes / rowBytes, 1, RowBufferRows) *
+                      rowBytes);
+        declared = true;
+        return receiver.begin(width, height);
+    }
+
+    // Reads once from the row pipe; false at its end or on an error.
+    bool Read(int fd) {
+        const ssize_t n = read(fd, buffer.data() + filled, buffer.size() - filled);
+        if (n < 0) {
+            return errno == EINTR || errno == EAGAIN;
+        }
+        if (n == 0) {
+            return false;
+        }
+        filled += static_cast<std::size_t>(n);
+        std::size_t used = 0;
+        for (; used + rowBytes <= filled; used += rowBytes) {
+            if (received == height) {
+                surplus = true;
+                break;
+            }
+            receiver.row(buffer.data() + used);
+            ++received;
+        }
+        if (surplus) {
+            return false;
+        }
+        std::memmove(buffer.data(), buffer.data() + used, filled - used);
+        filled -= used;
+        return true;
+    }
+
+    bool IsDeclared() const { return declared; }
+    // More bytes came than the rows declared.
+    bool HasSurplus() const { return surplus; }
+    // Every row handed on, no byte more.
+    bool IsWhole(const Protocol::Reply& reply) const {
+        return declared && reply.width == width && reply.height == height && received == height &&
+               filled == 0 && !surplus;
+    }
+
+private:
+    const DecoderClient::RowReceiver& receiver;
+    bool declared = false;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::size_t rowBytes = 0;
+    std::vector<std::uint8_t> buffer;
+    std::size_t filled = 0;
+    std::uint64_t received = 0;
+    bool surplus = false;
+};
+
+LoadOutcome DecodeRowsOf(const std::string& path, const DecoderClient::RowReceiver& receiver) {
+    // Anything amiss before the decoder starts is said by the whole load.
+    if (!Protocol::NameMayStream(path.c_str())) {
+        return LoadOutcome(LoadEnding::NotStreamed);
+    }
+    const Descriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    struct stat before {};
+    if (file.Get() < 0 || fstat(file.Get(), &before) != 0 || !S_ISREG(before.st_mode) ||
+        before.st_size == 0 || fcntl(file.Get(), F_SETFL, 0) != 0) {
+        return LoadOutcome(LoadEnding::NotStreamed);
+    }
+    std::string decoder = ChosenDecoder();
+    if (decoder.empty()) {
+        decoder = DecoderClient::Locate();
+    }
+    if (decoder.empty()) {
+        return LoadOutcome(LoadEnding::DecoderMissing);
+    }
+    const DecodeLimits limits = PlanStreamedLimits(static_cast<std::uint64_t>(before.st_size));
+    int replyEnds[2];
+    if (pipe2(replyEnds, O_CLOEXEC) != 0) {
+        return Ended(LoadEnding::DecoderNotStarted, errno);
+    }
+    Descriptor replyRead(replyEnds[0]);
+    Descriptor replyWrite(replyEnds[1]);
+    int rowEnds[2];
+    if (pipe2(rowEnds, O_CLOEXEC) != 0) {
+        return Ended(LoadEnding::DecoderNotStarted, errno);
+    }
+    Descriptor rowRead(rowEnds[0]);
+    Descriptor rowWrite(rowEnds[1]);
+    // A larger pipe lets the decoder run ahead; the default size also works.
+    (void)fcntl(rowRead.Get(), F_SETPIPE_SZ, RowPipeBytes);
+    Descriptor picture(dup(file.Get()));
+    if (picture.Get() < 0) {
+        return Ended(LoadEnding::DecoderNotStarted, errno);
+    }
+    for (Descriptor* held : {&picture, &replyRead, &replyWrite, &rowRead, &rowWrite}) {
+        held->LiftTo(10);
+    }
+
+    const Clock::time_point started = Clock::now();
+    pid_t pid = 0;
+    const int spawnError = SpawnDecoder(
+        decoder, path, limits, {picture.Get(), replyWrite.Get(), rowWrite.Get()}, pid, true);
+    if (spawnError != 0) {
+        return Ended(LoadEnding::DecoderNotStarted, spawnError);
+    }
+    Child child(pid);
+    replyWrite.Reset();
+    rowWrite.Reset();
+    picture.Reset();
+
+    Error::ReportWork(Error::WorkStage::Decoding, 0, 0);
+    RowPump pump(receiver);
+    DecoderEnding ending;
+    ending.allowed = LoadLimits::GetBaseTime();
+    const Descriptor processFd(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
+    auto remaining = [&] {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(started + ending.allowed -
+                                                                          Clock::now());
+        return static_cast<int>(std::clamp<std::int64_t>(left.count(), 0, INT_MAX));
+    };
+    bool replyClosed = false;
+    bool rowsClosed = false;
+    bool exited = false;
+    // The reply pipe: the size record first, the final record at the end.
+    auto readReply = [&]() -> LoadOutcome {
+        std::uint8_t* at = ending.replyBytes.data() + ending.replySize;
+        const std::size_t room = ending.replyBytes.size() - ending.replySize;
+        const ssize_t n = read(replyRead.Get(), at, room);
+        if (n > 0) {
+            ending.replySize += static_cast<std::size_t>(n);
+        }
+        if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN) || room == 0) {
+            replyClosed = true;
+        }
+        std::uint64_t pixels = 0;
+        if (!pump.IsDeclared() && ReadDeclared(ending, pixels)) {
+            ending.allowed = LoadLimits::DeadlineFor(pixels);
+            Protocol::Reply first;
+            std::memcpy(&first, ending.replyBytes.data(), sizeof first);
+            return pump.Declare(first);
+        }
+        return LoadOutcome(LoadEnding::Loaded);
+    };
+    while (!exited) {
+        if (Error::IsWorkCancelled()) {
+            throw Error::WorkCancelled();
+        }
+        const int timeout = remaining();
+        if (timeout == 0) {
+            ending.timedOut = true;
+            kill(pid, SIGKILL);
+            break;
+        }
+        pollfd watched[3];
+        nfds_t count = 0;
+        int replyAt = -1;
+        int rowsAt = -1;
+        int processAt = -1;
+        if (!replyClosed) {
+            replyAt = static_cast<int>(count);
+            watched[count++] = {replyRead.Get(), POLLIN, 0};
+        }
+        if (!rowsClosed && pump.IsDeclared()) {
+            rowsAt = static_cast<int>(count);
+            watched[count++] = {rowRead.Get(), POLLIN, 0};
+        }
+        if (processFd.Get() >= 0) {
+            processAt = static_cast<int>(count);
+            watched[count++] = {processFd.Get(), POLLIN, 0};
+        }
+        const int wait =
+            std::min(processFd.Get() >= 0 ? timeout : std::min(timeout, 5), CancelPollMilliseconds);
+        if (poll(watched, count, wait) < 0 && errno != EINTR) {
+            kill(pid, SIGKILL);
+            break;
+        }
+        if (replyAt >= 0 && (watched[replyAt].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+            if (LoadOutcome declared = readReply(); !declared.IsLoaded()) {
+                return declared;  // the Child stops the decoder
+            }
+        }
+        if (rowsAt >= 0 && (watched[rowsAt].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+            rowsClosed = !pump.Read(rowRead.Get());
+            if (pump.HasSurplus()) {
+                return LoadOutcome(LoadEnding::DecoderGarbage);  // the Child stops the decoder
+            }
+        }
+        if ((replyClosed && rowsClosed) || processFd.Get() < 0 ||
+            (processAt >= 0 && (watched[processAt].revents & POLLIN) != 0)) {
+            const pid_t reaped = waitpid(pid, &ending.status, WNOHANG);
+            const bool reapedElsewhere = reaped < 0 && errno == ECHILD;
+            exited = reaped == pid || reapedElsewhere;
+            if (reapedElsewhere) {
+                ending.status = 0;
+            }
+        }
+    }
+    if (!exited) {
+        while (waitpid(pid, &ending.status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    child.Reaped();
+    // The decoder is gone: what is left in the pipes is read without waiting.
+    while (!replyClosed) {
+        if (LoadOutcome declared = readReply(); !declared.IsLoaded()) {
+            return declared;
+        }
+    }
+    while (!ending.timedOut && pump.IsDeclared() && !rowsClosed) {
+        rowsClosed = !pump.Read(rowRead.Get());
+    }
+
+    Protocol::Reply reply;
+    LoadOutcome ended = ProcessOutcome(ending, reply);
+    if (!ended.IsLoaded()) {
+        return ended;
+    }
+    if (reply.stage == Stage::NotStreamable) {
+        return LoadOutcome(pump.IsDeclared() ? LoadEnding::DecoderGarbage
+                                             : LoadEnding::NotStreamed);
+    }
+    LoadOutcome outcome = ReplyOutcome(reply, limits);
+    if (!outcome.IsLoaded()) {
+        return outcome;
+    }
+    if (!pump.IsWhole(reply)) {
+        return LoadOutcome(LoadEnding::DecoderGarbage);
+    }
+    struct stat after {};
+    if (fstat(file.Get(), &after) != 0 || !SameFile(before, after)) {
+        return LoadOutcome(LoadEnding::ChangedWhileRead);
+    }
+    return LoadOutcome(LoadEnding::Loaded);
+}
+
+}  // namespace
+
+LoadOutcome DecoderClient::DecodeRows(const std::string& path, const RowReceiver& receiver) {
+    try {
+        return DecodeRowsOf(path, receiver);
+    } catch (const std::bad_alloc&) {
+        return LoadOutcome(LoadEnding::OutOfMemory);
+    }
 }
 
 std::string DecoderClient::Locate() {

@@ -16,6 +16,8 @@ std::atomic<std::uint64_t> memoryLimit{0};
 std::atomic<std::uint64_t> callerBytesPerPixel{0};
 std::atomic<std::int64_t> baseMilliseconds{LoadLimits::DefaultBaseTime.count()};
 std::atomic<std::uint64_t> nanosecondsPerPixel{LoadLimits::DefaultNanosecondsPerPixel};
+std::atomic<std::uint64_t> pixelLimit{0};
+std::atomic<bool> countToolHint{false};
 
 // MemAvailable of /proc/meminfo in bytes; the physical memory when the kernel
 // does not say.
@@ -55,6 +57,22 @@ void LoadLimits::SetCallerBytesPerPixel(std::uint64_t bytes) {
 
 std::uint64_t LoadLimits::GetBytesPerPixel() {
     return LoaderBytesPerPixel + callerBytesPerPixel;
+}
+
+void LoadLimits::SetPixelLimit(std::uint64_t pixels) {
+    pixelLimit = pixels;
+}
+
+std::uint64_t LoadLimits::GetPixelLimit() {
+    return pixelLimit;
+}
+
+void LoadLimits::SetCountToolHint(bool hint) {
+    countToolHint = hint;
+}
+
+bool LoadLimits::GetCountToolHint() {
+    return countToolHint;
 }
 
 void LoadLimits::SetBaseTime(std::chrono::milliseconds base) {

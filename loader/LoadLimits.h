@@ -40,6 +40,16 @@ public:
     // The loader's and the caller's together.
     static std::uint64_t GetBytesPerPixel();
 
+    // The most pixels the caller can hold whatever the memory (the viewer's
+    // raster); 0, the default, for no such limit. A larger picture is refused
+    // before it is decoded.
+    static void SetPixelLimit(std::uint64_t pixels);
+    static std::uint64_t GetPixelLimit();
+    // Whether a picture refused as too large is said to be countable by
+    // halvora-count (the viewer's message); off by default.
+    static void SetCountToolHint(bool hint);
+    static bool GetCountToolHint();
+
     // The wall-clock base of the deadline and the allowance per pixel.
     static void SetBaseTime(std::chrono::milliseconds base);
     static std::chrono::milliseconds GetBaseTime();

@@ -52,7 +52,8 @@ std::u16string Reason(const LoadOutcome& o) {
             return Join({Unreadable, SystemText(o.errorNumber)});
         case LoadEnding::FileTooLarge:
             return Join({FileTooLarge1, Number((o.bytes + Megabyte - 1) / Megabyte), FileTooLarge2,
-                         Number(o.limitBytes / Megabyte), FileTooLarge3});
+                         Number(o.limitBytes / Megabyte), FileTooLarge3,
+                         o.countToolHint ? CountToolHint : std::u16string_view()});
         case LoadEnding::ChangedWhileRead:
             return std::u16string(ChangedWhileRead);
         case LoadEnding::NotAPicture:
@@ -64,10 +65,17 @@ std::u16string Reason(const LoadOutcome& o) {
             return std::u16string(Incomplete);
         case LoadEnding::Damaged:
             return std::u16string(Damaged);
-        case LoadEnding::TooLarge:
+        case LoadEnding::TooLarge: {
+            const std::u16string hint(o.countToolHint ? CountToolHint : std::u16string_view());
+            if (o.pixelLimit != 0) {
+                return Join({TooLarge1, Number(o.width), TooLarge2, Number(o.height), TooLarge3,
+                             Number((o.bytes + Megabyte - 1) / Megabyte), PixelLimit1,
+                             Number(o.pixelLimit), PixelLimit2, hint});
+            }
             return Join({TooLarge1, Number(o.width), TooLarge2, Number(o.height), TooLarge3,
                          Number((o.bytes + Megabyte - 1) / Megabyte), TooLarge4,
-                         Number(o.limitBytes / Megabyte), TooLarge5});
+                         Number(o.limitBytes / Megabyte), TooLarge5, hint});
+        }
         case LoadEnding::OutOfMemory:
             return std::u16string(OutOfMemory);
         case LoadEnding::DecoderMissing:

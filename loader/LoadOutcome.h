@@ -40,6 +40,7 @@ enum class LoadEnding {
     DecoderTimedOut,  // seconds
     DecoderGarbage,
     NotConfined,  // confinementStep
+    NotStreamed,  // a row-by-row load asked of a file that must be decoded whole
 };
 
 class LoadOutcome {
@@ -60,6 +61,11 @@ public:
     std::uint64_t bytes = 0;
     std::uint64_t limitBytes = 0;
     std::uint64_t seconds = 0;
+    // TooLarge: the caller's limit of pixels when that is what the picture
+    // exceeds (0: the memory is). TooLarge and FileTooLarge: whether to say
+    // that the count tool counts it (the viewer's message).
+    std::uint64_t pixelLimit = 0;
+    bool countToolHint = false;
     std::string nameFormat;  // short ASCII names, e.g. "PNG"
     std::string contentFormat;
 };

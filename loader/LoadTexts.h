@@ -29,6 +29,14 @@ constexpr std::u16string_view TooLarge2 = u" x ";
 constexpr std::u16string_view TooLarge3 = u" piksel, yaklaşık ";
 constexpr std::u16string_view TooLarge4 = u" MB bellek gerekiyor; kullanılabilecek bellek ";
 constexpr std::u16string_view TooLarge5 = u" MB.";
+// Beyond the caller's pixel limit: TooLarge1 width TooLarge2 height TooLarge3
+// megabytes PixelLimit1 pixels PixelLimit2.
+constexpr std::u16string_view PixelLimit1 = u" MB bellek gerekiyor; görüntüleyici en çok ";
+constexpr std::u16string_view PixelLimit2 = u" piksellik resim açabilir.";
+// After either, where the caller asks for it (the viewer).
+constexpr std::u16string_view CountToolHint =
+    u"\n\nBu haritanın bölgelerini halvora-count, resmi satır satır okuyarak az bellekle "
+    u"sayabilir.";
 // FileTooLarge1 size FileTooLarge2 limit FileTooLarge3.
 constexpr std::u16string_view FileTooLarge1 = u"Dosya çok büyük: ";
 constexpr std::u16string_view FileTooLarge2 = u" MB; en çok ";

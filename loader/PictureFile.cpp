@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "error/WorkProgress.h"
+#include "loader/DecodeProtocol.h"
 #include "loader/LoadLimits.h"
 #include "loader/PictureSignature.h"
 
@@ -99,6 +100,9 @@ LoadOutcome PictureFile::Read(const std::string& path, Descriptor& bytes) {
         LoadOutcome outcome(LoadEnding::FileTooLarge);
         outcome.bytes = size;
         outcome.limitBytes = LoadLimits::MaxFileBytes;
+        // The count tool reads such a file in place when it can stream it.
+        outcome.countToolHint =
+            LoadLimits::GetCountToolHint() && DecodeProtocol::NameMayStream(path.c_str());
         return outcome;
     }
     if (size == 0) {

@@ -9,8 +9,14 @@
 // 1280 x 720 Voronoi maps of 200 to 2,000 seeds as PNG, batch-000.png,
 // batch-001.png, ..., for timing many files at once. A file that already
 // exists is kept (the generator is deterministic), so a second run costs
-// nothing.
+// nothing. With --tiled, only the 1.49-gigapixel map of the streamed count:
+// the 3840 x 2160 Voronoi map of 20,000 seeds tiled 10 across and 18 down
+// with a black line one pixel wide between tiles (38,409 x 38,897 pixels),
+// written row by row as PNG, never held whole; its zone count is 180 times
+// the tile's, printed with the name. --tiled-bmp: the same map as a 24-bit
+// BMP (4.5 GB).
 #include <FreeImage.h>
+#include <png.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -78,27 +84,150 @@ int MakeBatch(const std::filesystem::path& folder, int count) {
     return status;
 }
 
+constexpr int Across = 10;
+constexpr int Down = 18;
+
+// Row y of the tiled map, 24 bits a pixel in the file's order (bgr: blue first).
+void TiledRow(const HalvoraBench::ZoneMap& tile, std::int32_t y, bool bgr, std::uint8_t* row,
+              std::size_t bytes) {
+    std::fill(row, row + bytes, 0);
+    const std::int32_t inTile = y % (tile.height + 1);
+    if (inTile == tile.height) {
+        return;
+    }
+    const std::uint8_t* source = tile.pixels.data() + std::size_t(inTile) * tile.width * 4;
+    for (int t = 0; t < Across; ++t) {
+        std::uint8_t* target = row + std::size_t(t) * (tile.width + 1) * 3;
+        for (std::int32_t x = 0; x < tile.width; ++x) {
+            target[3 * x] = source[4 * x + (bgr ? 0 : 2)];
+            target[3 * x + 1] = source[4 * x + 1];
+            target[3 * x + 2] = source[4 * x + (bgr ? 2 : 0)];
+        }
+    }
+}
+
+// The tiled map as a 24-bit BMP (4.5 GB), rows bottom first, written a row
+// at a time.
+int MakeTiledBmp(const std::filesystem::path& folder) {
+    HalvoraBench::ZoneMapGenerator generator;
+    const HalvoraBench::ZoneMap tile = generator.Make("voronoi", 3840, 2160, 20000);
+    const std::int32_t width = Across * tile.width + Across - 1;
+    const std::int32_t height = Down * tile.height + Down - 1;
+    const std::string name =
+        "voronoi20k-tiled-" + std::to_string(width) + "x" + std::to_string(height) + ".bmp";
+    const std::filesystem::path path = folder / name;
+    if (!std::filesystem::exists(path)) {
+        const std::size_t rowBytes = (std::size_t(width) * 3 + 3) / 4 * 4;
+        const std::uint64_t fileBytes = 54 + std::uint64_t(rowBytes) * std::uint64_t(height);
+        std::uint8_t header[54] = {'B', 'M'};
+        auto put = [&header](int at, std::uint32_t value) {
+            for (int i = 0; i < 4; ++i) {
+                header[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+            }
+        };
+        put(2, fileBytes > 0xFFFFFFFFu ? 0 : static_cast<std::uint32_t>(fileBytes));
+        put(10, 54);
+        put(14, 40);
+        put(18, static_cast<std::uint32_t>(width));
+        put(22, static_cast<std::uint32_t>(height));
+        header[26] = 1;
+        header[28] = 24;
+        FILE* file = std::fopen(path.c_str(), "wb");
+        bool written = file != nullptr && std::fwrite(header, 1, 54, file) == 54;
+        std::vector<std::uint8_t> row(rowBytes);
+        for (std::int32_t y = height - 1; written && y >= 0; --y) {
+            TiledRow(tile, y, true, row.data(), row.size());
+            written = std::fwrite(row.data(), 1, row.size(), file) == row.size();
+        }
+        if (file == nullptr || std::fclose(file) != 0 || !written) {
+            std::fprintf(stderr, "make-maps: cannot write %s\n", name.c_str());
+            return 1;
+        }
+    }
+    std::printf("%s\t%s, tiled %d x %d\n", name.c_str(), tile.description.c_str(), Across, Down);
+    return 0;
+}
+
+// The tiled map as a PNG written a row at a time (RGB, zlib level 1).
+int MakeTiled(const std::filesystem::path& folder) {
+    HalvoraBench::ZoneMapGenerator generator;
+    const HalvoraBench::ZoneMap tile = generator.Make("voronoi", 3840, 2160, 20000);
+    const std::int32_t width = Across * tile.width + Across - 1;
+    const std::int32_t height = Down * tile.height + Down - 1;
+    const std::string name =
+        "voronoi20k-tiled-" + std::to_string(width) + "x" + std::to_string(height) + ".png";
+    const std::filesystem::path path = folder / name;
+    if (std::filesystem::exists(path)) {
+        std::printf("%s\t%s, tiled %d x %d\n", name.c_str(), tile.description.c_str(), Across,
+                    Down);
+        return 0;
+    }
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        std::fprintf(stderr, "make-maps: cannot write %s\n", name.c_str());
+        return 1;
+    }
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png)) != 0) {
+        std::fprintf(stderr, "make-maps: cannot write %s\n", name.c_str());
+        std::fclose(file);
+        return 1;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(png, 1);
+    png_set_filter(png, 0, PNG_FILTER_SUB);
+    png_write_info(png, info);
+    std::vector<std::uint8_t> row(std::size_t(width) * 3);
+    for (std::int32_t y = 0; y < height; ++y) {
+        TiledRow(tile, y, false, row.data(), row.size());
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    if (std::fclose(file) != 0) {
+        std::fprintf(stderr, "make-maps: cannot write %s\n", name.c_str());
+        return 1;
+    }
+    std::printf("%s\t%s, tiled %d x %d\n", name.c_str(), tile.description.c_str(), Across, Down);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2 || std::strcmp(argv[1], "--help") == 0) {
-        std::fprintf(stderr, "usage: make-maps OUTDIR [--large] [--batch N]\n");
+        std::fprintf(stderr,
+                     "usage: make-maps OUTDIR [--large] [--batch N] [--tiled] [--tiled-bmp]\n");
         return 2;
     }
     std::filesystem::path folder = argv[1];
     bool large = false;
+    bool tiled = false;
+    bool tiledBmp = false;
     int batch = 0;
     for (int i = 2; i < argc; ++i) {
         if (std::strcmp(argv[i], "--large") == 0) {
             large = true;
+        } else if (std::strcmp(argv[i], "--tiled") == 0) {
+            tiled = true;
+        } else if (std::strcmp(argv[i], "--tiled-bmp") == 0) {
+            tiledBmp = true;
         } else if (std::strcmp(argv[i], "--batch") == 0 && i + 1 < argc) {
             batch = std::atoi(argv[++i]);
         } else {
-            std::fprintf(stderr, "usage: make-maps OUTDIR [--large] [--batch N]\n");
+            std::fprintf(stderr,
+                         "usage: make-maps OUTDIR [--large] [--batch N] [--tiled] [--tiled-bmp]\n");
             return 2;
         }
     }
     std::filesystem::create_directories(folder);
+    if (tiled || tiledBmp) {
+        return tiled ? MakeTiled(folder) : MakeTiledBmp(folder);
+    }
     if (batch > 0) {
         FreeImage_Initialise(FALSE);
         const int status = MakeBatch(folder, batch);

@@ -4,10 +4,16 @@
 // decoder's own stream readers run in this process as well, so coverage
 // guides the fuzzer through them.
 //
+// The same file is also counted a row at a time (the streamed count:
+// halvora-decode's streamed reader, whose code also runs in this process over
+// the bytes, and the streamed labeller): a file both paths count must give
+// both the same number of zones.
+//
 // A crash here is a fault in our code. A decoder that dies is contained: the
 // load fails with a box, which is counted.
 #include "tests/fuzz/ImageFuzzTarget.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -15,16 +21,19 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "decoder/DataCompleteness.h"
 #include "decoder/StreamProbe.h"
+#include "decoder/StreamedReader.h"
 #include "error/MessageBox.h"
 #include "error/TextConversion.h"
 #include "graphics/Image.h"
 #include "map/Map.h"
 #include "map/MapZoneCounter.h"
 #include "map/MemorySurface.h"
+#include "zones/StreamedLabeller.h"
 
 namespace HalvoraFuzz {
 
@@ -79,6 +88,42 @@ void Prepare() {
     });
 }
 
+// The streamed reader over the file in this process: rows are only counted.
+void ReadRowsHere(const std::filesystem::path& file) {
+    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return;
+    }
+    std::uint64_t rows = 0;
+    std::uint32_t declaredRows = 0;
+    const auto reply = Orvo::Decoder::StreamedReader::Read(
+        file.string(), fd, [&](std::uint32_t, std::uint32_t height) { declaredRows = height; },
+        [&](const std::uint8_t*) {
+            ++rows;
+            return true;
+        });
+    close(fd);
+    if (reply.stage == Orvo::Loader::DecodeProtocol::Stage::Decoded && rows != declaredRows) {
+        std::abort();  // a picture answered whole must have given every row
+    }
+}
+
+// The streamed count of the file; -1 when it was not counted that way.
+std::int64_t CountStreamed(const std::filesystem::path& file) {
+    std::optional<Orvo::Tessel::StreamedLabeller> labeller;
+    Orvo::Loader::DecoderClient::RowReceiver receiver;
+    receiver.begin = [&](std::uint32_t width, std::uint32_t) {
+        labeller.emplace(static_cast<std::int32_t>(width));
+        return Orvo::Loader::LoadOutcome(Orvo::Loader::LoadEnding::Loaded);
+    };
+    receiver.row = [&](const std::uint8_t* row) { labeller->AddPixelRow(row); };
+    if (!Orvo::Graphics::Image::LoadRows(file.string(), receiver).IsLoaded()) {
+        return -1;
+    }
+    labeller->Finish();
+    return static_cast<std::int64_t>(labeller->GetZoneCount());
+}
+
 }  // namespace
 
 void SetExtension(const std::string& extension) {
@@ -93,6 +138,7 @@ std::string FormatOutcomes() {
     const Outcomes& o = Current().outcomes;
     return "halvora-fuzz: runs " + std::to_string(o.runs) + ", counted " +
            std::to_string(o.counted) + ", refused " + std::to_string(o.refused) +
+           ", counted streamed " + std::to_string(o.streamedCounted) +
            ", decoder crashes contained " + std::to_string(o.decoderCrashes) +
            ", decoder timeouts " + std::to_string(o.decoderTimeouts) + ", other boxes " +
            std::to_string(o.otherBoxes);
@@ -127,13 +173,19 @@ int RunOne(const std::uint8_t* data, std::size_t size) {
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
+    ReadRowsHere(file);
+    const std::int64_t streamed = CountStreamed(file);
+    if (streamed >= 0) {
+        ++state.outcomes.streamedCounted;
+    }
     Orvo::Graphics::Image image(Orvo::Error::FromUtf8(file.string()), u"Harita Dosyası");
     if (image.GetWidth() > 0 && image.GetHeight() > 0) {
         Orvo::Tessel::MemorySurface surface;
         Orvo::Tessel::Map map(&image, &surface);
         Orvo::Tessel::MapZoneCounter counter(&map);
-        if (counter.CountZones() < 0) {
-            std::abort();
+        const std::int32_t zones = counter.CountZones();
+        if (zones < 0 || (streamed >= 0 && streamed != zones)) {
+            std::abort();  // the two paths must agree on a file both count
         }
         ++state.outcomes.counted;
     }

@@ -2,7 +2,7 @@
 // CORPUS/<extension>/ is opened as a picture of that extension. Ends with
 // status 0 when every input ran to its end (a crash ends the program) and
 // every input whose name begins with "refused-" (an incomplete or mislabelled
-// picture) was refused rather than counted.
+// picture) was refused rather than counted, whole or streamed.
 //
 //   fuzz_replay CORPUS
 #include <algorithm>
@@ -43,9 +43,11 @@ int main(int argc, char** argv) {
             std::ifstream in(file, std::ios::binary);
             const std::string bytes((std::istreambuf_iterator<char>(in)), {});
             const std::size_t countedBefore = HalvoraFuzz::GetOutcomes().counted;
+            const std::size_t streamedBefore = HalvoraFuzz::GetOutcomes().streamedCounted;
             HalvoraFuzz::RunOne(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
             ++inputs;
-            const bool counted = HalvoraFuzz::GetOutcomes().counted != countedBefore;
+            const bool counted = HalvoraFuzz::GetOutcomes().counted != countedBefore ||
+                                 HalvoraFuzz::GetOutcomes().streamedCounted != streamedBefore;
             if (counted && file.filename().string().rfind("refused-", 0) == 0) {
                 std::fprintf(stderr, "counted, but must be refused: %s\n", file.c_str());
                 ++wronglyCounted;

@@ -213,6 +213,69 @@ INSTANTIATE_TEST_SUITE_P(
                                 u"değil."}),
     [](const testing::TestParamInfo<FailureCase>& testCase) { return testCase.param.name; });
 
+// A picture beyond the caller's limit of pixels (the viewer's raster) or
+// beyond the memory is refused before it is decoded; with the hint asked for,
+// the message gives its size, the memory it needs and that the count tool
+// counts it.
+TEST(ImageTest, ATooLargePictureNamesItsSizeAndTheCountTool) {
+    TemporaryFolder folder;
+    WritePicture(folder.path / "harita.png", FIF_PNG, 24);
+    const std::u16string name = Wide(folder.path / "harita.png");
+    const std::u16string size = u"Resim çok büyük: 32 x 32 piksel, yaklaşık ";
+    RecordingPresenter presenter;
+    Orvo::Graphics::SetImageCountToolHint(true);
+    Orvo::Graphics::SetImagePixelLimit(PictureSize * PictureSize - 1);
+    {
+        Image image(name, ElementName);
+        ExpectEmpty(image);
+    }
+    Orvo::Graphics::SetImagePixelLimit(PictureSize * PictureSize);
+    Orvo::Graphics::SetImageMemoryLimit(1000);
+    {
+        Image image(name, ElementName);
+        ExpectEmpty(image);
+    }
+    Orvo::Graphics::SetImageMemoryLimit(0);
+    Orvo::Graphics::SetImageCountToolHint(false);
+    {
+        Image image(name, ElementName);
+        EXPECT_EQ(image.GetWidth(), PictureSize);
+    }
+    Orvo::Graphics::SetImagePixelLimit(0);
+    ASSERT_EQ(presenter.boxes.size(), 2u);
+    const std::u16string hint = u"Bu haritanın bölgelerini halvora-count, resmi satır satır";
+    const std::u16string& beyondPixels = presenter.boxes[0].text;
+    EXPECT_NE(beyondPixels.find(size), std::u16string::npos);
+    EXPECT_NE(beyondPixels.find(u"görüntüleyici en çok 1023 piksellik resim açabilir."),
+              std::u16string::npos);
+    EXPECT_NE(beyondPixels.find(hint), std::u16string::npos);
+    const std::u16string& beyondMemory = presenter.boxes[1].text;
+    EXPECT_NE(beyondMemory.find(size), std::u16string::npos);
+    EXPECT_NE(beyondMemory.find(u"kullanılabilecek bellek 0 MB."), std::u16string::npos);
+    EXPECT_NE(beyondMemory.find(hint), std::u16string::npos);
+
+    // A file too large to read whole: the hint for a format the count tool
+    // streams (a sparse file: nothing is written or read).
+    for (const char* file : {"büyük.bmp", "büyük.tif"}) {
+        const fs::path path = folder.path / file;
+        std::ofstream(path, std::ios::binary) << "BM";
+        fs::resize_file(path, (std::uintmax_t{1} << 30) + 1);
+        Orvo::Graphics::SetImageCountToolHint(true);
+        {
+            Image image(Wide(path), ElementName);
+            ExpectEmpty(image);
+        }
+        Orvo::Graphics::SetImageCountToolHint(false);
+        ASSERT_FALSE(presenter.boxes.empty());
+        const std::u16string& text = presenter.boxes.back().text;
+        EXPECT_NE(text.find(u"Dosya çok büyük: 1025 MB; en çok 1024 MB okunabilir."),
+                  std::u16string::npos)
+            << file;
+        EXPECT_EQ(text.find(hint) != std::u16string::npos, std::string(file).ends_with(".bmp"))
+            << file;
+    }
+}
+
 TEST(ImageTest, ClearEmptiesTheSourceAndKeepsTheName) {
     TemporaryFolder folder;
     const fs::path file = folder.path / "harita.png";
