@@ -224,6 +224,7 @@ int main(int argc, char** argv) {
     int falseAlarms = 0;
     std::vector<double> plainMs;
     std::vector<double> autoMs;
+    std::vector<double> verdictMs;
     constexpr std::int32_t Width = 1280;
     constexpr std::int32_t Height = 720;
     for (const Recipe& recipe : Recipes) {
@@ -283,8 +284,11 @@ int main(int argc, char** argv) {
                     Count(labeller, jpeg, Width, Height, {});
                     auto middle = std::chrono::steady_clock::now();
                     Count(labeller, jpeg, Width, Height, {0, true});
+                    auto counted = std::chrono::steady_clock::now();
                     CountVerdict::Judge(jpeg.data(), std::size_t(Width) * 4, labeller, {0, true});
                     auto end = std::chrono::steady_clock::now();
+                    verdictMs.push_back(
+                        std::chrono::duration<double, std::milli>(end - counted).count());
                     plainMs.push_back(
                         std::chrono::duration<double, std::milli>(middle - start).count());
                     autoMs.push_back(
@@ -300,8 +304,10 @@ int main(int argc, char** argv) {
                     t.wrongFlagged, t.wrongUnflagged, t.largeExact, t.large);
     }
     std::printf("false alarms on exact maps: %d\n", falseAlarms);
-    std::printf("count at q85, median ms: exact rule %.2f, auto rule + verdict %.2f\n",
-                Median(plainMs), Median(autoMs));
+    std::printf(
+        "count at q85, median ms: exact rule %.2f, auto rule + verdict %.2f "
+        "(verdict %.2f)\n",
+        Median(plainMs), Median(autoMs), Median(verdictMs));
     FreeImage_DeInitialise();
     return 0;
 }

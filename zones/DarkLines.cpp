@@ -58,58 +58,69 @@ void DarkLines::FindBorders(const std::uint8_t* pixels, std::size_t stride, std:
     }
     const auto w = static_cast<std::size_t>(width);
     const auto h = static_cast<std::size_t>(height);
-    // The brightness of every pixel (one byte each, as the mask).
-    std::vector<std::uint8_t> value(w * h);
+    // The brightness of every pixel, in rows padded on every side with Pad
+    // bright pixels: a flank outside the picture counts as bright (a line
+    // along the edge has a zone on one side only), and no step below needs
+    // a test of the picture's bounds.
+    constexpr std::size_t Pad = MaxWidth + 1;
+    const std::size_t pw = w + 2 * Pad;
+    std::vector<std::uint8_t> value(pw * (h + 2 * Pad), 255);
+    bool darkGrey = false;
     for (std::size_t y = 0; y < h; ++y) {
         if (y % ZoneLabeller::RowsPerReport == 0) {
             Error::ThrowIfWorkCancelled();
         }
         const std::uint8_t* pixel = pixels + y * stride;
-        std::uint8_t* out = value.data() + y * w;
+        std::uint8_t* out = value.data() + (y + Pad) * pw + Pad;
         std::uint8_t* marks = mask + y * w;
+        bool rowDarkGrey = false;
         for (std::size_t x = 0; x < w; ++x, pixel += 4) {
-            out[x] = std::max({pixel[0], pixel[1], pixel[2]});
-            marks[x] = out[x] <= DarkLimit;
+            const std::uint8_t brightest = std::max({pixel[0], pixel[1], pixel[2]});
+            out[x] = brightest;
+            marks[x] = brightest <= DarkLimit;
+            rowDarkGrey |= brightest != 0 && brightest <= DarkLimit;
         }
+        darkGrey |= rowDarkGrey;
     }
-    if (!HasDarkGrey(pixels, stride, width, height)) {
+    if (!darkGrey) {
         return;  // exact black only: the exact rule
     }
-    // Along direction (dx, dy) from a start pixel: a run of one to MaxWidth
-    // pixels, each at most ValleyLimit, whose brightest is clearly darker
-    // than both flanks. A flank outside the picture counts as bright: a line
-    // along the edge has a zone on one side only.
-    constexpr std::int32_t Directions[4][2] = {{1, 0}, {0, 1}, {1, 1}, {1, -1}};
-    const auto iw = static_cast<std::int64_t>(width);
-    const auto ih = static_cast<std::int64_t>(height);
-    auto at = [&](std::int64_t x, std::int64_t y) -> int {
-        if (x < 0 || x >= iw || y < 0 || y >= ih) {
-            return 255;
-        }
-        return value[static_cast<std::size_t>(y * iw + x)];
+    // Along a direction from a start pixel: a run of one to MaxWidth pixels,
+    // each at most ValleyLimit, clearly and evenly darker than both flanks.
+    // The directions as steps in the padded rows and in the mask.
+    const auto step = [](std::size_t rowLength, std::ptrdiff_t dx, std::ptrdiff_t dy) {
+        return dy * static_cast<std::ptrdiff_t>(rowLength) + dx;
     };
-    for (std::int64_t y = 0; y < ih; ++y) {
+    const std::ptrdiff_t steps[4] = {step(pw, 1, 0), step(pw, 0, 1), step(pw, 1, 1),
+                                     step(pw, 1, -1)};
+    const std::ptrdiff_t maskSteps[4] = {step(w, 1, 0), step(w, 0, 1), step(w, 1, 1),
+                                         step(w, 1, -1)};
+    for (std::size_t y = 0; y < h; ++y) {
         if (y % ZoneLabeller::RowsPerReport == 0) {
             Error::ThrowIfWorkCancelled();
         }
-        for (std::int64_t x = 0; x < iw; ++x) {
-            const int own = value[static_cast<std::size_t>(y * iw + x)];
-            if (own > ValleyLimit || mask[static_cast<std::size_t>(y * iw + x)] != 0) {
+        const std::uint8_t* row = value.data() + (y + Pad) * pw + Pad;
+        std::uint8_t* marks = mask + y * w;
+        for (std::size_t x = 0; x < w; ++x) {
+            const std::uint8_t* v = row + x;
+            const int own = *v;
+            if (own > ValleyLimit || marks[x] != 0) {
                 continue;
             }
-            for (const auto& direction : Directions) {
-                const std::int64_t dx = direction[0];
-                const std::int64_t dy = direction[1];
-                const int before = at(x - dx, y - dy);
+            for (int d = 0; d < 4; ++d) {
+                const std::ptrdiff_t s = steps[d];
+                const int before = v[-s];
                 if (!IsValley(own, before)) {
                     continue;
                 }
                 int brightest = own;
+                int darkest = own;
                 for (std::int32_t length = 1; length <= MaxWidth; ++length) {
-                    const int after = at(x + dx * length, y + dy * length);
-                    if (IsValley(brightest, std::min(before, after))) {
+                    const int after = v[s * length];
+                    const int flank = std::min(before, after);
+                    if (IsValley(brightest, flank) && IsEven(brightest, darkest, flank)) {
                         for (std::int32_t k = 0; k < length; ++k) {
-                            mask[static_cast<std::size_t>((y + dy * k) * iw + x + dx * k)] = 1;
+                            marks[static_cast<std::ptrdiff_t>(x) + maskSteps[d] * k] = 1;
                         }
                         break;
                     }
@@ -117,6 +128,7 @@ void DarkLines::FindBorders(const std::uint8_t* pixels, std::size_t stride, std:
                         break;  // the run would take a bright pixel
                     }
                     brightest = std::max(brightest, after);
+                    darkest = std::min(darkest, after);
                 }
             }
         }
@@ -131,22 +143,25 @@ std::uint32_t DarkLines::Label(ZoneLabeller& labeller, const std::uint8_t* pixel
     auto* mask = static_cast<std::uint8_t*>(maskBuffer.GetData());
     FindBorders(pixels, stride, width, height, mask);
     const auto w = static_cast<std::size_t>(width);
-    return labeller.Label(width, height, [&](std::int32_t y, auto&& emit) {
-        const std::uint8_t* row = mask + static_cast<std::size_t>(y) * w;
-        std::size_t x = 0;
-        while (x < w) {
-            while (x < w && row[x] != 0) {
-                ++x;
+    auto label = [&] {
+        return labeller.Label(width, height, [&](std::int32_t y, auto&& emit) {
+            const std::uint8_t* row = mask + static_cast<std::size_t>(y) * w;
+            std::size_t x = 0;
+            while (x < w) {
+                while (x < w && row[x] != 0) {
+                    ++x;
+                }
+                const std::size_t start = x;
+                while (x < w && row[x] == 0) {
+                    ++x;
+                }
+                if (x > start) {
+                    emit(static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(x));
+                }
             }
-            const std::size_t start = x;
-            while (x < w && row[x] == 0) {
-                ++x;
-            }
-            if (x > start) {
-                emit(static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(x));
-            }
-        }
-    });
+        });
+    };
+    return label();
 }
 
 }  // namespace Orvo::Tessel

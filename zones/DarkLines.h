@@ -11,7 +11,9 @@
 //     horizontal, vertical or diagonal line) it belongs to a run of one to
 //     MaxWidth pixels, each at most ValleyLimit, whose brightest is darker
 //     than the pixels just outside the run on both sides by a quarter of
-//     the darker of them (IsValley).
+//     the darker of them (IsValley), and even: none of its pixels is a
+//     third of the way from its darkest up to the flanks (IsEven), so a
+//     blurred line's lighter shoulders are not taken with it.
 //
 //        brightness across a line:   220 215 | 90 60 | 210 225
 //                                              ^^^^^  a valley of width 2:
@@ -51,6 +53,13 @@ public:
     // whose darker is `flank`.
     static constexpr bool IsValley(int run, int flank) {
         return run + std::max(MinContrast, flank / 4) <= flank;
+    }
+
+    // Whether a run of pixels from `darkest` to `brightest` is one line
+    // rather than a thinner line with its blurred flanks: every pixel of it
+    // is nearer the darkest than a third of the way up to the flank.
+    static constexpr bool IsEven(int brightest, int darkest, int flank) {
+        return 3 * (brightest - darkest) <= flank - darkest;
     }
 
     static bool HasDarkGrey(const std::uint8_t* pixels, std::size_t stride, std::int32_t width,
