@@ -25,6 +25,13 @@ void CheckArguments(const std::uint8_t* pixels, std::size_t stride, std::int32_t
     }
 }
 
+// The brightness of a valley's flank: the pixel next to the run, or, when
+// the slope still rises beyond it (the compression spreads a line's darkness
+// over its neighbour), the next one out.
+int Flank(int next, int beyond, int run) {
+    return next > run ? std::max(next, beyond) : next;
+}
+
 }  // namespace
 
 bool DarkLines::HasDarkGrey(const std::uint8_t* pixels, std::size_t stride, std::int32_t width,
@@ -109,7 +116,7 @@ void DarkLines::FindBorders(const std::uint8_t* pixels, std::size_t stride, std:
             }
             for (int d = 0; d < 4; ++d) {
                 const std::ptrdiff_t s = steps[d];
-                const int before = v[-s];
+                const int before = Flank(v[-s], v[-2 * s], own);
                 if (!IsValley(own, before)) {
                     continue;
                 }
@@ -117,7 +124,8 @@ void DarkLines::FindBorders(const std::uint8_t* pixels, std::size_t stride, std:
                 int darkest = own;
                 for (std::int32_t length = 1; length <= MaxWidth; ++length) {
                     const int after = v[s * length];
-                    const int flank = std::min(before, after);
+                    const int flank =
+                        std::min(before, Flank(after, v[s * (length + 1)], brightest));
                     if (IsValley(brightest, flank) && IsEven(brightest, darkest, flank)) {
                         for (std::int32_t k = 0; k < length; ++k) {
                             marks[static_cast<std::ptrdiff_t>(x) + maskSteps[d] * k] = 1;
@@ -129,6 +137,54 @@ void DarkLines::FindBorders(const std::uint8_t* pixels, std::size_t stride, std:
                     }
                     brightest = std::max(brightest, after);
                     darkest = std::min(darkest, after);
+                }
+            }
+        }
+    }
+    // Gaps of one or two pixels in a line found: where the line runs on at
+    // both ends of the gap along a direction, the gap's pixels need only be
+    // a little darker than both sides across it (GapContrast).
+    const std::ptrdiff_t across[4] = {steps[1], steps[0], steps[3], steps[2]};
+    for (std::size_t y = 0; y < h; ++y) {
+        if (y % ZoneLabeller::RowsPerReport == 0) {
+            Error::ThrowIfWorkCancelled();
+        }
+        const std::uint8_t* row = value.data() + (y + Pad) * pw + Pad;
+        std::uint8_t* marks = mask + y * w;
+        for (std::size_t x = 0; x < w; ++x) {
+            if (marks[x] != 0 || row[x] > ValleyLimit) {
+                continue;
+            }
+            const std::uint8_t* v = row + x;
+            for (int d = 0; d < 4; ++d) {
+                const std::ptrdiff_t s = steps[d];
+                const std::ptrdiff_t m = maskSteps[d];
+                const std::ptrdiff_t e = across[d];
+                auto marked = [&](std::ptrdiff_t k) {
+                    const std::ptrdiff_t cx = static_cast<std::ptrdiff_t>(x) + (d == 1 ? 0 : k);
+                    const std::ptrdiff_t cy = static_cast<std::ptrdiff_t>(y) + (d == 0   ? 0
+                                                                                : d == 3 ? -k
+                                                                                         : k);
+                    return cx >= 0 && cy >= 0 && cx < static_cast<std::ptrdiff_t>(w) &&
+                           cy < static_cast<std::ptrdiff_t>(h) &&
+                           marks[static_cast<std::ptrdiff_t>(x) + m * k] != 0;
+                };
+                auto faint = [&](std::ptrdiff_t k) {
+                    const int own = v[s * k];
+                    return own <= ValleyLimit &&
+                           own + GapContrast <= std::min(v[s * k - e], v[s * k + e]);
+                };
+                if (!marked(-1) || !faint(0)) {
+                    continue;
+                }
+                if (marked(1)) {
+                    marks[x] = 1;
+                    break;
+                }
+                if (marked(2) && faint(1)) {
+                    marks[x] = 1;
+                    marks[static_cast<std::ptrdiff_t>(x) + m] = 1;
+                    break;
                 }
             }
         }

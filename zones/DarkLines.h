@@ -11,13 +11,19 @@
 //     horizontal, vertical or diagonal line) it belongs to a run of one to
 //     MaxWidth pixels, each at most ValleyLimit, whose brightest is darker
 //     than the pixels just outside the run on both sides by a quarter of
-//     the darker of them (IsValley), and even: none of its pixels is a
+//     the darker of them (IsValley; a flank is the pixel beside the run, or
+//     the one beyond it where the brightness still rises), and even: none of its pixels is a
 //     third of the way from its darkest up to the flanks (IsEven), so a
 //     blurred line's lighter shoulders are not taken with it.
 //
 //        brightness across a line:   220 215 | 90 60 | 210 225
 //                                              ^^^^^  a valley of width 2:
 //                                              both taken, the flanks not
+//
+// Then a line found with a gap of one or two pixels is closed where the gap's
+// pixels are darker, even a little, than both sides across the line: JPEG
+// lightens a line pixel here and there, and leaves it darker than its
+// surroundings.
 //
 // Only the valley's own pixels are taken, never its flanks, so a line stays
 // as thin as it was drawn and the zones keep their area. A colour edge
@@ -44,6 +50,9 @@ public:
     // darker flank's brightness, and by at least MinContrast.
     static constexpr int MinContrast = 16;
     static constexpr int ValleyLimit = 192;
+    // How much darker than both sides across it a gap of a found line must
+    // be to close it.
+    static constexpr int GapContrast = 8;
     static constexpr std::int32_t MaxWidth = 3;
 
     // Whether the picture has a dark pixel that is not black (the automatic
