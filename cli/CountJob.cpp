@@ -56,7 +56,9 @@ std::uint64_t CountJob::BytesPerPixel(const CountOptions& options) {
     // cells the narrowing walks, and a copy of the labels when the label
     // image needs them as counted.
     const std::uint64_t colouring = distinct ? 24 + 12 + (options.labels.empty() ? 0 : 4) : 0;
-    return 4 + 4 + (labels ? 4 : 0) + (exported ? 24 : 0) + colouring;
+    // The automatic rule's brightness and border mask, a byte each.
+    const std::uint64_t automatic = options.automaticBorders ? 2 : 0;
+    return 4 + 4 + (labels ? 4 : 0) + (exported ? 24 : 0) + colouring + automatic;
 }
 
 CountResult CountJob::Run(std::size_t index, const std::string& file, const std::string& outputPath,

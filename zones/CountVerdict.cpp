@@ -54,18 +54,24 @@ CountVerdict CountVerdict::Judge(const std::uint8_t* pixels, std::size_t stride,
         if (y % ZoneLabeller::RowsPerReport == 0) {
             Error::ThrowIfWorkCancelled();
         }
+        // One walk along the row: the runs (zone pixels) and the gaps
+        // between them (border pixels).
         const std::uint8_t* row = pixels + static_cast<std::size_t>(y) * stride;
         std::uint64_t dark = 0;
-        for (std::size_t x = 0; x < width; ++x) {
-            const std::uint8_t brightest = Brightest(row + 4 * x);
-            dark += brightest != 0 && brightest <= NearBlackLimit;
-        }
         std::uint64_t nearBlack = 0;
-        for (const ZoneLabeller::Run* run = labels.RowBegin(y); run != labels.RowEnd(y); ++run) {
-            for (std::size_t x = run->start; x < run->end; ++x) {
-                nearBlack += Brightest(row + 4 * x) <= limit;
+        std::size_t x = 0;
+        auto tally = [&](std::size_t end, bool open) {
+            for (; x < end; ++x) {
+                const std::uint8_t brightest = Brightest(row + 4 * x);
+                dark += brightest != 0 && brightest <= NearBlackLimit;
+                nearBlack += open && brightest <= limit;
             }
+        };
+        for (const ZoneLabeller::Run* run = labels.RowBegin(y); run != labels.RowEnd(y); ++run) {
+            tally(run->start, false);
+            tally(run->end, true);
         }
+        tally(width, false);
         verdict.darkPixels += dark;
         verdict.nearBlackPixels += nearBlack;
     }
