@@ -71,14 +71,21 @@ void DarkLines::FindBorders(const std::uint8_t* pixels, std::size_t stride, std:
     // a test of the picture's bounds.
     constexpr std::size_t Pad = MaxWidth + 1;
     const std::size_t pw = w + 2 * Pad;
-    std::vector<std::uint8_t> value(pw * (h + 2 * Pad), 255);
+    // Fresh zeroed memory (huge pages where the kernel gives them): only the
+    // padding is filled, every other byte is written once below.
+    Memory::LargeBuffer valueBuffer(pw * (h + 2 * Pad));
+    auto* value = static_cast<std::uint8_t*>(valueBuffer.GetData());
+    std::memset(value, 255, Pad * pw);
+    std::memset(value + (h + Pad) * pw, 255, Pad * pw);
     bool darkGrey = false;
     for (std::size_t y = 0; y < h; ++y) {
         if (y % ZoneLabeller::RowsPerReport == 0) {
             Error::ThrowIfWorkCancelled();
         }
         const std::uint8_t* pixel = pixels + y * stride;
-        std::uint8_t* out = value.data() + (y + Pad) * pw + Pad;
+        std::uint8_t* out = value + (y + Pad) * pw + Pad;
+        std::memset(out - Pad, 255, Pad);
+        std::memset(out + w, 255, Pad);
         std::uint8_t* marks = mask + y * w;
         bool rowDarkGrey = false;
         for (std::size_t x = 0; x < w; ++x, pixel += 4) {
@@ -106,7 +113,7 @@ void DarkLines::FindBorders(const std::uint8_t* pixels, std::size_t stride, std:
         if (y % ZoneLabeller::RowsPerReport == 0) {
             Error::ThrowIfWorkCancelled();
         }
-        const std::uint8_t* row = value.data() + (y + Pad) * pw + Pad;
+        const std::uint8_t* row = value + (y + Pad) * pw + Pad;
         std::uint8_t* marks = mask + y * w;
         for (std::size_t x = 0; x < w; ++x) {
             const std::uint8_t* v = row + x;
@@ -149,7 +156,7 @@ void DarkLines::FindBorders(const std::uint8_t* pixels, std::size_t stride, std:
         if (y % ZoneLabeller::RowsPerReport == 0) {
             Error::ThrowIfWorkCancelled();
         }
-        const std::uint8_t* row = value.data() + (y + Pad) * pw + Pad;
+        const std::uint8_t* row = value + (y + Pad) * pw + Pad;
         std::uint8_t* marks = mask + y * w;
         for (std::size_t x = 0; x < w; ++x) {
             if (marks[x] != 0 || row[x] > ValleyLimit) {
