@@ -162,8 +162,20 @@ void DarkLines::FindBorders(const std::uint8_t* pixels, std::size_t stride, std:
             if (marks[x] != 0 || row[x] > ValleyLimit) {
                 continue;
             }
+            // The line must come up to the pixel from before it along the
+            // direction: tested first, without the general test of bounds.
+            const bool left = x > 0;
+            const bool before[4] = {left && marks[x - 1] != 0, y > 0 && marks[x - w] != 0,
+                                    left && y > 0 && marks[x - w - 1] != 0,
+                                    left && y + 1 < h && marks[x + w - 1] != 0};
+            if (!(before[0] || before[1] || before[2] || before[3])) {
+                continue;
+            }
             const std::uint8_t* v = row + x;
             for (int d = 0; d < 4; ++d) {
+                if (!before[d]) {
+                    continue;
+                }
                 const std::ptrdiff_t s = steps[d];
                 const std::ptrdiff_t m = maskSteps[d];
                 const std::ptrdiff_t e = across[d];
@@ -181,7 +193,7 @@ void DarkLines::FindBorders(const std::uint8_t* pixels, std::size_t stride, std:
                     return own <= ValleyLimit &&
                            own + GapContrast <= std::min(v[s * k - e], v[s * k + e]);
                 };
-                if (!marked(-1) || !faint(0)) {
+                if (!faint(0)) {
                     continue;
                 }
                 if (marked(1)) {
