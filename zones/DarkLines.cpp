@@ -34,26 +34,6 @@ int Flank(int next, int beyond, int run) {
 
 }  // namespace
 
-bool DarkLines::HasDarkGrey(const std::uint8_t* pixels, std::size_t stride, std::int32_t width,
-                            std::int32_t height) {
-    CheckArguments(pixels, stride, width, height);
-    for (std::int32_t y = 0; y < height; ++y) {
-        if (y % ZoneLabeller::RowsPerReport == 0) {
-            Error::ThrowIfWorkCancelled();
-        }
-        const std::uint8_t* pixel = pixels + static_cast<std::size_t>(y) * stride;
-        bool found = false;
-        for (std::int32_t x = 0; x < width; ++x, pixel += 4) {
-            const std::uint8_t brightest = std::max({pixel[0], pixel[1], pixel[2]});
-            found |= brightest != 0 && brightest <= DarkLimit;
-        }
-        if (found) {
-            return true;
-        }
-    }
-    return false;
-}
-
 void DarkLines::FindBorders(const std::uint8_t* pixels, std::size_t stride, std::int32_t width,
                             std::int32_t height, std::uint8_t* mask) {
     CheckArguments(pixels, stride, width, height);

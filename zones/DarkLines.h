@@ -55,24 +55,17 @@ public:
     static constexpr int GapContrast = 8;
     static constexpr std::int32_t MaxWidth = 3;
 
-    // Whether the picture has a dark pixel that is not black (the automatic
-    // rule then looks for valleys). pixels: four bytes each, blue, green,
-    // red, alpha, rows `stride` bytes apart.
     // Whether a run whose brightest pixel is `run` is a valley between flanks
     // whose darker is `flank`.
     static constexpr bool IsValley(int run, int flank) {
         return run + std::max(MinContrast, flank / 4) <= flank;
     }
-
     // Whether a run of pixels from `darkest` to `brightest` is one line
     // rather than a thinner line with its blurred flanks: every pixel of it
     // is nearer the darkest than a third of the way up to the flank.
     static constexpr bool IsEven(int brightest, int darkest, int flank) {
         return 3 * (brightest - darkest) <= flank - darkest;
     }
-
-    static bool HasDarkGrey(const std::uint8_t* pixels, std::size_t stride, std::int32_t width,
-                            std::int32_t height);
 
     // Sets mask[y * width + x] to 1 for the border pixels under the automatic
     // rule, 0 for the others. Throws std::invalid_argument for a negative
