@@ -15,9 +15,9 @@
 //     only the border cells joined to T through border cells no farther away
 //     (so the line behind T is thin and runs on for at least three cells).
 //
-//      ring 3 . . . . . . .        . . . . . . .     . . . . . . .
-//      ring 2 . . . . . . .        . . . . . . .     . . . . . . .
-//      ring 1 . . . . . . .        . . . . . . .     . . . . . . .
+//             . . . . . . .        . . . . . . .     . . . . . . .
+//             . . . . . . .        . . . . . . .     . . . . . . .
+//             . . . . . . .        . . . . . . .     . . . . . . .
 //             . . . T . . .        . . . T . . .     . . . T . . .
 //             . . . # . . .        . . # . . . .     # # # # # # #
 //             . . . # . . .        . # . . . . .
@@ -27,11 +27,11 @@
 //                                                    not thin (a bump)
 //
 // Outside the picture counts as border, so a line that runs into the edge
-// never ends there, and the window of a cell near the edge is always wide.
+// never ends there (the edge joins it to a wide border).
 // The short stubs of one to three cells that some drawings leave at the
 // joints of lines are not ends (ring 2 or 3 then meets the wide joint), nor
-// are lines three or more cells thick (their tips touch ring 1 in more
-// than three cells) nor single dark dots (they touch nothing).
+// are the tips of lines three or more cells thick (ring 1 or 2 meets them in
+// more than three cells), nor single dark dots (they touch nothing).
 //
 // An end that faces another border cell within Reach (a line across a gap,
 // or the picture's edge) is told apart from one with open space all around
