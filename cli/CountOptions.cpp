@@ -321,11 +321,6 @@ Options:
                       every pixel at most 32: for JPEG-saved, scanned or
                       smoothed maps; a map drawn in exact black counts as
                       under the exact rule
-
-Every count is judged: a count that may be wrong (dark pixels not taken as
-borders, lines that end in the open, specks, one zone holding most of a
-blurred map) is reported as doubtful by --check and --json, and without them
-by a line on standard error, "FILE: count may be wrong: ...".
   -j, --jobs N        count N files at once (default: the number of
                       processors); -j 1 counts them one by one. Files that
                       would together need more memory than one file may
@@ -336,6 +331,11 @@ by a line on standard error, "FILE: count may be wrong: ...".
   --                  everything after this is a file name
   -h, --help          show this text
   --version           show the version
+
+Every count is judged: a count that may be wrong (dark pixels not taken as
+borders, lines that end in the open, specks, one zone holding most of a
+blurred map) is reported as doubtful by --check and --json, and without them
+by a line on standard error, "FILE: count may be wrong: ...".
 
 Exit status: 0 when every file was counted, 1 when any file failed,
 2 for a usage error.
