@@ -63,14 +63,6 @@ constexpr std::int32_t Distance(std::int32_t dx, std::int32_t dy) {
 
 }  // namespace
 
-std::uint8_t LineEnds::ArcLength(std::uint8_t ring) {
-    bool set[8];
-    for (std::int32_t i = 0; i < 8; ++i) {
-        set[i] = (ring >> i) & 1;
-    }
-    return static_cast<std::uint8_t>(OneArc(set, 8));
-}
-
 bool LineEnds::IsEnd(const std::uint8_t* window, bool* facing) {
     // reached[cell]: a border cell joined to the centre through border cells
     // no farther from it.

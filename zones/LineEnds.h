@@ -53,6 +53,28 @@
 
 namespace Orvo::Tessel {
 
+namespace LineEndsDetail {
+
+// LineEnds::ArcLength for every pattern, made once by the compiler.
+constexpr std::array<std::uint8_t, 256> MakeArcLengths() {
+    std::array<std::uint8_t, 256> lengths{};
+    for (int ring = 0; ring < 256; ++ring) {
+        int length = 0;
+        int starts = 0;
+        for (int i = 0; i < 8; ++i) {
+            if ((ring >> i) & 1) {
+                ++length;
+                starts += ((ring >> ((i + 7) % 8)) & 1) == 0;
+            }
+        }
+        lengths[static_cast<std::size_t>(ring)] =
+            static_cast<std::uint8_t>(starts == 1 ? length : 0);
+    }
+    return lengths;
+}
+
+}  // namespace LineEndsDetail
+
 class LineEnds {
 public:
     struct End {
@@ -99,7 +121,10 @@ public:
     // For each pattern of ring 1 (bit i for the i-th cell clockwise from the
     // top-left), the length of its one arc of border cells, or 0 when the
     // border cells form no arc or more than one, or fill the ring.
-    static std::uint8_t ArcLength(std::uint8_t ring);
+    static constexpr std::uint8_t ArcLength(std::uint8_t ring) { return ArcLengths[ring]; }
+
+private:
+    static constexpr std::array<std::uint8_t, 256> ArcLengths = LineEndsDetail::MakeArcLengths();
 };
 
 template <typename FillRow>
