@@ -34,6 +34,7 @@
 #include "app/OpenWorkMonitor.h"
 #include "app/PictureFiles.h"
 #include "app/ProcessedMapSave.h"
+#include "app/ViewerBorderRule.h"
 #include "app/WindowFit.h"
 #include "app/ZoneHoverText.h"
 #include "error/Handlers.h"
@@ -99,6 +100,9 @@ const QString ThresholdTitle = QStringLiteral("Sınır Eşiği");
 const QString ThresholdLabel = QStringLiteral(
     "Kırmızı, yeşil ve mavisi bu değeri aşmayan pikseller sınır sayılsın\n"
     "(0: yalnız tam siyah pikseller):");
+const QString ThresholdAutomatic = QStringLiteral("otomatik");
+const QString ThresholdAutomaticLabel =
+    QStringLiteral("\n(otomatik: çevresinden koyu olan çizgiler sınır sayılsın):");
 const QString NearBlackHint =
     QStringLiteral("Siyaha yakın %1 piksel sınır sayılmadı; Görünüm > Sınır eşiği... deneyin.");
 
@@ -173,6 +177,7 @@ THalvora::THalvora(QWidget* parent) : QMainWindow(parent) {
     zonePanel = new QLabel(MainWindowStatusBar);
     zonePanel->setObjectName(QStringLiteral("ZonePanel"));
     zonePanel->setFixedWidth(ZonePanelWidth);
+    countPanels = std::make_unique<CountStatusPanels>(MainWindowStatusBar);
     MainWindowStatusBar->addPermanentWidget(zonePanel);
     MainWindowStatusBar->addPermanentWidget(workProgress);
     MainWindowStatusBar->addPermanentWidget(cancelButton);
@@ -443,6 +448,7 @@ void THalvora::StartOpenWork(const std::u16string& fileName) {
     mapDisplayed = false;
     zoneHint.clear();
     zonePanel->clear();
+    countPanels->ShowVerdict(QString());
     zoneColours.Clear();
     workFile = QString::fromStdU16String(fileName);
     workThreshold = borderThreshold;
@@ -522,6 +528,7 @@ void THalvora::EndOpenWork(bool cancelled) {
         mapDisplayed = false;
         zoneHint.clear();
         zonePanel->clear();
+        countPanels->ShowVerdict(QString());
         zoneColours.Clear();
         ReleaseMapObjects();  // already done by the worker unless it had ended
         MapViewPort->FillRect(0, 0, Orvo::Kelsa::ViewWidth, Orvo::Kelsa::ViewHeight);
@@ -602,9 +609,9 @@ bool THalvora::ProcessMap(std::int32_t& zoneCount) {
         map = nullptr;
         delete zoneCounter;
         zoneCounter = nullptr;
-        map = new Orvo::Tessel::Map(
-            image, &renderedPicture,
-            Orvo::Tessel::BorderRule{static_cast<std::uint8_t>(workThreshold)});
+        const Orvo::Tessel::BorderSetting setting = ViewerBorderRule::SettingOf(workThreshold);
+        map = new Orvo::Tessel::Map(image, &renderedPicture, setting.PixelRule());
+        ViewerBorderRule::MarkBorders(*map, *image, setting);
         Orvo::Error::ReportWork(Orvo::Error::WorkStage::Building, 1, 1);
         zoneCounter = new Orvo::Tessel::MapZoneCounter(map);
         zoneCount = zoneCounter->CountZones();
@@ -630,18 +637,24 @@ bool THalvora::ProcessMap(std::int32_t& zoneCount) {
 bool THalvora::DisplayMap(std::int32_t zoneCount) {
     return Orvo::Error::RunHandled(Captions::DisplayMap, false, [&] {
         SetStatusText(Texts::Displaying);
-        zoneColours.Capture(*map, *image,
-                            Orvo::Tessel::BorderRule{static_cast<std::uint8_t>(workThreshold)},
-                            workDistinct);
+        const Orvo::Tessel::BorderSetting setting = ViewerBorderRule::SettingOf(workThreshold);
+        // The automatic rule takes every near-black pixel as border.
+        zoneColours.Capture(
+            *map, *image,
+            setting.automatic ? Orvo::Tessel::BorderRule{Orvo::Tessel::CountVerdict::NearBlackLimit}
+                              : setting.PixelRule(),
+            workDistinct);
+        const QString verdict =
+            CountStatusPanels::VerdictText(ViewerBorderRule::Judge(*map, *image, setting));
         map->Render();
         if (!map->IsRendered()) {
             return false;  // the map's own box has said why; the view stays cleared
         }
         Orvo::Error::ReportWork(Orvo::Error::WorkStage::Rendering, 1, 1);
         PostToWindow([this, finished = renderedPicture.GetImage(),
-                      nearBlack = zoneColours.GetNearBlackPixels()] {
+                      nearBlack = zoneColours.GetNearBlackPixels(), verdict] {
             MapViewPort->ShowPicture(finished);
-            ShowMapDisplayed(nearBlack);
+            ShowMapDisplayed(nearBlack, verdict);
         });
         SetStatusText(Texts::DisplayedPrefix + Orvo::Error::ToDecimalText(zoneCount) +
                       Texts::DisplayedSuffix);
@@ -649,7 +662,7 @@ bool THalvora::DisplayMap(std::int32_t zoneCount) {
     });
 }
 
-void THalvora::ShowMapDisplayed(std::uint64_t nearBlackPixels) {
+void THalvora::ShowMapDisplayed(std::uint64_t nearBlackPixels, const QString& verdict) {
     std::int32_t width = 0;
     std::int32_t height = 0;
     map->GetSize(width, height);
@@ -661,6 +674,7 @@ void THalvora::ShowMapDisplayed(std::uint64_t nearBlackPixels) {
     }
     zoneHint = nearBlackPixels == 0 ? QString() : Texts::NearBlackHint.arg(nearBlackPixels);
     zonePanel->setText(zoneHint);
+    countPanels->ShowVerdict(verdict);
     UpdateMapActions();
 }
 
@@ -770,15 +784,35 @@ void THalvora::MainMenuBorderThresholdClick() {
     if (thresholdChooser) {
         chosen = thresholdChooser(borderThreshold);
     } else {
+        // A number typed or chosen, or the automatic rule.
+        const QStringList choices = {QStringLiteral("0"),  QStringLiteral("32"),
+                                     QStringLiteral("48"), QStringLiteral("64"),
+                                     QStringLiteral("96"), Texts::ThresholdAutomatic};
+        const QString current = borderThreshold == ViewerBorderRule::AutomaticThreshold
+                                    ? Texts::ThresholdAutomatic
+                                    : QString::number(borderThreshold);
         bool accepted = false;
-        chosen = QInputDialog::getInt(this, Texts::ThresholdTitle, Texts::ThresholdLabel,
-                                      borderThreshold, 0, MaxBorderThreshold, 1, &accepted);
-        chosen = accepted ? chosen : -1;
+        const QString answer = QInputDialog::getItem(
+            this, Texts::ThresholdTitle, Texts::ThresholdLabel + Texts::ThresholdAutomaticLabel,
+            choices.contains(current) ? choices : QStringList(choices) << current,
+            static_cast<int>(choices.indexOf(current) < 0 ? choices.size()
+                                                          : choices.indexOf(current)),
+            true, &accepted);
+        bool number = false;
+        const int value = answer.trimmed().toInt(&number);
+        chosen = !accepted ? -1
+                 : answer.trimmed() == Texts::ThresholdAutomatic
+                     ? ViewerBorderRule::AutomaticThreshold
+                 : number ? value
+                          : -1;
     }
-    if (chosen < 0 || chosen > MaxBorderThreshold || chosen == borderThreshold) {
+    const bool valid = (chosen >= 0 && chosen <= MaxBorderThreshold) ||
+                       chosen == ViewerBorderRule::AutomaticThreshold;
+    if (!valid || chosen == borderThreshold) {
         return;
     }
     borderThreshold = chosen;
+    countPanels->ShowRule(ViewerBorderRule::SettingOf(borderThreshold));
     // The displayed map is processed again under the new rule.
     if (mapDisplayed && !openedFile.isEmpty()) {
         OpenFile(openedFile);

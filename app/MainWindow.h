@@ -48,6 +48,7 @@
 #include <string>
 #include <thread>
 
+#include "app/CountStatusPanels.h"
 #include "app/DisplayedZoneColours.h"
 #include "app/ViewPicture.h"
 #include "app/ViewerSettings.h"
@@ -89,8 +90,9 @@ public:
     using FileChooser = std::function<std::u16string()>;
     // Answers the path to save the processed map to, or an empty string.
     using SaveFileChooser = std::function<QString()>;
-    // Answers the new border threshold (0 to 255) given the current one, or
-    // a negative number for a cancel.
+    // Answers the new border threshold (0 to 255, or
+    // ViewerBorderRule::AutomaticThreshold for the automatic rule) given the
+    // current one, or a negative number for a cancel.
     using ThresholdChooser = std::function<int(int current)>;
 
     // Builds the window and starts the image library (FormCreate).
@@ -132,7 +134,12 @@ public:
     QString GetStatusText() const;
     // The status bar's second panel.
     QString GetZonePanelText() const;
-    // The border threshold the next processing uses (0: exactly black).
+    // The panels of the border rule and of the count's verdict (empty while
+    // hidden; CountStatusPanels.h).
+    QString GetBorderRulePanelText() const { return countPanels->GetRuleText(); }
+    QString GetVerdictPanelText() const { return countPanels->GetVerdictText(); }
+    // The border threshold the next processing uses (0: exactly black;
+    // ViewerBorderRule::AutomaticThreshold: the automatic rule).
     int GetBorderThreshold() const { return borderThreshold; }
     MapView* GetMapViewPort() const { return MapViewPort; }
     const Orvo::Graphics::Image* GetImage() const { return image; }
@@ -190,7 +197,7 @@ private:
     void ShowWorking(bool working);
     void RefreshProgress();
     // A map's display is shown: zoom, hover, save and colours apply to it.
-    void ShowMapDisplayed(std::uint64_t nearBlackPixels);
+    void ShowMapDisplayed(std::uint64_t nearBlackPixels, const QString& verdict);
     // Enables the commands that need a displayed map and no work.
     void UpdateMapActions();
     void ShowZoneUnderMouse(int x, int y);
@@ -232,6 +239,7 @@ private:
     QAction* MainMenuDistinctColours = nullptr;
     QAction* MainMenuBorderThreshold = nullptr;
     QLabel* zonePanel = nullptr;
+    std::unique_ptr<CountStatusPanels> countPanels;
     QWidget* clientArea = nullptr;
     QFileDialog* MainWindowOpenPictureDialog = nullptr;
 

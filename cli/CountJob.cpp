@@ -25,6 +25,8 @@
 #include "memory/LargeBuffer.h"
 #include "zones/BorderNarrowing.h"
 #include "zones/CountDiagnosis.h"
+#include "zones/CountVerdict.h"
+#include "zones/DarkLines.h"
 #include "zones/DistinctColouring.h"
 #include "zones/LabelImageWriter.h"
 #include "zones/StreamedLabeller.h"
@@ -57,7 +59,9 @@ std::uint64_t CountJob::BytesPerPixel(const CountOptions& options) {
     // cells the narrowing walks, and a copy of the labels when the label
     // image needs them as counted.
     const std::uint64_t colouring = distinct ? 24 + 12 + (options.labels.empty() ? 0 : 4) : 0;
-    return 4 + 4 + (labels ? 4 : 0) + (exported ? 24 : 0) + colouring;
+    // The automatic rule's brightness and border mask, a byte each.
+    const std::uint64_t automatic = options.automaticBorders ? 2 : 0;
+    return 4 + 4 + (labels ? 4 : 0) + (exported ? 24 : 0) + colouring + automatic;
 }
 
 CountResult CountJob::Run(std::size_t index, const std::string& file, const std::string& outputPath,
@@ -65,6 +69,7 @@ CountResult CountJob::Run(std::size_t index, const std::string& file, const std:
     CountResult result;
     result.file = file;
     result.blackThreshold = options.blackThreshold;
+    result.automaticBorders = options.automaticBorders;
     shown.clear();
     BoxCapture capture(shown);
     auto failed = [&] {
@@ -119,20 +124,38 @@ CountResult CountJob::Run(std::size_t index, const std::string& file, const std:
     // once (the picture itself was checked against the limit when loaded).
     MemoryBudget::Reservation reservation(run.budget, index, pixels * BytesPerPixel(options));
 
-    const Tessel::BorderRule rule{options.blackThreshold};
+    const Tessel::BorderSetting setting{options.blackThreshold, options.automaticBorders};
+    const Tessel::BorderRule rule = setting.PixelRule();
     const std::size_t stride = std::size_t(width) * 4;
     Tessel::ZoneLabeller labeller;
     start = Clock::now();
     Error::RunHandledAction(CountTexts::CaptionProcess, [&] {
         const std::uint32_t zones =
-            labeller.LabelPixels(picture->pixels, width, height, stride, rule);
+            setting.automatic
+                ? Tessel::DarkLines::Label(labeller, picture->pixels, width, height, stride)
+                : labeller.LabelPixels(picture->pixels, width, height, stride, rule);
         if (zones > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())) {
             Fail(CountTexts::TooManyZones + Error::FromUtf8(std::to_string(zones)));
         }
         result.zones = static_cast<std::int32_t>(zones);
+        result.verdict = Tessel::CountVerdict::Judge(picture->pixels, stride, labeller, setting);
         if (options.json || options.check) {
+            // The automatic rule takes every near-black pixel as border.
+            const Tessel::BorderRule diagnosed =
+                setting.automatic ? Tessel::BorderRule{Tessel::DarkLines::DarkLimit} : rule;
             result.diagnosis =
-                Tessel::CountDiagnosis::Diagnose(picture->pixels, stride, labeller, rule);
+                Tessel::CountDiagnosis::Diagnose(picture->pixels, stride, labeller, diagnosed);
+            // A threshold is suggested only when it makes the count clean.
+            if (setting.IsExact() && result.verdict->IsDoubtful() &&
+                result.diagnosis->nearBlackPixels != 0) {
+                const Tessel::BorderSetting tried{Tessel::CountDiagnosis::NearBlackLimit, false};
+                Tessel::ZoneLabeller trial;
+                trial.LabelPixels(picture->pixels, width, height, stride, tried.PixelRule());
+                if (!Tessel::CountVerdict::Judge(picture->pixels, stride, trial, tried)
+                         .IsDoubtful()) {
+                    result.suggestedThreshold = tried.threshold;
+                }
+            }
         }
     });
     // The pixels are not needed any more: released before anything else is

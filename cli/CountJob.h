@@ -64,8 +64,9 @@ public:
 
     // The memory a file holds per pixel once loaded, as the options ask:
     // its pixels (4), the zone runs (up to about 4 on a map of 2 x 2 zones),
-    // and, when they are needed, the label per pixel (4) and the adjacency
-    // with the colouring's lists (measured up to 25 on that map).
+    // and, when they are needed, the label per pixel (4), the adjacency
+    // with the colouring's lists (measured up to 25 on that map) and the
+    // automatic border rule's brightness and mask (2).
     static std::uint64_t BytesPerPixel(const CountOptions& options);
     // What a streamed count holds per column of the picture: up to 16 rows
     // of pixels in flight (64), two rows of runs, the labels of the zones

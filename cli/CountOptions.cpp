@@ -149,12 +149,17 @@ CountOptions::Action CountOptions::Parse(int argc, const char* const* argv, Coun
             }
         } else if (name == "--black-threshold") {
             std::uint64_t threshold = 0;
-            if (!ParseNumber(value, 254, threshold)) {
-                error = "--black-threshold needs a whole number from 0 to 254, not '" +
+            if (value == "auto") {
+                options.automaticBorders = true;
+                options.blackThreshold = 0;
+            } else if (!ParseNumber(value, 254, threshold)) {
+                error = "--black-threshold needs auto or a whole number from 0 to 254, not '" +
                         std::string(value) + "'";
                 return Action::UsageError;
+            } else {
+                options.automaticBorders = false;
+                options.blackThreshold = static_cast<std::uint8_t>(threshold);
             }
-            options.blackThreshold = static_cast<std::uint8_t>(threshold);
         } else if (name == "--jobs" || name == "-j") {
             std::uint64_t jobs = 0;
             if (!ParseNumber(value, MaxJobs, jobs) || jobs == 0) {
@@ -274,16 +279,22 @@ fails the input with the reason.
 Options:
   -                   read further file names from standard input, one per line
   --json              one JSON object per file instead: file, width, height,
-                      zones, black_threshold, the diagnosis (near_black_pixels,
-                      one_cell_zones, edge_zones, largest_zone,
-                      largest_zone_cells, largest_zone_share,
-                      suggested_black_threshold: 32 when near-black pixels
-                      are found, else null), load_ms, count_ms, colour_ms
+                      zones, border_rule (exact, threshold or auto),
+                      black_threshold, the verdict (doubtful: true or false,
+                      doubts: [{"reason": ..., "figure": ...}], reasons
+                      near_black_pixels, line_ends, specks, largest_zone),
+                      the diagnosis (near_black_pixels, one_cell_zones,
+                      edge_zones, largest_zone, largest_zone_cells,
+                      largest_zone_share, suggested_black_threshold: 32 when
+                      the count is doubtful under the exact rule and clean
+                      under 32, else null), load_ms, count_ms, colour_ms
                       (and adjacency_ms, write_ms and output, labels_ms,
                       stats_ms as the options ask); a failed file gives
                       {"file": ..., "error": ...}
   --check             after each file's line, a second one with the
-                      diagnosis in words: "FILE<TAB>check: ..." (near-black
+                      verdict and the diagnosis in words: "FILE<TAB>check:
+                      count may be wrong: ...; ..." or "FILE<TAB>check:
+                      count looks right; ..." (near-black
                       pixels that are not borders, which make lines leak,
                       one-cell zones, zones touching the edge, the largest
                       zone and its share of the picture)
@@ -325,6 +336,12 @@ Options:
                       (0 to 254) is a border: for maps saved as JPEG or drawn
                       with smoothed lines, whose borders are dark but not
                       black. 0, the default, is the exact rule
+  --black-threshold auto
+                      borders are the pixels darker than what lies on both
+                      sides of them (lines of one to three pixels) and
+                      every pixel at most 32: for JPEG-saved, scanned or
+                      smoothed maps; a map drawn in exact black counts as
+                      under the exact rule
   -j, --jobs N        count N files at once (default: the number of
                       processors); -j 1 counts them one by one. Files that
                       would together need more memory than one file may
@@ -355,6 +372,10 @@ read a row at a time and the outputs asked for allow it; otherwise, or with
 JSON fields and CSV rows; in JSON, a streamed file's load_ms holds decoding
 and counting together (they overlap) and count_ms what remains after the
 last row.
+Every count is judged: a count that may be wrong (dark pixels not taken as
+borders, lines that end in the open, specks, one zone holding most of a
+blurred map) is reported as doubtful by --check and --json, and without them
+by a line on standard error, "FILE: count may be wrong: ...".
 
 Exit status: 0 when every file was counted, 1 when any file failed,
 2 for a usage error.
@@ -363,7 +384,7 @@ Examples:
   halvora-count map.png
   halvora-count --json --output-dir out/ maps/*.png
   halvora-count --seed 7 --output map.zones.png --stats map.csv map.png
-  halvora-count --check --black-threshold 32 scan.jpg
+  halvora-count --check --black-threshold auto scan.jpg
   halvora-count --colours distinct --adjacency graph.csv -o map.zones.png map.png
   find maps -name '*.bmp' | halvora-count -j 2 -
 )";

@@ -40,6 +40,7 @@ struct CountOptions {
     std::string labels;     // --labels: the label image of one input
     Colouring colours = Colouring::Random;
     std::uint8_t blackThreshold = 0;  // 0: exactly black is a border
+    bool automaticBorders = false;    // --black-threshold auto: dark lines found (DarkLines)
     unsigned int jobs = 0;            // -j: files at once; 0 the number of cores
     Streaming streaming = Streaming::Auto;
 

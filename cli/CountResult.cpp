@@ -24,6 +24,53 @@ std::string Share(double share) {
 
 }  // namespace
 
+std::string CountResult::VerdictText() const {
+    if (!verdict) {
+        return {};
+    }
+    if (!verdict->IsDoubtful()) {
+        return "count looks right";
+    }
+    auto plural = [](std::uint64_t n, const char* one, const char* many) {
+        return std::to_string(n) + " " + (n == 1 ? one : many);
+    };
+    std::string text = "count may be wrong: ";
+    bool first = true;
+    for (const Tessel::CountDoubt& doubt : verdict->doubts) {
+        text += first ? "" : ", ";
+        first = false;
+        const auto n = static_cast<std::uint64_t>(doubt.figure);
+        using Reason = Tessel::CountDoubt::Reason;
+        switch (doubt.reason) {
+            case Reason::NearBlackPixels:
+                text += plural(n, "dark pixel not taken as a border",
+                               "dark pixels not taken as borders");
+                break;
+            case Reason::LineEnds:
+                text += plural(n, "border line ends in the open", "border lines end in the open");
+                break;
+            case Reason::Specks:
+                text += plural(n, "speck of at most 3 cells counted as a zone",
+                               "specks of at most 3 cells counted as zones");
+                break;
+            case Reason::LargestZone: {
+                char share[32];
+                std::snprintf(share, sizeof share, "%.1f", 100.0 * doubt.figure);
+                text += std::string("one zone holds ") + share + "% of a blurred picture";
+                break;
+            }
+        }
+    }
+    return text;
+}
+
+std::string CountResult::FormatDoubt() const {
+    if (!counted || !verdict || !verdict->IsDoubtful()) {
+        return {};
+    }
+    return NameText::Escaped(file) + ": " + VerdictText() + "\n";
+}
+
 std::string CountResult::DiagnosisText() const {
     if (!diagnosis) {
         return {};
@@ -32,12 +79,16 @@ std::string CountResult::DiagnosisText() const {
     auto plural = [](std::uint64_t n, const char* one, const char* many) {
         return std::to_string(n) + " " + (n == 1 ? one : many);
     };
-    std::string text =
-        "check: " + plural(d.nearBlackPixels, "near-black pixel that is not a border",
-                           "near-black pixels that are not borders");
+    std::string text = "check: ";
+    if (verdict) {
+        text += VerdictText() + "; ";
+    }
+    text += plural(d.nearBlackPixels, "near-black pixel that is not a border",
+                   "near-black pixels that are not borders");
     if (d.nearBlackPixels != 0) {
         text += " (lines may leak: try --black-threshold " +
-                std::to_string(Tessel::CountDiagnosis::NearBlackLimit) + ")";
+                (suggestedThreshold ? std::to_string(*suggestedThreshold) : std::string("auto")) +
+                ")";
     }
     text += "; " + plural(d.oneCellZones, "one-cell zone", "one-cell zones");
     text += "; " + plural(d.edgeZones, "zone touches", "zones touch") + " the edge";
@@ -71,8 +122,28 @@ std::string CountResult::FormatLine(bool json) const {
         return line + ",\"error\":" + JsonString(error) + "}";
     }
     line += ",\"width\":" + std::to_string(width) + ",\"height\":" + std::to_string(height) +
-            ",\"zones\":" + std::to_string(zones) +
-            ",\"black_threshold\":" + std::to_string(blackThreshold);
+            ",\"zones\":" + std::to_string(zones) + ",\"border_rule\":\"" +
+            (automaticBorders      ? "auto"
+             : blackThreshold == 0 ? "exact"
+                                   : "threshold") +
+            "\",\"black_threshold\":" + std::to_string(blackThreshold);
+    if (verdict) {
+        line += std::string(",\"doubtful\":") + (verdict->IsDoubtful() ? "true" : "false") +
+                ",\"doubts\":[";
+        bool first = true;
+        for (const Tessel::CountDoubt& doubt : verdict->doubts) {
+            char figure[32];
+            if (doubt.reason == Tessel::CountDoubt::Reason::LargestZone) {
+                std::snprintf(figure, sizeof figure, "%.6f", doubt.figure);
+            } else {
+                std::snprintf(figure, sizeof figure, "%.0f", doubt.figure);
+            }
+            line += std::string(first ? "" : ",") + "{\"reason\":\"" + doubt.Name() +
+                    "\",\"figure\":" + figure + "}";
+            first = false;
+        }
+        line += "]";
+    }
     if (diagnosis) {
         const Tessel::CountDiagnosis& d = *diagnosis;
         line += ",\"near_black_pixels\":" + std::to_string(d.nearBlackPixels) +
@@ -82,8 +153,7 @@ std::string CountResult::FormatLine(bool json) const {
                 ",\"largest_zone_cells\":" + std::to_string(d.largestZoneCells) +
                 ",\"largest_zone_share\":" + Share(d.largestZoneShare) +
                 ",\"suggested_black_threshold\":" +
-                (d.nearBlackPixels != 0 ? std::to_string(Tessel::CountDiagnosis::NearBlackLimit)
-                                        : std::string("null"));
+                (suggestedThreshold ? std::to_string(*suggestedThreshold) : std::string("null"));
     }
     line += ",\"load_ms\":" + Milliseconds(loadMs) + ",\"count_ms\":" + Milliseconds(countMs) +
             ",\"colour_ms\":" + Milliseconds(colourMs);

@@ -19,7 +19,9 @@
 #include <string_view>
 #include <vector>
 
+#include "zones/BorderSetting.h"
 #include "zones/CountDiagnosis.h"
+#include "zones/CountVerdict.h"
 
 namespace Orvo::Count {
 
@@ -31,7 +33,12 @@ struct CountResult {
     std::int32_t height = 0;
     std::int32_t zones = 0;
     std::uint8_t blackThreshold = 0;                  // the border rule counted with
+    bool automaticBorders = false;                    // counted with --black-threshold auto
+    std::optional<Tessel::CountVerdict> verdict;      // every count has one
     std::optional<Tessel::CountDiagnosis> diagnosis;  // when asked for
+    // A threshold under which the count was found clean, when the exact
+    // rule's was doubtful for near-black pixels (with the diagnosis only).
+    std::optional<std::uint8_t> suggestedThreshold;
     double loadMs = 0;
     double countMs = 0;                 // labelling the zones
     double colourMs = 0;                // the zones' colours
@@ -45,9 +52,20 @@ struct CountResult {
     // file in plain mode. In plain mode with a diagnosis, two lines.
     std::string FormatLine(bool json) const;
 
-    // The diagnosis in words: "check: 3 near-black pixels that are not
-    // borders (try --black-threshold 32); ..."; empty without one.
+    // The diagnosis in words, after the verdict: "check: count may be
+    // wrong: 3 near-black pixels not taken as borders; 3 near-black pixels
+    // that are not borders (lines may leak: try --black-threshold auto);
+    // ..."; empty without a diagnosis.
     std::string DiagnosisText() const;
+
+    // The verdict in words: "count looks right" or "count may be wrong: "
+    // and its doubts joined by ", "; empty without a verdict.
+    std::string VerdictText() const;
+
+    // The line for standard error of a doubtful count when neither JSON nor
+    // the diagnosis was asked for: "FILE: count may be wrong: ...\n"; empty
+    // otherwise.
+    std::string FormatDoubt() const;
 
     // The lines for standard error, each with its line feed; empty for a
     // counted file.

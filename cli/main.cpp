@@ -48,6 +48,11 @@ void Print(const CountResult& result, bool json) {
         std::fwrite(failures.data(), 1, failures.size(), stderr);
         std::fflush(stderr);
     }
+    if (const std::string doubt = result.FormatDoubt();
+        !doubt.empty() && !json && !result.diagnosis) {
+        std::fwrite(doubt.data(), 1, doubt.size(), stderr);
+        std::fflush(stderr);
+    }
     if (std::string line = result.FormatLine(json); !line.empty()) {
         line += '\n';
         std::fwrite(line.data(), 1, line.size(), stdout);

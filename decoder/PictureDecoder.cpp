@@ -231,7 +231,10 @@ Reply PictureDecoder::Decode(std::vector<std::uint8_t> bytes, const PixelWriter&
     }
 
     // The size, before any pixel is decoded.
-    const int flags = format == FIF_ICO ? ICO_MAKEALPHA : 0;
+    // JPEG with the accurate integer DCT: the fast one lightens thin dark
+    // lines further, and the accurate one gives the pixels other decoders
+    // give.
+    const int flags = format == FIF_ICO ? ICO_MAKEALPHA : format == FIF_JPEG ? JPEG_ACCURATE : 0;
     std::uint32_t declaredWidth = 0;
     std::uint32_t declaredHeight = 0;
     bool sizeKnown = false;

@@ -110,6 +110,9 @@ public:
     std::uint64_t GetZoneArea(std::uint32_t zone) const;
     // Bytes the kept labels take.
     std::size_t GetZoneLabelBytes() const { return labeller.GetMemoryBytes(); }
+    // The kept labels themselves (empty without labels), for judging the
+    // count (CountVerdict).
+    const ZoneLabeller& GetZoneLabeller() const { return labeller; }
     // With labels: writes one label per cell, row-major (0 for a border
     // cell), into width * height numbers; answers false without labels.
     bool WriteZoneLabels(std::uint32_t* labels) const;

@@ -16,6 +16,7 @@
 #include "WindowTestSupport.h"
 #include "app/MainWindow.h"
 #include "app/MapView.h"
+#include "app/ViewerBorderRule.h"
 #include "map/Map.h"
 #include "support/DrawnMaps.h"
 #include "zones/ZoneAdjacency.h"
@@ -86,6 +87,7 @@ private slots:
     void distinctColoursTellNeighboursApartAndSwitchBack();
     void distinctSwitchRunsBesideTheWindow();
     void thresholdTakesDarkLinesAsBorders();
+    void panelsSayTheRuleAndWhyACountMayBeWrong();
     void cancelJustAfterTheDisplayDropsIt();
 
 private:
@@ -477,6 +479,58 @@ void MapViewingTest::thresholdTakesDarkLinesAsBorders() {
     Action("MainMenuBorderThreshold")->trigger();
     QVERIFY(!window->IsWorking());
     QCOMPARE(window->GetBorderThreshold(), 32);
+}
+
+// The rule's panel is shown whenever the rule is not exact black, from one
+// map to the next; the verdict's whenever the displayed count is doubtful.
+void MapViewingTest::panelsSayTheRuleAndWhyACountMayBeWrong() {
+    RecordingPresenter presenter;
+    const QString clean = Saved(ThreeZones(), QStringLiteral("uc.png"));
+    const QString dark = Saved(DarkLines(), QStringLiteral("koyu.png"));
+    QVERIFY(Open(clean));
+    QCOMPARE(window->GetBorderRulePanelText(), QString());
+    QCOMPARE(window->GetVerdictPanelText(), QString());
+
+    // Under the exact rule the dark grey lines leak: one zone, said doubtful.
+    QVERIFY(Open(dark));
+    QCOMPARE(QString::fromStdU16String(presenter.boxes.back().text),
+             QStringLiteral("Haritada 1 bölge var."));
+    QCOMPARE(window->GetVerdictPanelText(),
+             QStringLiteral("Sayım yanlış olabilir: 228 koyu piksel sınır sayılmadı, bir bölge "
+                            "resmin %100'i"));
+    QCOMPARE(window->GetBorderRulePanelText(), QString());
+    QVERIFY(window->GetZonePanelText() != window->GetVerdictPanelText());
+
+    struct Step {
+        int chosen;
+        const char* file;  // "dark" or "clean"
+        const char* box;
+        QString rule;
+    };
+    const Step steps[] = {
+        {48, "dark", "Haritada 12 bölge var.", QStringLiteral("Sınır eşiği: 48")},
+        {48, "clean", "Haritada 3 bölge var.", QStringLiteral("Sınır eşiği: 48")},
+        {ViewerBorderRule::AutomaticThreshold, "clean", "Haritada 3 bölge var.",
+         QStringLiteral("Sınır eşiği: otomatik")},
+        {ViewerBorderRule::AutomaticThreshold, "dark", "Haritada 12 bölge var.",
+         QStringLiteral("Sınır eşiği: otomatik")},
+        {0, "clean", "Haritada 3 bölge var.", QString()},
+    };
+    for (const Step& step : steps) {
+        if (window->GetBorderThreshold() != step.chosen) {
+            window->SetThresholdChooser([&](int) { return step.chosen; });
+            Action("MainMenuBorderThreshold")->trigger();
+            QVERIFY(HalvoraTest::WaitUntilIdle(*window));
+        }
+        // The rule's panel says so at once, before any map is opened again.
+        QCOMPARE(window->GetBorderRulePanelText(), step.rule);
+        QVERIFY(Open(QString::fromLatin1(step.file) == QStringLiteral("dark") ? dark : clean));
+        QCOMPARE(QString::fromStdU16String(presenter.boxes.back().text),
+                 QString::fromUtf8(step.box));
+        QCOMPARE(window->GetBorderRulePanelText(), step.rule);
+        // Every one of these counts is right, and none is called doubtful.
+        QCOMPARE(window->GetVerdictPanelText(), QString());
+    }
 }
 
 // A cancel that comes after the display was shown but before the work ended

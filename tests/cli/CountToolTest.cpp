@@ -246,7 +246,14 @@ TEST_F(CountTool, CountsKnownMapsOneLinePerFile) {
     }
     ToolRun run = Count(arguments);
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, "");
+    // The two maps with near-black pixels (0,0,1) are counted, and their
+    // counts said to be doubtful on standard error.
+    EXPECT_EQ(run.err, arguments[0] +
+                           ": count may be wrong: 1 dark pixel not taken as a border, 1 speck "
+                           "of at most 3 cells counted as a zone\n" +
+                           arguments[6] +
+                           ": count may be wrong: 2 dark pixels not taken as borders, one zone "
+                           "holds 50.0% of a blurred picture\n");
     std::vector<std::string> lines = run.Lines();
     ASSERT_EQ(lines.size(), std::size(cases)) << run.out;
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -265,14 +272,23 @@ TEST_F(CountTool, JsonGivesSizeZonesAndStageTimesWithEscapedNames) {
     const std::string& line = lines[0];
     std::string escapedName = (folder / "harita \\\"ğüşİöç\\\"\\\\\\t1.png").string();
     EXPECT_NE(line.find("{\"file\":\"" + escapedName + "\","), std::string::npos) << line;
-    EXPECT_NE(line.find("\"width\":7,\"height\":5,\"zones\":3,\"black_threshold\":0,"),
+    EXPECT_NE(line.find("\"width\":7,\"height\":5,\"zones\":3,\"border_rule\":\"exact\","
+                        "\"black_threshold\":0,"),
+              std::string::npos)
+        << line;
+    // The verdict: the near-black pixel, and the corner zone of 3 cells in a
+    // picture that has dark pixels that are not black.
+    EXPECT_NE(line.find("\"doubtful\":true,\"doubts\":[{\"reason\":\"near_black_pixels\","
+                        "\"figure\":1},{\"reason\":\"specks\",\"figure\":1}],"),
               std::string::npos)
         << line;
     // The diagnosis: the blue 0,0,1 pixel is near black but no border, every
     // zone touches the edge, the middle zone (17 of 35 cells) is the largest.
+    // No threshold is suggested: under 32 the pixel is a lone dot, the count
+    // the same and the speck still there.
     EXPECT_NE(line.find("\"near_black_pixels\":1,\"one_cell_zones\":0,\"edge_zones\":3,"
                         "\"largest_zone\":2,\"largest_zone_cells\":17,"
-                        "\"largest_zone_share\":0.485714,\"suggested_black_threshold\":32,"),
+                        "\"largest_zone_share\":0.485714,\"suggested_black_threshold\":null,"),
               std::string::npos)
         << line;
     for (const char* key : {"load_ms", "count_ms", "colour_ms", "write_ms"}) {
@@ -462,8 +478,13 @@ TEST_F(CountTool, FailingFileIsReportedAndTheOthersAreStillCounted) {
     ToolRun run = Count({good1.string(), missing.string(), notPicture.string(), good2.string()});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, good1.string() + "\t3\n" + good2.string() + "\t2\n");
-    // One line per failure, beginning with the file's name.
-    EXPECT_EQ(run.err, missing.string() + ": Resim Yükleme Hatası: Resim dosyası bulunamadı!\n" +
+    // One line per failure, beginning with the file's name, after the
+    // doubt about the first map (its near-black pixel).
+    EXPECT_EQ(run.err, good1.string() +
+                           ": count may be wrong: 1 dark pixel not taken as a border, 1 speck "
+                           "of at most 3 cells counted as a zone\n" +
+                           missing.string() +
+                           ": Resim Yükleme Hatası: Resim dosyası bulunamadı!\n" +
                            notPicture.string() +
                            ": Resim Yükleme Hatası: Resim dosyası yüklenemedi!; Dosyanın içeriği "
                            "bir resim değil.\n");
@@ -861,9 +882,11 @@ TEST_F(CountTool, ANameTooLongForTheSystemSaysSo) {
 TEST_F(CountTool, ProgressIsShownOnATerminalOnly) {
     fs::path a = Map("a.png", ThreeZones);
     fs::path b = Map("b.png", {"...", "###", "..."});
-    // Redirected: nothing but records.
+    // Redirected: nothing but records, and the doubt about the first map.
     ToolRun redirected = Count({a.string(), b.string()});
-    EXPECT_EQ(redirected.err, "");
+    EXPECT_EQ(redirected.err, a.string() +
+                                  ": count may be wrong: 1 dark pixel not taken as a border, 1 "
+                                  "speck of at most 3 cells counted as a zone\n");
     // On a terminal: the count and the current file, erased at the end.
     int terminal = posix_openpt(O_RDWR | O_NOCTTY);
     ASSERT_GE(terminal, 0);
@@ -1097,7 +1120,9 @@ TEST_F(CountTool, ABlackThresholdCountsMapsWhoseLinesAreNotQuiteBlack) {
     ToolRun exact = Count({"--check", map.string()});
     ASSERT_EQ(exact.status, 0) << exact.err;
     EXPECT_EQ(exact.out, map.string() + "\t1\n" + map.string() +
-                             "\tcheck: 11 near-black pixels that are not borders (lines may "
+                             "\tcheck: count may be wrong: 11 dark pixels not taken as borders, "
+                             "one zone holds 100.0% of a blurred picture; 11 near-black pixels "
+                             "that are not borders (lines may "
                              "leak: try --black-threshold 32); 0 one-cell zones; 1 zone touches "
                              "the edge; the largest zone, 1, has 35 cells (100.0% of the "
                              "picture)\n");
@@ -1105,7 +1130,8 @@ TEST_F(CountTool, ABlackThresholdCountsMapsWhoseLinesAreNotQuiteBlack) {
         Count({"--check", "--black-threshold", "32", "--output", output.string(), map.string()});
     ASSERT_EQ(tolerant.status, 0) << tolerant.err;
     EXPECT_EQ(tolerant.out, map.string() + "\t4\n" + map.string() +
-                                "\tcheck: 0 near-black pixels that are not borders; 0 one-cell "
+                                "\tcheck: count looks right; 0 near-black pixels that are not "
+                                "borders; 0 one-cell "
                                 "zones; 4 zones touch the edge; the largest zone, 1, has 6 cells "
                                 "(17.1% of the picture)\n");
     // The lines taken as borders are written black.
@@ -1118,7 +1144,10 @@ TEST_F(CountTool, ABlackThresholdCountsMapsWhoseLinesAreNotQuiteBlack) {
     }
     // Just below the lines' darkest channel, they stay zone pixels.
     ToolRun below = Count({"--black-threshold", "27", "--json", map.string()});
-    EXPECT_NE(below.out.find("\"zones\":1,\"black_threshold\":27,\"near_black_pixels\":11,"),
+    EXPECT_NE(below.out.find("\"zones\":1,\"border_rule\":\"threshold\",\"black_threshold\":27,"
+                             "\"doubtful\":true,\"doubts\":[{\"reason\":\"near_black_pixels\","
+                             "\"figure\":11},{\"reason\":\"largest_zone\",\"figure\":1.000000}],"
+                             "\"near_black_pixels\":11,"),
               std::string::npos)
         << below.out;
 }

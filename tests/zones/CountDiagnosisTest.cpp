@@ -1,6 +1,5 @@
 // The count's diagnosis and the border threshold: small drawn maps, and a
 // twelve-zone map saved as JPEG whose lines are no longer black.
-#include <FreeImage.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -203,42 +202,6 @@ Picture TwelveZoneMap() {
     return picture;
 }
 
-// The picture saved as JPEG at quality 95 by the image library and decoded
-// again, as a user's map saved from a drawing program would come back.
-Picture ThroughJpeg(const Picture& picture) {
-    FIBITMAP* bitmap = FreeImage_Allocate(picture.width, picture.height, 24);
-    EXPECT_NE(bitmap, nullptr);
-    for (std::int32_t y = 0; y < picture.height; ++y) {
-        for (std::int32_t x = 0; x < picture.width; ++x) {
-            const Color& c = picture.At(x, y);
-            RGBQUAD value = {c.blue, c.green, c.red, 0};
-            // The library's rows run from the bottom of the picture.
-            FreeImage_SetPixelColor(bitmap, static_cast<unsigned>(x),
-                                    static_cast<unsigned>(picture.height - 1 - y), &value);
-        }
-    }
-    FIMEMORY* memory = FreeImage_OpenMemory();
-    EXPECT_TRUE(FreeImage_SaveToMemory(FIF_JPEG, bitmap, memory, 95));
-    FreeImage_Unload(bitmap);
-    FreeImage_SeekMemory(memory, 0, SEEK_SET);
-    FIBITMAP* decoded = FreeImage_LoadFromMemory(FIF_JPEG, memory, 0);
-    FreeImage_CloseMemory(memory);
-    EXPECT_NE(decoded, nullptr);
-    Picture result;
-    result.width = picture.width;
-    result.height = picture.height;
-    for (std::int32_t y = 0; y < picture.height; ++y) {
-        for (std::int32_t x = 0; x < picture.width; ++x) {
-            RGBQUAD value{};
-            FreeImage_GetPixelColor(decoded, static_cast<unsigned>(x),
-                                    static_cast<unsigned>(picture.height - 1 - y), &value);
-            result.colors.push_back({value.rgbRed, value.rgbGreen, value.rgbBlue, 255});
-        }
-    }
-    FreeImage_Unload(decoded);
-    return result;
-}
-
 TEST(CountDiagnosis, AJpegMapShowsNearBlackPixelsAndCountsRightWithAThreshold) {
     const Picture original = TwelveZoneMap();
     std::uint32_t zones = 0;
@@ -246,7 +209,7 @@ TEST(CountDiagnosis, AJpegMapShowsNearBlackPixelsAndCountsRightWithAThreshold) {
     ASSERT_EQ(zones, 12u);
     EXPECT_EQ(clean.nearBlackPixels, 0u);
 
-    const Picture jpeg = ThroughJpeg(original);
+    const Picture jpeg = HalvoraTest::ThroughJpeg(original, 95);
     const CountDiagnosis exact = Diagnose(jpeg, {}, zones);
     // The lines' pixels are dark but mostly not black: the zones run into
     // each other, and the diagnosis sees the dark pixels.

@@ -2,6 +2,7 @@
 // labelled by the plain reference labelling, and random Voronoi maps.
 #pragma once
 
+#include <FreeImage.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -55,6 +56,43 @@ inline LabelledMap LabelDrawing(const std::vector<std::string>& rows) {
         }
     }
     return map;
+}
+
+// The picture saved as JPEG at the quality by the image library and decoded
+// again (loadFlags: the library's load flags, e.g. JPEG_ACCURATE), as a
+// user's map saved from a drawing program would come back.
+inline Picture ThroughJpeg(const Picture& picture, int quality, int loadFlags = 0) {
+    FIBITMAP* bitmap = FreeImage_Allocate(picture.width, picture.height, 24);
+    EXPECT_NE(bitmap, nullptr);
+    for (std::int32_t y = 0; y < picture.height; ++y) {
+        for (std::int32_t x = 0; x < picture.width; ++x) {
+            const Orvo::Graphics::Color& c = picture.At(x, y);
+            RGBQUAD value = {c.blue, c.green, c.red, 0};
+            // The library's rows run from the bottom of the picture.
+            FreeImage_SetPixelColor(bitmap, static_cast<unsigned>(x),
+                                    static_cast<unsigned>(picture.height - 1 - y), &value);
+        }
+    }
+    FIMEMORY* memory = FreeImage_OpenMemory();
+    EXPECT_TRUE(FreeImage_SaveToMemory(FIF_JPEG, bitmap, memory, quality));
+    FreeImage_Unload(bitmap);
+    FreeImage_SeekMemory(memory, 0, SEEK_SET);
+    FIBITMAP* decoded = FreeImage_LoadFromMemory(FIF_JPEG, memory, loadFlags);
+    FreeImage_CloseMemory(memory);
+    EXPECT_NE(decoded, nullptr);
+    Picture result;
+    result.width = picture.width;
+    result.height = picture.height;
+    for (std::int32_t y = 0; y < picture.height; ++y) {
+        for (std::int32_t x = 0; x < picture.width; ++x) {
+            RGBQUAD value{};
+            FreeImage_GetPixelColor(decoded, static_cast<unsigned>(x),
+                                    static_cast<unsigned>(picture.height - 1 - y), &value);
+            result.colors.push_back({value.rgbRed, value.rgbGreen, value.rgbBlue, 255});
+        }
+    }
+    FreeImage_Unload(decoded);
+    return result;
 }
 
 // A Voronoi map: seeds at random, a pixel black when its nearest seed differs

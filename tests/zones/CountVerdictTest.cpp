@@ -1,0 +1,255 @@
+// The count's verdict, the line ends it looks for and the automatic border
+// rule: small hand-made maps, exact and through a JPEG encoder.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "zones/BorderSetting.h"
+#include "zones/CountVerdict.h"
+#include "zones/DarkLines.h"
+#include "zones/LineEnds.h"
+#include "zones/ZoneGraphPictures.h"
+#include "zones/ZoneLabeller.h"
+
+namespace {
+
+using HalvoraTest::Picture;
+using Orvo::Graphics::Color;
+using Orvo::Tessel::BorderSetting;
+using Orvo::Tessel::CountDoubt;
+using Orvo::Tessel::CountVerdict;
+using Orvo::Tessel::DarkLines;
+using Orvo::Tessel::LineEnds;
+using Orvo::Tessel::ZoneLabeller;
+using Reason = CountDoubt::Reason;
+
+// 120 x 80: two vertical lines, one horizontal and a diagonal from the
+// bottom edge to the right one, one pixel wide and exactly black, every zone
+// in a light colour.
+Picture CrossedMap() {
+    Picture picture;
+    picture.width = 120;
+    picture.height = 80;
+    picture.colors.assign(120 * 80, HalvoraTest::Light);
+    for (std::int32_t y = 0; y < 80; ++y) {
+        picture.At(40, y) = HalvoraTest::Black;
+        picture.At(85, y) = HalvoraTest::Black;
+        if (y < 70) {
+            picture.At(50 + y, 79 - y) = HalvoraTest::Black;
+        }
+    }
+    for (std::int32_t x = 0; x < 120; ++x) {
+        picture.At(x, 30) = HalvoraTest::Black;
+    }
+    const Color palette[] = {{250, 220, 180, 255}, {190, 230, 250, 255}, {220, 250, 200, 255},
+                             {250, 200, 230, 255}, {240, 240, 190, 255}, {200, 210, 250, 255},
+                             {250, 230, 210, 255}, {210, 250, 240, 255}, {235, 205, 250, 255}};
+    const HalvoraTest::LabelledMap labels = HalvoraTest::LabelPicture(picture);
+    for (std::size_t i = 0; i < picture.colors.size(); ++i) {
+        if (labels.labels[i] != 0) {
+            picture.colors[i] = palette[labels.labels[i] % std::size(palette)];
+        }
+    }
+    return picture;
+}
+
+struct Judged {
+    std::uint32_t zones = 0;
+    CountVerdict verdict;
+};
+
+Judged Count(const Picture& picture, BorderSetting setting) {
+    const std::vector<std::uint8_t> bits = picture.Bits();
+    const std::size_t stride = static_cast<std::size_t>(picture.width) * 4;
+    ZoneLabeller labeller;
+    Judged judged;
+    judged.zones =
+        setting.automatic
+            ? DarkLines::Label(labeller, bits.data(), picture.width, picture.height, stride)
+            : labeller.LabelPixels(bits.data(), picture.width, picture.height, stride,
+                                   setting.PixelRule());
+    judged.verdict = CountVerdict::Judge(bits.data(), stride, labeller, setting);
+    return judged;
+}
+
+std::vector<Reason> Reasons(const CountVerdict& verdict) {
+    std::vector<Reason> reasons;
+    for (const CountDoubt& doubt : verdict.doubts) {
+        reasons.push_back(doubt.reason);
+    }
+    return reasons;
+}
+
+constexpr BorderSetting Exact{};
+constexpr BorderSetting Automatic{0, true};
+
+TEST(CountVerdict, JudgesHandMadeMapsAsCounted) {
+    const Picture exact = CrossedMap();
+    const std::uint32_t truth = HalvoraTest::LabelPicture(exact).zoneCount;
+    ASSERT_EQ(truth, 9u);
+
+    // One pixel of the left vertical line, between two zones, made light.
+    Picture gap = exact;
+    gap.At(40, 15) = HalvoraTest::Light;
+    // A spoke: a line drawn from the middle of a zone into it, ending far
+    // from any other line.
+    Picture spoke = exact;
+    for (std::int32_t x = 0; x < 20; ++x) {
+        spoke.At(x, 15) = HalvoraTest::Black;
+    }
+    // Dark grey dots closing in single light cells, as noise leaves them.
+    Picture specks = exact;
+    for (std::int32_t x : {8, 20}) {
+        for (auto [dx, dy] : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}}) {
+            specks.At(x + dx, 60 + dy) = HalvoraTest::DarkGrey;
+        }
+    }
+
+    struct Case {
+        const char* name;
+        Picture picture;
+        BorderSetting setting;
+        std::optional<std::uint32_t> zones;  // none: anything but the truth
+        std::vector<Reason> reasons;         // empty: not doubtful
+    };
+    const Case cases[] = {
+        {"exact map, exact rule", exact, Exact, truth, {}},
+        {"exact map, threshold 32", exact, {32, false}, truth, {}},
+        {"exact map, automatic rule", exact, Automatic, truth, {}},
+        {"JPEG q90, exact rule",
+         HalvoraTest::ThroughJpeg(exact, 90, JPEG_ACCURATE),
+         Exact,
+         std::nullopt,
+         {Reason::NearBlackPixels, Reason::LargestZone}},
+        {"JPEG q75, exact rule",
+         HalvoraTest::ThroughJpeg(exact, 75, JPEG_ACCURATE),
+         Exact,
+         std::nullopt,
+         {Reason::NearBlackPixels, Reason::LargestZone}},
+        {"JPEG q90, automatic rule",
+         HalvoraTest::ThroughJpeg(exact, 90, JPEG_ACCURATE),
+         Automatic,
+         truth,
+         {}},
+        {"JPEG q75, automatic rule",
+         HalvoraTest::ThroughJpeg(exact, 75, JPEG_ACCURATE),
+         Automatic,
+         truth,
+         {}},
+        {"one-pixel gap", gap, Exact, truth - 1, {Reason::LineEnds}},
+        {"one-pixel gap, automatic rule", gap, Automatic, truth - 1, {Reason::LineEnds}},
+        {"spoke ending in a zone", spoke, Exact, truth, {}},
+        {"specks under threshold 32", specks, {32, false}, truth + 2, {Reason::Specks}},
+        {"specks' dark dots under the exact rule", specks, Exact, truth, {Reason::NearBlackPixels}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Judged judged = Count(c.picture, c.setting);
+        if (c.zones) {
+            EXPECT_EQ(judged.zones, *c.zones);
+        } else {
+            EXPECT_NE(judged.zones, truth);
+        }
+        EXPECT_EQ(Reasons(judged.verdict), c.reasons);
+        EXPECT_EQ(judged.verdict.IsDoubtful(), !c.reasons.empty());
+    }
+}
+
+TEST(CountVerdict, NoFalseAlarmOnRandomExactVoronoiMaps) {
+    std::mt19937 random(19);
+    for (int seeds : {3, 30, 300}) {
+        const Picture picture = HalvoraTest::VoronoiPicture(random, 160, 120, seeds);
+        for (BorderSetting setting : {Exact, BorderSetting{32, false}, Automatic}) {
+            const Judged judged = Count(picture, setting);
+            EXPECT_EQ(judged.zones, HalvoraTest::LabelPicture(picture).zoneCount) << seeds;
+            EXPECT_FALSE(judged.verdict.IsDoubtful()) << seeds << " seeds, rule " << setting.Kind();
+        }
+    }
+}
+
+// Line ends in drawings: '#' border, anything else open.
+TEST(LineEnds, FindsLinesThatStopInTheOpenOnly) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> rows;
+        std::vector<LineEnds::End> ends;
+    };
+    const Case cases[] = {
+        {"a line from the edge stopping in the open",
+         {"..........", "..........", "..........", "..........", "#####.....", "..........",
+          "..........", "..........", ".........."},
+         {{4, 4, false}}},
+        {"a diagonal line stopping in the open",
+         {"#.........", ".#........", "..#.......", "...#......", "....#.....", "..........",
+          "..........", "..........", ".........."},
+         {{4, 4, false}}},
+        {"a one-pixel gap: two ends facing each other",
+         {"..........", "..........", "..........", "..........", "####.#####", "..........",
+          "..........", "..........", ".........."},
+         {{3, 4, true}, {5, 4, true}}},
+        {"a line closed on both edges", {".....", "#####", "....."}, {}},
+        {"a bump on a line is no end",
+         {"..........", "..........", "....#.....", "##########", ".........."},
+         {}},
+        {"a stub of three cells is no end",
+         {"..........", "....#.....", "....#.....", "....#.....", "##########", ".........."},
+         {}},
+        {"a line three cells thick is never seen to end",
+         {"..........", "#####.....", "#####.....", "#####.....", ".........."},
+         {}},
+        {"a lone dot is no line", {".......", ".......", "...#...", ".......", "......."}, {}},
+        {"a line stopping next to the edge faces it",
+         {"..#...", "..#...", "..#...", "..#...", "......"},
+         {{2, 3, true}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Picture picture = HalvoraTest::Draw(c.rows);
+        const std::vector<std::uint8_t> bits = picture.Bits();
+        ZoneLabeller labeller;
+        labeller.LabelPixels(bits.data(), picture.width, picture.height,
+                             static_cast<std::size_t>(picture.width) * 4);
+        std::vector<LineEnds::End> ends;
+        const LineEnds::Found found = LineEnds::Find(labeller, &ends, 10);
+        EXPECT_EQ(ends, c.ends);
+        EXPECT_EQ(found.ends, c.ends.size());
+        std::uint64_t facing = 0;
+        for (const LineEnds::End& end : c.ends) {
+            facing += end.facing;
+        }
+        EXPECT_EQ(found.facing, facing);
+    }
+}
+
+// The automatic rule takes the darkest pixels across a blurred line and
+// leaves its lighter flanks to the zones.
+TEST(DarkLines, TakesTheValleyAndNotItsFlanks) {
+    Picture picture;
+    picture.width = 9;
+    picture.height = 9;
+    const std::uint8_t across[9] = {220, 215, 150, 90, 150, 210, 200, 30, 205};
+    for (std::int32_t y = 0; y < 9; ++y) {
+        for (std::uint8_t value : across) {
+            picture.colors.push_back({value, value, value, 255});
+        }
+    }
+    const std::vector<std::uint8_t> bits = picture.Bits();
+    std::vector<std::uint8_t> mask(81, 9);
+    DarkLines::FindBorders(bits.data(), 36, 9, 9, mask.data());
+    const std::vector<std::uint8_t> row(mask.begin() + 36, mask.begin() + 45);
+    EXPECT_EQ(row, (std::vector<std::uint8_t>{0, 0, 0, 1, 0, 0, 0, 1, 0}));
+
+    // Without a single dark grey pixel the rule is the exact one: a light
+    // grey line on white stays open.
+    for (Color& c : picture.colors) {
+        c = c.red == 30 ? HalvoraTest::Black : c;
+    }
+    const std::vector<std::uint8_t> exactBits = picture.Bits();
+    DarkLines::FindBorders(exactBits.data(), 36, 9, 9, mask.data());
+    EXPECT_EQ(std::vector<std::uint8_t>(mask.begin() + 36, mask.begin() + 45),
+              (std::vector<std::uint8_t>{0, 0, 0, 0, 0, 0, 0, 1, 0}));
+}
+
+}  // namespace

@@ -1,0 +1,107 @@
+// Orvo::Tessel::CountVerdict: one pass over the pixels and the runs of each
+// row, the zones' areas, then the line ends of the runs.
+#include "zones/CountVerdict.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "error/WorkProgress.h"
+
+namespace Orvo::Tessel {
+
+namespace {
+
+constexpr std::uint8_t Brightest(const std::uint8_t* pixel) {
+    return std::max({pixel[0], pixel[1], pixel[2]});
+}
+
+}  // namespace
+
+const char* CountDoubt::Name() const {
+    switch (reason) {
+        case Reason::NearBlackPixels:
+            return "near_black_pixels";
+        case Reason::LineEnds:
+            return "line_ends";
+        case Reason::Specks:
+            return "specks";
+        case Reason::LargestZone:
+            return "largest_zone";
+    }
+    return "unknown";
+}
+
+std::uint8_t CountVerdict::DarkLimit(BorderSetting setting) {
+    if (setting.automatic) {
+        return NearBlackLimit;
+    }
+    return static_cast<std::uint8_t>(std::min(255, setting.threshold + int{NearBlackLimit}));
+}
+
+CountVerdict CountVerdict::Judge(const std::uint8_t* pixels, std::size_t stride,
+                                 const ZoneLabeller& labels, BorderSetting setting) {
+    CountVerdict verdict;
+    const auto width = static_cast<std::size_t>(labels.GetWidth());
+    const std::int32_t height = labels.GetHeight();
+    if (width == 0 || height <= 0) {
+        return verdict;
+    }
+    if (pixels == nullptr || stride < width * 4) {
+        throw std::invalid_argument("count verdict: no pixels or rows shorter than the map's");
+    }
+    const std::uint8_t limit = DarkLimit(setting);
+    for (std::int32_t y = 0; y < height; ++y) {
+        if (y % ZoneLabeller::RowsPerReport == 0) {
+            Error::ThrowIfWorkCancelled();
+        }
+        // One walk along the row: the runs (zone pixels) and the gaps
+        // between them (border pixels).
+        const std::uint8_t* row = pixels + static_cast<std::size_t>(y) * stride;
+        std::uint64_t dark = 0;
+        std::uint64_t nearBlack = 0;
+        std::size_t x = 0;
+        auto tally = [&](std::size_t end, bool open) {
+            for (; x < end; ++x) {
+                const std::uint8_t brightest = Brightest(row + 4 * x);
+                dark += brightest != 0 && brightest <= NearBlackLimit;
+                nearBlack += open && brightest <= limit;
+            }
+        };
+        for (const ZoneLabeller::Run* run = labels.RowBegin(y); run != labels.RowEnd(y); ++run) {
+            tally(run->start, false);
+            tally(run->end, true);
+        }
+        tally(width, false);
+        verdict.darkPixels += dark;
+        verdict.nearBlackPixels += nearBlack;
+    }
+
+    const std::uint32_t zones = labels.GetZoneCount();
+    std::uint64_t largest = 0;
+    for (std::uint32_t zone = 1; zone <= zones; ++zone) {
+        const std::uint64_t area = labels.GetZoneArea(zone);
+        verdict.specks += area <= SpeckCells;
+        largest = std::max(largest, area);
+    }
+    verdict.largestZoneShare =
+        static_cast<double>(largest) / (static_cast<double>(width) * static_cast<double>(height));
+    using Reason = CountDoubt::Reason;
+    const bool lossy = verdict.darkPixels != 0;
+    const LineEnds::Found found = LineEnds::Find(labels, &verdict.ends, EndsKept);
+    verdict.lineEnds = lossy ? found.ends : found.facing;
+    if (verdict.nearBlackPixels != 0) {
+        verdict.doubts.push_back({Reason::NearBlackPixels, double(verdict.nearBlackPixels)});
+    }
+    if (verdict.lineEnds != 0) {
+        verdict.doubts.push_back({Reason::LineEnds, double(verdict.lineEnds)});
+    }
+    if (lossy && verdict.specks != 0) {
+        verdict.doubts.push_back({Reason::Specks, double(verdict.specks)});
+    }
+    if (lossy && verdict.largestZoneShare >= MostOfTheMap) {
+        verdict.doubts.push_back({Reason::LargestZone, verdict.largestZoneShare});
+    }
+    return verdict;
+}
+
+}  // namespace Orvo::Tessel

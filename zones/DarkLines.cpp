@@ -1,0 +1,222 @@
+// Orvo::Tessel::DarkLines: a row of brightness per picture row, then the
+// valleys along the four directions, each marked once per run.
+#include "zones/DarkLines.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+#include "error/WorkProgress.h"
+#include "memory/LargeBuffer.h"
+
+namespace Orvo::Tessel {
+
+namespace {
+
+void CheckArguments(const std::uint8_t* pixels, std::size_t stride, std::int32_t width,
+                    std::int32_t height) {
+    if (width < 0 || height < 0) {
+        throw std::invalid_argument("dark lines: negative size");
+    }
+    if (width != 0 && height != 0 &&
+        (pixels == nullptr || stride < static_cast<std::size_t>(width) * 4)) {
+        throw std::invalid_argument("dark lines: no pixels or rows shorter than the map's");
+    }
+}
+
+// The brightness of a valley's flank: the pixel next to the run, or, when
+// the slope still rises beyond it (the compression spreads a line's darkness
+// over its neighbour), the next one out.
+int Flank(int next, int beyond, int run) {
+    return next > run ? std::max(next, beyond) : next;
+}
+
+}  // namespace
+
+void DarkLines::FindBorders(const std::uint8_t* pixels, std::size_t stride, std::int32_t width,
+                            std::int32_t height, std::uint8_t* mask) {
+    CheckArguments(pixels, stride, width, height);
+    if (width == 0 || height == 0) {
+        return;
+    }
+    if (mask == nullptr) {
+        throw std::invalid_argument("dark lines: no mask");
+    }
+    const auto w = static_cast<std::size_t>(width);
+    const auto h = static_cast<std::size_t>(height);
+    // The brightness of every pixel, in rows padded on every side with Pad
+    // bright pixels: a flank outside the picture counts as bright (a line
+    // along the edge has a zone on one side only), and no step below needs
+    // a test of the picture's bounds.
+    constexpr std::size_t Pad = MaxWidth + 1;
+    const std::size_t pw = w + 2 * Pad;
+    // Fresh zeroed memory (huge pages where the kernel gives them): only the
+    // padding is filled, every other byte is written once below.
+    Memory::LargeBuffer valueBuffer(pw * (h + 2 * Pad));
+    auto* value = static_cast<std::uint8_t*>(valueBuffer.GetData());
+    std::memset(value, 255, Pad * pw);
+    std::memset(value + (h + Pad) * pw, 255, Pad * pw);
+    bool darkGrey = false;
+    for (std::size_t y = 0; y < h; ++y) {
+        if (y % ZoneLabeller::RowsPerReport == 0) {
+            Error::ThrowIfWorkCancelled();
+        }
+        const std::uint8_t* pixel = pixels + y * stride;
+        std::uint8_t* out = value + (y + Pad) * pw + Pad;
+        std::memset(out - Pad, 255, Pad);
+        std::memset(out + w, 255, Pad);
+        std::uint8_t* marks = mask + y * w;
+        bool rowDarkGrey = false;
+        for (std::size_t x = 0; x < w; ++x, pixel += 4) {
+            const std::uint8_t brightest = std::max({pixel[0], pixel[1], pixel[2]});
+            out[x] = brightest;
+            marks[x] = brightest <= DarkLimit;
+            rowDarkGrey |= brightest != 0 && brightest <= DarkLimit;
+        }
+        darkGrey |= rowDarkGrey;
+    }
+    if (!darkGrey) {
+        return;  // exact black only: the exact rule
+    }
+    // Along a direction from a start pixel: a run of one to MaxWidth pixels,
+    // each at most ValleyLimit, clearly and evenly darker than both flanks.
+    // The directions as steps in the padded rows and in the mask.
+    const auto step = [](std::size_t rowLength, std::ptrdiff_t dx, std::ptrdiff_t dy) {
+        return dy * static_cast<std::ptrdiff_t>(rowLength) + dx;
+    };
+    const std::ptrdiff_t steps[4] = {step(pw, 1, 0), step(pw, 0, 1), step(pw, 1, 1),
+                                     step(pw, 1, -1)};
+    const std::ptrdiff_t maskSteps[4] = {step(w, 1, 0), step(w, 0, 1), step(w, 1, 1),
+                                         step(w, 1, -1)};
+    for (std::size_t y = 0; y < h; ++y) {
+        if (y % ZoneLabeller::RowsPerReport == 0) {
+            Error::ThrowIfWorkCancelled();
+        }
+        const std::uint8_t* row = value + (y + Pad) * pw + Pad;
+        std::uint8_t* marks = mask + y * w;
+        for (std::size_t x = 0; x < w; ++x) {
+            const std::uint8_t* v = row + x;
+            const int own = *v;
+            if (own > ValleyLimit || marks[x] != 0) {
+                continue;
+            }
+            for (int d = 0; d < 4; ++d) {
+                const std::ptrdiff_t s = steps[d];
+                const int before = Flank(v[-s], v[-2 * s], own);
+                if (!IsValley(own, before)) {
+                    continue;
+                }
+                int brightest = own;
+                int darkest = own;
+                for (std::int32_t length = 1; length <= MaxWidth; ++length) {
+                    const int after = v[s * length];
+                    const int flank =
+                        std::min(before, Flank(after, v[s * (length + 1)], brightest));
+                    if (IsValley(brightest, flank) && IsEven(brightest, darkest, flank)) {
+                        for (std::int32_t k = 0; k < length; ++k) {
+                            marks[static_cast<std::ptrdiff_t>(x) + maskSteps[d] * k] = 1;
+                        }
+                        break;
+                    }
+                    if (after > ValleyLimit) {
+                        break;  // the run would take a bright pixel
+                    }
+                    brightest = std::max(brightest, after);
+                    darkest = std::min(darkest, after);
+                }
+            }
+        }
+    }
+    // Gaps of one or two pixels in a line found: where the line runs on at
+    // both ends of the gap along a direction, the gap's pixels need only be
+    // a little darker than both sides across it (GapContrast).
+    const std::ptrdiff_t across[4] = {steps[1], steps[0], steps[3], steps[2]};
+    for (std::size_t y = 0; y < h; ++y) {
+        if (y % ZoneLabeller::RowsPerReport == 0) {
+            Error::ThrowIfWorkCancelled();
+        }
+        const std::uint8_t* row = value + (y + Pad) * pw + Pad;
+        std::uint8_t* marks = mask + y * w;
+        for (std::size_t x = 0; x < w; ++x) {
+            if (marks[x] != 0 || row[x] > ValleyLimit) {
+                continue;
+            }
+            // The line must come up to the pixel from before it along the
+            // direction: tested first, without the general test of bounds.
+            const bool left = x > 0;
+            const bool before[4] = {left && marks[x - 1] != 0, y > 0 && marks[x - w] != 0,
+                                    left && y > 0 && marks[x - w - 1] != 0,
+                                    left && y + 1 < h && marks[x + w - 1] != 0};
+            if (!(before[0] || before[1] || before[2] || before[3])) {
+                continue;
+            }
+            const std::uint8_t* v = row + x;
+            for (int d = 0; d < 4; ++d) {
+                if (!before[d]) {
+                    continue;
+                }
+                const std::ptrdiff_t s = steps[d];
+                const std::ptrdiff_t m = maskSteps[d];
+                const std::ptrdiff_t e = across[d];
+                auto marked = [&](std::ptrdiff_t k) {
+                    const std::ptrdiff_t cx = static_cast<std::ptrdiff_t>(x) + (d == 1 ? 0 : k);
+                    const std::ptrdiff_t cy = static_cast<std::ptrdiff_t>(y) + (d == 0   ? 0
+                                                                                : d == 3 ? -k
+                                                                                         : k);
+                    return cx >= 0 && cy >= 0 && cx < static_cast<std::ptrdiff_t>(w) &&
+                           cy < static_cast<std::ptrdiff_t>(h) &&
+                           marks[static_cast<std::ptrdiff_t>(x) + m * k] != 0;
+                };
+                auto faint = [&](std::ptrdiff_t k) {
+                    const int own = v[s * k];
+                    return own <= ValleyLimit &&
+                           own + GapContrast <= std::min(v[s * k - e], v[s * k + e]);
+                };
+                if (!faint(0)) {
+                    continue;
+                }
+                if (marked(1)) {
+                    marks[x] = 1;
+                    break;
+                }
+                if (marked(2) && faint(1)) {
+                    marks[x] = 1;
+                    marks[static_cast<std::ptrdiff_t>(x) + m] = 1;
+                    break;
+                }
+            }
+        }
+    }
+}
+
+std::uint32_t DarkLines::Label(ZoneLabeller& labeller, const std::uint8_t* pixels,
+                               std::int32_t width, std::int32_t height, std::size_t stride) {
+    CheckArguments(pixels, stride, width, height);
+    const std::size_t cells = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    Memory::LargeBuffer maskBuffer(std::max<std::size_t>(cells, 1));
+    auto* mask = static_cast<std::uint8_t*>(maskBuffer.GetData());
+    FindBorders(pixels, stride, width, height, mask);
+    const auto w = static_cast<std::size_t>(width);
+    auto label = [&] {
+        return labeller.Label(width, height, [&](std::int32_t y, auto&& emit) {
+            const std::uint8_t* row = mask + static_cast<std::size_t>(y) * w;
+            std::size_t x = 0;
+            while (x < w) {
+                while (x < w && row[x] != 0) {
+                    ++x;
+                }
+                const std::size_t start = x;
+                while (x < w && row[x] == 0) {
+                    ++x;
+                }
+                if (x > start) {
+                    emit(static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(x));
+                }
+            }
+        });
+    };
+    return label();
+}
+
+}  // namespace Orvo::Tessel

@@ -1,0 +1,192 @@
+// Orvo::Tessel::LineEnds: the ends of border lines that stop in the open.
+//
+// A closed map's lines end only on other lines or at the picture's edge. A
+// line that stops in the middle of a zone is either drawn so on purpose (a
+// spoke) or broken (a gap, which merges the zones on its two sides). The
+// finder answers the second kind's candidates: border cells where a thin
+// line comes in from one side and stops.
+//
+// A border cell T is an end when, looking at the rings of cells around it
+// (ring k: the cells at chessboard distance k), the line it belongs to
+//
+//   - touches ring 1 in one arc of one to three cells (the rest of ring 1
+//     is open: the line comes in from one side only), and
+//   - crosses rings 2 and 3 in one arc of at most three cells each, counting
+//     only the border cells joined to T through border cells no farther away
+//     (so the line behind T is thin and runs on for at least three cells).
+//
+//             . . . . . . .        . . . . . . .     . . . . . . .
+//             . . . . . . .        . . . . . . .     . . . . . . .
+//             . . . . . . .        . . . . . . .     . . . . . . .
+//             . . . T . . .        . . . T . . .     . . . T . . .
+//             . . . # . . .        . . # . . . .     # # # # # # #
+//             . . . # . . .        . # . . . . .
+//             . . . # . . .        # . . . . . .
+//              an end               an end           not an end: the
+//                                                    line behind T is
+//                                                    not thin (a bump)
+//
+// Outside the picture counts as border, so a line that runs into the edge
+// never ends there (the edge joins it to a wide border).
+// The short stubs of one to three cells that some drawings leave at the
+// joints of lines are not ends (ring 2 or 3 then meets the wide joint), nor
+// are the tips of lines three or more cells thick (ring 1 or 2 meets them in
+// more than three cells), nor single dark dots (they touch nothing).
+//
+// An end that faces another border cell within Reach (a line across a gap,
+// or the picture's edge) is told apart from one with open space all around
+// it, which may be a spoke drawn on purpose.
+//
+// The cells come row by row from a callback, so the finder works on any
+// border picture: the runs of a labelling (what was counted), or a mask
+// being made before a labelling. It keeps seven rows at a time.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "error/WorkProgress.h"
+#include "zones/ZoneLabeller.h"
+
+namespace Orvo::Tessel {
+
+namespace LineEndsDetail {
+
+// LineEnds::ArcLength for every pattern, made once by the compiler.
+constexpr std::array<std::uint8_t, 256> MakeArcLengths() {
+    std::array<std::uint8_t, 256> lengths{};
+    for (int ring = 0; ring < 256; ++ring) {
+        int length = 0;
+        int starts = 0;
+        for (int i = 0; i < 8; ++i) {
+            if ((ring >> i) & 1) {
+                ++length;
+                starts += ((ring >> ((i + 7) % 8)) & 1) == 0;
+            }
+        }
+        lengths[static_cast<std::size_t>(ring)] =
+            static_cast<std::uint8_t>(starts == 1 ? length : 0);
+    }
+    return lengths;
+}
+
+}  // namespace LineEndsDetail
+
+class LineEnds {
+public:
+    struct End {
+        std::int32_t x;
+        std::int32_t y;
+        // Another border cell lies within Reach of the end, not joined to it
+        // there: the end faces a line (or the picture's edge) across a gap.
+        bool facing;
+        friend bool operator==(const End&, const End&) = default;
+    };
+
+    // How many ends were found, and how many of them face another border.
+    struct Found {
+        std::uint64_t ends = 0;
+        std::uint64_t facing = 0;
+    };
+
+    // How far the line behind an end is followed (the outermost ring).
+    static constexpr std::int32_t Reach = 3;
+    // The widest crossing of a ring by a thin line.
+    static constexpr std::int32_t ThinCrossing = 3;
+
+    // The ends of a border picture of width x height cells. fillRow(y, row)
+    // sets row[0..width-1] to 1 for the border cells of row y and 0 for the
+    // others (it is called once per row, top to bottom). Answers the number
+    // of ends and of those facing a border; the first `keep` of them, in row-major order, are
+    // appended to *ends when ends is not null. Throws std::bad_alloc, Error::WorkCancelled when the
+    // calling thread's work is cancelled.
+    template <typename FillRow>
+    static Found Find(std::int32_t width, std::int32_t height, FillRow&& fillRow,
+                      std::vector<End>* ends = nullptr, std::size_t keep = 0);
+
+    // The ends of what a labelling counted: a cell is a border cell when no
+    // run of the labeller holds it.
+    static Found Find(const ZoneLabeller& labels, std::vector<End>* ends = nullptr,
+                      std::size_t keep = 0);
+
+    // Whether the cell at the centre of a window of (2 * Reach + 1) squared
+    // cells, row-major, 1 for border, is an end (the test above); when it is
+    // and facing is not null, *facing says whether a border cell of the
+    // window is not joined to it.
+    static bool IsEnd(const std::uint8_t* window, bool* facing = nullptr);
+
+    // For each pattern of ring 1 (bit i for the i-th cell clockwise from the
+    // top-left), the length of its one arc of border cells, or 0 when the
+    // border cells form no arc or more than one, or fill the ring.
+    static constexpr std::uint8_t ArcLength(std::uint8_t ring) { return ArcLengths[ring]; }
+
+private:
+    static constexpr std::array<std::uint8_t, 256> ArcLengths = LineEndsDetail::MakeArcLengths();
+};
+
+template <typename FillRow>
+LineEnds::Found LineEnds::Find(std::int32_t width, std::int32_t height, FillRow&& fillRow,
+                               std::vector<End>* ends, std::size_t keep) {
+    Found found;
+    if (width <= 0 || height <= 0) {
+        return found;
+    }
+    constexpr std::int32_t Side = 2 * Reach + 1;
+    // Seven rows of the picture, each padded with Reach border cells on both
+    // sides; row y lives in slot y mod Side. Rows outside the picture are
+    // all border.
+    const std::size_t padded = static_cast<std::size_t>(width) + 2 * Reach;
+    std::vector<std::uint8_t> rows(padded * Side, 1);
+    auto slot = [&](std::int32_t y) {
+        return rows.data() + static_cast<std::size_t>(((y % Side) + Side) % Side) * padded;
+    };
+    auto load = [&](std::int32_t y) {
+        std::uint8_t* row = slot(y);
+        std::memset(row, 1, padded);
+        if (y >= 0 && y < height) {
+            fillRow(y, row + Reach);
+        }
+    };
+    for (std::int32_t y = -Reach; y < Reach; ++y) {
+        load(y);
+    }
+    std::array<std::uint8_t, Side * Side> window{};
+    for (std::int32_t y = 0; y < height; ++y) {
+        if (y % ZoneLabeller::RowsPerReport == 0) {
+            Error::ThrowIfWorkCancelled();
+        }
+        load(y + Reach);
+        const std::uint8_t* above = slot(y - 1) + Reach;
+        const std::uint8_t* row = slot(y) + Reach;
+        const std::uint8_t* below = slot(y + 1) + Reach;
+        for (std::int32_t x = 0; x < width; ++x) {
+            if (row[x] == 0) {
+                continue;
+            }
+            const auto ring = static_cast<std::uint8_t>(
+                above[x - 1] | above[x] << 1 | above[x + 1] << 2 | row[x + 1] << 3 |
+                below[x + 1] << 4 | below[x] << 5 | below[x - 1] << 6 | row[x - 1] << 7);
+            const std::uint8_t arc = ArcLength(ring);
+            if (arc == 0 || arc > ThinCrossing) {
+                continue;  // inside or along a line, a joint, a dot
+            }
+            for (std::int32_t dy = 0; dy < Side; ++dy) {
+                std::memcpy(window.data() + dy * Side, slot(y - Reach + dy) + x, Side);
+            }
+            bool facing = false;
+            if (IsEnd(window.data(), &facing)) {
+                if (ends != nullptr && found.ends < keep) {
+                    ends->push_back(End{x, y, facing});
+                }
+                ++found.ends;
+                found.facing += facing;
+            }
+        }
+    }
+    return found;
+}
+
+}  // namespace Orvo::Tessel
