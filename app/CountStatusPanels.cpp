@@ -90,6 +90,9 @@ QString CountStatusPanels::VerdictText(const Orvo::Tessel::CountVerdict& verdict
             case Reason::LargestZone:
                 doubts += Texts::LargestZone.arg(std::lround(100.0 * doubt.figure));
                 break;
+            case Reason::NotJudged:
+                // The viewer holds every map whole and always judges it.
+                break;
         }
     }
     return Texts::Doubtful.arg(doubts);

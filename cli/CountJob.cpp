@@ -386,6 +386,13 @@ std::optional<CountResult> CountJob::RunStreamed(std::size_t index, const std::s
             refused.limitBytes = limit;
             return refused;
         }
+        // Unless asked for (--stream), a picture is streamed only when it
+        // cannot be held whole: the whole path judges the count (the
+        // verdict needs every row at once), the streamed one cannot.
+        if (options.streaming == CountOptions::Streaming::Auto &&
+            std::uint64_t{w} * h * BytesPerPixel(options) <= limit) {
+            return Loader::LoadOutcome(Loader::LoadEnding::NotStreamed);
+        }
         width = w;
         height = h;
         reservation.emplace(run.budget, index, needed);
@@ -429,6 +436,7 @@ std::optional<CountResult> CountJob::RunStreamed(std::size_t index, const std::s
             Fail(CountTexts::TooManyZones + Error::FromUtf8(std::to_string(zones)));
         }
         result.zones = static_cast<std::int32_t>(zones);
+        result.verdict = Tessel::CountVerdict::NotJudged();
     });
     result.width = static_cast<std::int32_t>(width);
     result.height = static_cast<std::int32_t>(height);

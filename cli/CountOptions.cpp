@@ -192,7 +192,8 @@ CountOptions::Action CountOptions::Parse(int argc, const char* const* argv, Coun
     if (options.streaming == Streaming::Always && !options.OutputsAllowStreaming()) {
         error =
             "--stream counts, checks and writes --stats with random colours; --output, "
-            "--output-dir, --labels, --adjacency and distinct colours need the whole picture";
+            "--output-dir, --labels, --adjacency, distinct colours and --black-threshold auto "
+            "need the whole picture";
         return Action::UsageError;
     }
     if (options.files.empty()) {
@@ -203,9 +204,10 @@ CountOptions::Action CountOptions::Parse(int argc, const char* const* argv, Coun
 }
 
 bool CountOptions::OutputsAllowStreaming() const {
-    // Distinct colours need the zones' adjacency, which needs the whole picture.
+    // Distinct colours need the zones' adjacency, and the automatic rule each
+    // pixel's neighbours on every side: both need the whole picture.
     return output.empty() && outputDir.empty() && labels.empty() && adjacency.empty() &&
-           colours == Colouring::Random;
+           colours == Colouring::Random && !automaticBorders;
 }
 
 std::string CountOptions::CheckInputs() const {
@@ -357,21 +359,24 @@ Options:
                       and binary PBM, PGM and PPM; other files are decoded
                       whole. Gives the count, --json, --check and --stats
                       (random colours); with --output, --output-dir,
-                      --labels, --adjacency or --colours distinct it is a
-                      usage error. This is the default whenever the
-                      outputs allow it
+                      --labels, --adjacency, --colours distinct or
+                      --black-threshold auto it is a usage error. A
+                      streamed count is not judged (the verdict needs the
+                      whole picture): it is reported doubtful, not_judged.
+                      Chosen by itself for a picture too large to hold
   --no-stream         decode every picture whole first (the in-memory path,
                       needed for the outputs above, and limited by memory)
   --                  everything after this is a file name
   -h, --help          show this text
   --version           show the version
 
-Which path runs: a picture is streamed (see --stream) when its format can be
-read a row at a time and the outputs asked for allow it; otherwise, or with
---no-stream, it is decoded whole. Both give the same records, check lines,
-JSON fields and CSV rows; in JSON, a streamed file's load_ms holds decoding
-and counting together (they overlap) and count_ms what remains after the
-last row.
+Which path runs: a picture is decoded whole and its count judged, unless the
+whole picture would not fit the memory limit: then it is streamed (see
+--stream) when its format can be read a row at a time and the outputs asked
+for allow it. Both give the same counts, diagnosis and CSV rows; a streamed
+count's verdict is not_judged. In JSON, a streamed file's load_ms holds
+decoding and counting together (they overlap) and count_ms what remains after
+the last row.
 Every count is judged: a count that may be wrong (dark pixels not taken as
 borders, lines that end in the open, specks, one zone holding most of a
 blurred map) is reported as doubtful by --check and --json, and without them

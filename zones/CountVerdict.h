@@ -39,7 +39,9 @@
 namespace Orvo::Tessel {
 
 struct CountDoubt {
-    enum class Reason { NearBlackPixels, LineEnds, Specks, LargestZone };
+    // NotJudged: the picture was never held whole (a count read a row at a
+    // time), so the doubts above could not be looked for.
+    enum class Reason { NearBlackPixels, LineEnds, Specks, LargestZone, NotJudged };
     Reason reason;
     // A count of pixels, ends or zones; for LargestZone the share (0 to 1).
     double figure;
@@ -88,6 +90,9 @@ struct CountVerdict {
     // the calling thread's work is cancelled.
     static CountVerdict Judge(const std::uint8_t* pixels, std::size_t stride,
                               const ZoneLabeller& labels, BorderSetting setting);
+    // The verdict of a count that could not be judged: doubtful, for want
+    // of a judgement, never silently trusted.
+    static CountVerdict NotJudged();
 };
 
 }  // namespace Orvo::Tessel
