@@ -26,6 +26,7 @@
 #include "zones/CountVerdict.h"
 #include "zones/DarkLines.h"
 #include "zones/DistinctColouring.h"
+#include "zones/GapBridges.h"
 #include "zones/LabelImageWriter.h"
 #include "zones/ZoneAdjacency.h"
 #include "zones/ZoneLabeller.h"
@@ -56,7 +57,9 @@ std::uint64_t CountJob::BytesPerPixel(const CountOptions& options) {
     // cells the narrowing walks, and a copy of the labels when the label
     // image needs them as counted.
     const std::uint64_t colouring = distinct ? 24 + 12 + (options.labels.empty() ? 0 : 4) : 0;
-    return 4 + 4 + (labels ? 4 : 0) + (exported ? 24 : 0) + colouring;
+    // Closing gaps copies the runs of the first labelling for the second.
+    const std::uint64_t bridging = options.closeGaps > 0 ? 4 : 0;
+    return 4 + 4 + (labels ? 4 : 0) + (exported ? 24 : 0) + colouring + bridging;
 }
 
 CountResult CountJob::Run(std::size_t index, const std::string& file, const std::string& outputPath,
@@ -117,17 +120,29 @@ CountResult CountJob::Run(std::size_t index, const std::string& file, const std:
     const Tessel::BorderRule rule = setting.PixelRule();
     const std::size_t stride = std::size_t(width) * 4;
     Tessel::ZoneLabeller labeller;
+    // The gaps closed before the zones are counted (--close-gaps).
+    std::vector<Tessel::GapBridge> bridges;
     start = Clock::now();
     Error::RunHandledAction(CountTexts::CaptionProcess, [&] {
-        const std::uint32_t zones =
+        std::uint32_t zones =
             setting.automatic
                 ? Tessel::DarkLines::Label(labeller, picture->pixels, width, height, stride)
                 : labeller.LabelPixels(picture->pixels, width, height, stride, rule);
+        std::uint64_t distantEnds = 0;
+        if (options.closeGaps > 0) {
+            Tessel::GapBridges::Found found = Tessel::GapBridges::Find(labeller, options.closeGaps);
+            bridges = std::move(found.bridges);
+            distantEnds = found.openEnds;
+            Tessel::GapBridges::Apply(labeller, bridges);
+            zones = labeller.GetZoneCount();
+            result.bridges = bridges.size();
+        }
         if (zones > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())) {
             Fail(CountTexts::TooManyZones + Error::FromUtf8(std::to_string(zones)));
         }
         result.zones = static_cast<std::int32_t>(zones);
         result.verdict = Tessel::CountVerdict::Judge(picture->pixels, stride, labeller, setting);
+        result.verdict->AddDistantEnds(distantEnds);
         if (options.json || options.check) {
             // The automatic rule takes every near-black pixel as border.
             const Tessel::BorderRule diagnosed =
@@ -254,7 +269,7 @@ CountResult CountJob::Run(std::size_t index, const std::string& file, const std:
 
     if (!outputPath.empty()) {
         start = Clock::now();
-        const bool written = ProcessedMapWriter::Write(labeller, colours, outputPath);
+        const bool written = ProcessedMapWriter::Write(labeller, colours, outputPath, bridges);
         result.writeMs = MillisecondsSince(start);
         result.output = outputPath;
         if (!written) {
@@ -263,7 +278,7 @@ CountResult CountJob::Run(std::size_t index, const std::string& file, const std:
         ended("write");
     }
 
-    if (run.stats != nullptr || run.adjacency != nullptr) {
+    if (run.stats != nullptr || run.adjacency != nullptr || run.bridges != nullptr) {
         // A CSV that fails is the run's failure: the caller reports it for
         // every file once the run is over.
         auto append = [&] {
@@ -284,6 +299,9 @@ CountResult CountJob::Run(std::size_t index, const std::string& file, const std:
             }
             if (run.adjacency != nullptr) {
                 run.adjacency->Append(file, adjacency);
+            }
+            if (run.bridges != nullptr) {
+                run.bridges->Append(file, bridges);
             }
             result.statsMs = MillisecondsSince(start);
         };

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "zones/GapBridges.h"
+
 namespace Orvo::Count {
 
 namespace {
@@ -42,6 +44,7 @@ CountOptions::Action CountOptions::Parse(int argc, const char* const* argv, Coun
     bool seenStats = false;
     bool seenAdjacency = false;
     bool seenLabels = false;
+    bool seenBridges = false;
     for (int i = 1; i < argc; ++i) {
         std::string_view argument = argv[i];
         if (onlyFiles || argument == "-" || !argument.starts_with("-")) {
@@ -88,7 +91,8 @@ CountOptions::Action CountOptions::Parse(int argc, const char* const* argv, Coun
         bool known = name == "--output" || name == "-o" || name == "--output-dir" ||
                      name == "--stats" || name == "--seed" || name == "--max-memory" ||
                      name == "--adjacency" || name == "--labels" || name == "--colours" ||
-                     name == "--black-threshold" || name == "--jobs" || name == "-j";
+                     name == "--black-threshold" || name == "--jobs" || name == "-j" ||
+                     name == "--close-gaps" || name == "--bridges";
         if (!known) {
             error = "unknown option " + std::string(argument);
             return Action::UsageError;
@@ -129,6 +133,22 @@ CountOptions::Action CountOptions::Parse(int argc, const char* const* argv, Coun
             }
             seen = true;
             (name == "--adjacency" ? options.adjacency : options.labels) = value;
+        } else if (name == "--bridges") {
+            if (seenBridges || value.empty()) {
+                error = seenBridges ? "--bridges given twice" : "--bridges needs a file name";
+                return Action::UsageError;
+            }
+            seenBridges = true;
+            options.bridges = value;
+        } else if (name == "--close-gaps") {
+            std::uint64_t gap = 0;
+            if (!ParseNumber(value, std::uint64_t(Tessel::GapBridges::MaxWidth), gap)) {
+                error = "--close-gaps needs a gap width in pixels from 0 to " +
+                        std::to_string(Tessel::GapBridges::MaxWidth) + ", not '" +
+                        std::string(value) + "'";
+                return Action::UsageError;
+            }
+            options.closeGaps = static_cast<std::int32_t>(gap);
         } else if (name == "--colours") {
             if (value == "random") {
                 options.colours = Colouring::Random;
@@ -178,6 +198,10 @@ CountOptions::Action CountOptions::Parse(int argc, const char* const* argv, Coun
     }
     if (seenOutput && seenOutputDir) {
         error = "--output and --output-dir exclude each other";
+        return Action::UsageError;
+    }
+    if (seenBridges && options.closeGaps == 0) {
+        error = "--bridges needs --close-gaps";
         return Action::UsageError;
     }
     if (options.files.empty()) {
@@ -268,7 +292,8 @@ Options:
                       the count is doubtful under the exact rule and clean
                       under 32, else null), load_ms, count_ms, colour_ms
                       (and adjacency_ms, write_ms and output, labels_ms,
-                      stats_ms as the options ask); a failed file gives
+                      stats_ms as the options ask), bridges with
+                      --close-gaps; a failed file gives
                       {"file": ..., "error": ...}
   --check             after each file's line, a second one with the
                       verdict and the diagnosis in words: "FILE<TAB>check:
@@ -321,6 +346,22 @@ Options:
                       every pixel at most 32: for JPEG-saved, scanned or
                       smoothed maps; a map drawn in exact black counts as
                       under the exact rule
+  --close-gaps N      before counting, close gaps of 1 to N pixels (at most
+                      16) in border lines: a line that stops in the open is
+                      joined to the nearest line, line end or picture edge
+                      ahead of it within N pixels by a straight bridge one
+                      pixel wide (two ends facing each other by one bridge),
+                      never back into its own line; a line that ends with no
+                      border ahead (a spoke) is left alone. Only the bridges'
+                      pixels change. Bridges are drawn in magenta (255, 0,
+                      255) in the processed map. Off (0) by default. A line
+                      end left open that faces a border across a wider gap
+                      makes the count doubtful
+  --bridges PATH.csv  with --close-gaps, write one CSV row per bridge of every
+                      input: file, x1, y1, x2, y2 (its first and last pixel),
+                      zone_a, zone_b (the zones on its two sides, as counted
+                      with the bridges; 0 for a side without one); written
+                      and reported like --stats
 
 Every count is judged: a count that may be wrong (dark pixels not taken as
 borders, lines that end in the open, specks, one zone holding most of a
@@ -345,6 +386,7 @@ Examples:
   halvora-count --json --output-dir out/ maps/*.png
   halvora-count --seed 7 --output map.zones.png --stats map.csv map.png
   halvora-count --check --black-threshold auto scan.jpg
+  halvora-count --close-gaps 3 --bridges bridges.csv -o map.zones.png map.png
   halvora-count --colours distinct --adjacency graph.csv -o map.zones.png map.png
   find maps -name '*.bmp' | halvora-count -j 2 -
 )";

@@ -34,6 +34,8 @@ struct CountOptions {
     std::uint8_t blackThreshold = 0;  // 0: exactly black is a border
     bool automaticBorders = false;    // --black-threshold auto: dark lines found (DarkLines)
     unsigned int jobs = 0;            // -j: files at once; 0 the number of cores
+    std::int32_t closeGaps = 0;       // --close-gaps: widest gap bridged (GapBridges); 0 none
+    std::string bridges;              // --bridges: one CSV of the bridges of all inputs
 
     enum class Action { Run, Help, Version, UsageError };
 

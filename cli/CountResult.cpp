@@ -144,6 +144,9 @@ std::string CountResult::FormatLine(bool json) const {
         }
         line += "]";
     }
+    if (bridges) {
+        line += ",\"bridges\":" + std::to_string(*bridges);
+    }
     if (diagnosis) {
         const Tessel::CountDiagnosis& d = *diagnosis;
         line += ",\"near_black_pixels\":" + std::to_string(d.nearBlackPixels) +

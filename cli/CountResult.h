@@ -36,6 +36,7 @@ struct CountResult {
     bool automaticBorders = false;                    // counted with --black-threshold auto
     std::optional<Tessel::CountVerdict> verdict;      // every count has one
     std::optional<Tessel::CountDiagnosis> diagnosis;  // when asked for
+    std::optional<std::uint64_t> bridges;             // gaps closed, with --close-gaps
     // A threshold under which the count was found clean, when the exact
     // rule's was doubtful for near-black pixels (with the diagnosis only).
     std::optional<std::uint8_t> suggestedThreshold;

@@ -88,6 +88,12 @@ struct CountVerdict {
     // the calling thread's work is cancelled.
     static CountVerdict Judge(const std::uint8_t* pixels, std::size_t stride,
                               const ZoneLabeller& labels, BorderSetting setting);
+
+    // Adds line ends that face a border ahead farther away than the finder's
+    // own look (LineEnds::Reach), as a gap bridger found them left open
+    // (GapBridges.h): gaps too wide to bridge. On a picture with dark pixels
+    // that are not black every end already counts, and nothing is added.
+    void AddDistantEnds(std::uint64_t ends);
 };
 
 }  // namespace Orvo::Tessel

@@ -305,7 +305,7 @@ GapBridges::Found GapBridges::Find(const ZoneLabeller& labels, std::int32_t widt
             continue;
         }
         if (a.distance > reach) {
-            ++found.openEnds;
+            found.openEnds += !ends[i].facing;
             continue;
         }
         closed[i] = 1;

@@ -29,14 +29,19 @@
 // bridges' own cells changes: every other cell keeps its zone or border.
 //
 // An end left open that faces a border ahead across a gap wider than
-// `width` (but no wider than LookFactor times it) is counted as open: such a
-// gap may merge two zones, and the count's verdict says so.
+// `width` (but within LookFactor times the bridging reach) and beyond the
+// line-end finder's own look is counted as open: such a gap may merge two
+// zones, and the count's verdict says so (CountVerdict::AddDistantEnds).
+//
+// The bridges are drawn in one fixed colour, Colour, in the processed map
+// and in the viewer.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "graphics/Color.h"
 #include "zones/ZoneLabeller.h"
 
 namespace Orvo::Tessel {
@@ -62,6 +67,9 @@ struct GapBridge {
 
 class GapBridges {
 public:
+    // The colour bridges are drawn in: magenta, which no line and few maps
+    // use.
+    static constexpr Graphics::Color Colour{255, 0, 255, 255};
     // The widest gap that may be asked for.
     static constexpr std::int32_t MaxWidth = 16;
     // How far a gap too wide to bridge is still seen: LookFactor * (width + 1).
@@ -70,7 +78,7 @@ public:
     struct Found {
         std::vector<GapBridge> bridges;
         // Ends left open that face a border ahead across a gap wider than
-        // the width asked for.
+        // the width asked for, and no border within LineEnds::Reach.
         std::uint64_t openEnds = 0;
         // Every end found before bridging.
         std::uint64_t ends = 0;

@@ -105,7 +105,8 @@ TEST(GapBridgesTest, ClosesGapsNoWiderThanAskedAndNothingElse) {
         {"gap of 3 at the top edge", StraightGap(3, 0), 3, 1, 2, 0},
         {"spoke ending in a zone", Spoke(), 3, 0, 2, 0},
         {"gap of 4 wider than 3", StraightGap(4), 3, 0, 1, 2},
-        {"gap of 2 wider than 1", StraightGap(2), 1, 0, 1, 2},
+        // Seen by the line-end finder itself (within its reach): not counted twice.
+        {"gap of 2 wider than 1", StraightGap(2), 1, 0, 1, 0},
         {"stem short of a bar by 5", StemShortOfBar(5), 3, 0, 2, 1},
         {"close-gaps 0", StraightGap(1), 0, 0, 1, 0},
     };
