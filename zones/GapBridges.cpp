@@ -17,7 +17,10 @@ namespace Orvo::Tessel {
 namespace {
 
 // The smallest cosine between an end's direction and a goal ahead of it.
-constexpr double AheadCosine = 0.5;
+constexpr double AheadCosine = 0.8;
+// The rings around an end its line must cross thin (LineEnds): two, so that
+// a gap three cells from a joint is found.
+constexpr std::int32_t ThinRings = 2;
 // The cells of the own line behind an end that give its direction.
 constexpr std::int32_t DirectionSteps = 3;
 
@@ -169,7 +172,8 @@ GapBridges::Found GapBridges::Find(const ZoneLabeller& labels, std::int32_t widt
         return found;
     }
     std::vector<LineEnds::End> ends;
-    found.ends = LineEnds::Find(labels, &ends, std::numeric_limits<std::size_t>::max()).ends;
+    found.ends =
+        LineEnds::Find(labels, &ends, std::numeric_limits<std::size_t>::max(), ThinRings).ends;
     if (ends.empty()) {
         return found;
     }
@@ -216,7 +220,10 @@ GapBridges::Found GapBridges::Find(const ZoneLabeller& labels, std::int32_t widt
         double bestCosine = 0;
         for (std::int32_t wy = 0; wy < window.Side(); ++wy) {
             for (std::int32_t wx = 0; wx < window.Side(); ++wx) {
-                if (!window.IsBorder(wx, wy) || window.Steps(wx, wy) >= 0) {
+                // The picture's edge is no goal: a line may stop short of
+                // it on purpose (a passage along the edge).
+                if (!window.IsBorder(wx, wy) || window.Steps(wx, wy) >= 0 ||
+                    !window.Inside(wx, wy)) {
                     continue;
                 }
                 const std::int32_t dx = wx - r;
@@ -233,7 +240,7 @@ GapBridges::Found GapBridges::Find(const ZoneLabeller& labels, std::int32_t widt
                     a.distance = distance;
                     bestCosine = cosine;
                 }
-                if (distance <= reach && window.Inside(wx, wy)) {
+                if (distance <= reach) {
                     if (auto other = endAt.find(Key(a.x + dx, a.y + dy)); other != endAt.end()) {
                         a.facingEnds.emplace_back(other->second, distance);
                     }

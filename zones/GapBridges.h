@@ -2,9 +2,10 @@
 // before the zones are counted.
 //
 // A gap of a few cells in a border line merges the two zones on its sides.
-// The bridger finds the ends of lines that stop in the open (LineEnds.h) and
-// closes each gap no wider than `width` cells by a straight bridge of border
-// cells, one cell wide, from the end to the border across the gap:
+// The bridger finds the ends of lines that stop in the open (LineEnds.h,
+// with a line of at least two cells behind the end) and closes each gap no
+// wider than `width` cells by a straight bridge of border cells, one cell
+// wide, from the end to the border across the gap:
 //
 //      . . # . .          . . # . .
 //      . . # . .          . . # . .
@@ -17,16 +18,17 @@
 // first and last cells touch the end and the border it joins: no path of
 // open cells that steps along edges crosses it, so it separates zones.
 //
-// A bridge only closes a gap: it joins the end to another line, another
-// line's end or the picture's edge, never back into the end's own line. The
-// cells of the end's own line within Walk steps along it are never a
-// bridge's goal, and a goal lies ahead of the end (within 60 degrees of the
-// direction the line comes in by), so a line drawn beside another is not
-// tied to it. Two ends that face each other across a gap are joined first,
-// by one bridge, nearest pairs first; every other end is bridged to the
-// nearest border cell ahead of it. An end with no border ahead within reach
-// (a spoke drawn on purpose into a zone) is left alone. Nothing but the
-// bridges' own cells changes: every other cell keeps its zone or border.
+// A bridge only closes a gap: it joins the end to another line or another
+// line's end, never back into the end's own line. The cells of the end's own
+// line within twice the bridging reach along it are never a bridge's goal,
+// and a goal lies ahead of the end (within about 37 degrees of the direction
+// the line comes in by), so a line drawn beside another is not tied to it.
+// The picture's edge is no goal: a line that stops short of it leaves a
+// passage along the edge, as a corridor's turn does. Two ends that face each
+// other across a gap are joined first, by one bridge, nearest pairs first;
+// every other end is bridged to the nearest border cell ahead of it. An end with no border ahead
+// within reach (a spoke drawn on purpose into a zone) is left alone. Nothing but the bridges' own
+// cells changes: every other cell keeps its zone or border.
 //
 // An end left open that faces a border ahead across a gap wider than
 // `width` (but within LookFactor times the bridging reach) and beyond the

@@ -35,6 +35,14 @@ std::vector<std::string> StraightGap(int gap, int from = 9) {
     return rows;
 }
 
+// StraightGap with bars across rows 5 and 13: the gap's ends have lines of
+// only three cells behind them before a joint.
+std::vector<std::string> GapBetweenJoints(int gap) {
+    auto rows = StraightGap(gap, 9);
+    rows[5] = rows[13] = std::string(13, '#');
+    return rows;
+}
+
 // The diagonal of a 21 x 21 picture, with `gap` cells missing from (9, 9).
 std::vector<std::string> DiagonalGap(int gap) {
     auto rows = Blank(21, 21);
@@ -101,8 +109,11 @@ TEST(GapBridgesTest, ClosesGapsNoWiderThanAskedAndNothingElse) {
         {"diagonal gap of 2", DiagonalGap(2), 3, 1, 2, 0},
         {"diagonal gap of 3", DiagonalGap(3), 3, 1, 2, 0},
         {"stem short of a bar by 2", StemShortOfBar(2), 3, 1, 3, 0},
-        {"gap of 2 at the bottom edge", StraightGap(2, 19), 3, 1, 2, 0},
-        {"gap of 3 at the top edge", StraightGap(3, 0), 3, 1, 2, 0},
+        {"gap of 1 between joints", GapBetweenJoints(1), 3, 1, 6, 0},
+        {"gap of 2 between joints", GapBetweenJoints(2), 3, 1, 6, 0},
+        // The edge is no line: a line may stop short of it on purpose.
+        {"gap of 2 at the bottom edge", StraightGap(2, 19), 3, 0, 1, 0},
+        {"gap of 3 at the top edge", StraightGap(3, 0), 3, 0, 1, 0},
         {"spoke ending in a zone", Spoke(), 3, 0, 2, 0},
         {"gap of 4 wider than 3", StraightGap(4), 3, 0, 1, 2},
         // Seen by the line-end finder itself (within its reach): not counted twice.
