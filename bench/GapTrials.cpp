@@ -3,6 +3,7 @@
 // bridges made on intact maps, and the cost of bridging.
 //
 //   gap-trials [--quick] [--cases] [--width N] [--seeds K] [--samples DIR]
+//              [--write DIR]
 //
 // Trials: Voronoi maps of 50 and 20,000 zones at 1280 x 720 and of 50 at
 // 3840 x 2160, K generator seeds each (default 5). Each map is counted as
@@ -17,7 +18,9 @@
 // (should be none).
 // Cost: the count (labelling and verdict) with and without bridging on a
 // 3840 x 2160 and an 8000 x 8000 Voronoi map, intact and with 100 gaps;
-// medians of 5 (--quick: 3, without the 8000 x 8000 map).
+// medians of 5 (--quick: 3, without the 8000 x 8000 map). --write keeps
+// these maps in DIR as PNG files (voronoi2000-WxH-gapsG.png), for timing
+// halvora-count itself.
 #include <FreeImage.h>
 
 #include <algorithm>
@@ -135,6 +138,20 @@ double Milliseconds(const ZoneMap& map, std::int32_t width, int runs) {
     return times[times.size() / 2];
 }
 
+bool Save(const ZoneMap& map, const std::filesystem::path& path) {
+    FIBITMAP* bitmap = FreeImage_ConvertFromRawBits(
+        const_cast<BYTE*>(map.pixels.data()), map.width, map.height, map.width * 4, 32,
+        FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK, true);
+    if (bitmap == nullptr) {
+        return false;
+    }
+    FIBITMAP* rgb = FreeImage_ConvertTo24Bits(bitmap);
+    FreeImage_Unload(bitmap);
+    const bool saved = rgb != nullptr && FreeImage_Save(FIF_PNG, rgb, path.c_str(), 0);
+    FreeImage_Unload(rgb);
+    return saved;
+}
+
 ZoneMap LoadSample(const std::filesystem::path& path) {
     ZoneMap map;
     const FREE_IMAGE_FORMAT format = FreeImage_GetFileType(path.c_str(), 0);
@@ -164,6 +181,7 @@ int main(int argc, char** argv) {
     std::int32_t width = 3;
     int seeds = 5;
     std::string samples;
+    std::string write;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--quick") {
@@ -176,10 +194,12 @@ int main(int argc, char** argv) {
             seeds = std::atoi(argv[++i]);
         } else if (argument == "--samples" && i + 1 < argc) {
             samples = argv[++i];
+        } else if (argument == "--write" && i + 1 < argc) {
+            write = argv[++i];
         } else {
             std::fprintf(stderr,
                          "usage: gap-trials [--quick] [--cases] [--width N] [--seeds K] "
-                         "[--samples DIR]\n");
+                         "[--samples DIR] [--write DIR]\n");
             return 2;
         }
     }
@@ -275,6 +295,15 @@ int main(int argc, char** argv) {
         for (int punchedGaps : {0, 100}) {
             if (punchedGaps != 0) {
                 Punch(map, punchedGaps, 5u);
+            }
+            if (!write.empty()) {
+                const std::filesystem::path path =
+                    std::filesystem::path(write) / ("voronoi2000-" + std::to_string(w) + "x" +
+                                                    std::to_string(h) + "-gaps" +
+                                                    std::to_string(punchedGaps) + ".png");
+                if (!Save(map, path)) {
+                    std::fprintf(stderr, "cannot write %s\n", path.c_str());
+                }
             }
             const double plain = Milliseconds(map, 0, runs);
             const double bridged = Milliseconds(map, width, runs);
