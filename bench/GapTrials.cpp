@@ -139,9 +139,9 @@ double Milliseconds(const ZoneMap& map, std::int32_t width, int runs) {
 }
 
 bool Save(const ZoneMap& map, const std::filesystem::path& path) {
-    FIBITMAP* bitmap = FreeImage_ConvertFromRawBits(
-        const_cast<BYTE*>(map.pixels.data()), map.width, map.height, map.width * 4, 32,
-        FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK, true);
+    FIBITMAP* bitmap = FreeImage_ConvertFromRawBits(const_cast<BYTE*>(map.pixels.data()), map.width,
+                                                    map.height, map.width * 4, 32, FI_RGBA_RED_MASK,
+                                                    FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK, true);
     if (bitmap == nullptr) {
         return false;
     }
@@ -298,9 +298,9 @@ int main(int argc, char** argv) {
             }
             if (!write.empty()) {
                 const std::filesystem::path path =
-                    std::filesystem::path(write) / ("voronoi2000-" + std::to_string(w) + "x" +
-                                                    std::to_string(h) + "-gaps" +
-                                                    std::to_string(punchedGaps) + ".png");
+                    std::filesystem::path(write) /
+                    ("voronoi2000-" + std::to_string(w) + "x" + std::to_string(h) + "-gaps" +
+                     std::to_string(punchedGaps) + ".png");
                 if (!Save(map, path)) {
                     std::fprintf(stderr, "cannot write %s\n", path.c_str());
                 }
