@@ -298,7 +298,8 @@ Options:
   --check             after each file's line, a second one with the
                       verdict and the diagnosis in words: "FILE<TAB>check:
                       count may be wrong: ...; ..." or "FILE<TAB>check:
-                      count looks right; ..." (near-black
+                      count looks right; ..." (with --close-gaps the
+                      gaps closed, then near-black
                       pixels that are not borders, which make lines leak,
                       one-cell zones, zones touching the edge, the largest
                       zone and its share of the picture)

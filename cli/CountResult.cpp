@@ -83,6 +83,9 @@ std::string CountResult::DiagnosisText() const {
     if (verdict) {
         text += VerdictText() + "; ";
     }
+    if (bridges) {
+        text += plural(*bridges, "gap", "gaps") + " closed by bridges; ";
+    }
     text += plural(d.nearBlackPixels, "near-black pixel that is not a border",
                    "near-black pixels that are not borders");
     if (d.nearBlackPixels != 0) {

@@ -53,7 +53,8 @@ struct CountResult {
     // file in plain mode. In plain mode with a diagnosis, two lines.
     std::string FormatLine(bool json) const;
 
-    // The diagnosis in words, after the verdict: "check: count may be
+    // The diagnosis in words, after the verdict (and, with --close-gaps,
+    // "N gaps closed by bridges"): "check: count may be
     // wrong: 3 near-black pixels not taken as borders; 3 near-black pixels
     // that are not borders (lines may leak: try --black-threshold auto);
     // ..."; empty without a diagnosis.

@@ -1240,6 +1240,14 @@ TEST_F(CountTool, CloseGapsBridgesNarrowGapsAndShowsEveryBridge) {
               std::string::npos)
         << narrow.out;
 
+    ToolRun checked = Count({"--check", "--close-gaps", "3", map.string()});
+    ASSERT_EQ(checked.status, 0) << checked.err;
+    EXPECT_EQ(checked.Lines().size(), 2u) << checked.out;
+    EXPECT_NE(checked.out.find("\tcheck: count may be wrong: 1 border line ends in the open; 1 gap "
+                               "closed by bridges; 0 near-black"),
+              std::string::npos)
+        << checked.out;
+
     // Off by default: the count and the record are as ever.
     ToolRun plain = Count({"--json", map.string()});
     ASSERT_EQ(plain.status, 0) << plain.err;
