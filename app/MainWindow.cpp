@@ -93,6 +93,11 @@ const QString MenuZoomIn = QStringLiteral("Yakınlaştır");
 const QString MenuZoomOut = QStringLiteral("Uzaklaştır");
 const QString MenuDistinctColours = QStringLiteral("Komşu bölgeleri farklı renklendir");
 const QString MenuBorderThreshold = QStringLiteral("Sınır eşiği...");
+const QString MenuCloseGaps = QStringLiteral("Sınır boşluklarını kapat");
+const QString CloseGapsTip = QStringLiteral("En geniş kapatılan boşluk: %1 piksel");
+const QString GapWidthTitle = QStringLiteral("Sınır Boşlukları");
+const QString GapWidthLabel =
+    QStringLiteral("Çizgilerde en fazla kaç piksellik boşluk köprüyle kapatılsın:");
 const QString SaveDialogTitle = QStringLiteral("İşlenmiş haritayı kaydet");
 const QString SaveDialogFilter = QStringLiteral("PNG (*.png)");
 const QString SavedSuffix = QStringLiteral("_islenmis.png");
@@ -235,6 +240,9 @@ THalvora::THalvora(QWidget* parent) : QMainWindow(parent) {
     MainMenuDistinctColours->setCheckable(true);
     MainMenuBorderThreshold = MainMenuView->addAction(Texts::MenuBorderThreshold);
     MainMenuBorderThreshold->setObjectName(QStringLiteral("MainMenuBorderThreshold"));
+    MainMenuCloseGaps = MainMenuView->addAction(Texts::MenuCloseGaps);
+    MainMenuCloseGaps->setObjectName(QStringLiteral("MainMenuCloseGaps"));
+    MainMenuCloseGaps->setCheckable(true);
     connect(MainMenuSaveMap, &QAction::triggered, this, [this] { MainMenuSaveMapClick(); });
     connect(MainMenuFitView, &QAction::triggered, MapViewPort, &MapView::ResetZoom);
     connect(MainMenuZoomIn, &QAction::triggered, this, [this] { MapViewPort->ZoomStep(1.0); });
@@ -243,6 +251,8 @@ THalvora::THalvora(QWidget* parent) : QMainWindow(parent) {
             [this](bool checked) { MainMenuDistinctColoursClick(checked); });
     connect(MainMenuBorderThreshold, &QAction::triggered, this,
             [this] { MainMenuBorderThresholdClick(); });
+    connect(MainMenuCloseGaps, &QAction::triggered, this,
+            [this](bool checked) { MainMenuCloseGapsClick(checked); });
     UpdateMapActions();
 
     // Qt's own dialog on every desktop, so its filter works the same everywhere.
@@ -331,6 +341,10 @@ void THalvora::SetSaveFileChooser(SaveFileChooser chooser) {
 
 void THalvora::SetThresholdChooser(ThresholdChooser chooser) {
     thresholdChooser = std::move(chooser);
+}
+
+void THalvora::SetGapWidthChooser(GapWidthChooser chooser) {
+    gapWidthChooser = std::move(chooser);
 }
 
 void THalvora::showEvent(QShowEvent* event) {
@@ -452,6 +466,7 @@ void THalvora::StartOpenWork(const std::u16string& fileName) {
     zoneColours.Clear();
     workFile = QString::fromStdU16String(fileName);
     workThreshold = borderThreshold;
+    workGapWidth = gapWidth;
     workDistinct = MainMenuDistinctColours->isChecked();
     MapViewPort->FillRect(0, 0, Orvo::Kelsa::ViewWidth, Orvo::Kelsa::ViewHeight);
     StartWork([this, fileName] { RunOpenWork(fileName); },
@@ -612,6 +627,7 @@ bool THalvora::ProcessMap(std::int32_t& zoneCount) {
         const Orvo::Tessel::BorderSetting setting = ViewerBorderRule::SettingOf(workThreshold);
         map = new Orvo::Tessel::Map(image, &renderedPicture, setting.PixelRule());
         ViewerBorderRule::MarkBorders(*map, *image, setting);
+        bridges = ViewerGapBridges::Close(*map, workGapWidth);
         Orvo::Error::ReportWork(Orvo::Error::WorkStage::Building, 1, 1);
         zoneCounter = new Orvo::Tessel::MapZoneCounter(map);
         zoneCount = zoneCounter->CountZones();
@@ -644,8 +660,9 @@ bool THalvora::DisplayMap(std::int32_t zoneCount) {
             setting.automatic ? Orvo::Tessel::BorderRule{Orvo::Tessel::CountVerdict::NearBlackLimit}
                               : setting.PixelRule(),
             workDistinct);
-        const QString verdict =
-            CountStatusPanels::VerdictText(ViewerBorderRule::Judge(*map, *image, setting));
+        Orvo::Tessel::CountVerdict judged = ViewerBorderRule::Judge(*map, *image, setting);
+        judged.AddDistantEnds(bridges.openEnds);
+        const QString verdict = CountStatusPanels::VerdictText(judged);
         map->Render();
         if (!map->IsRendered()) {
             return false;  // the map's own box has said why; the view stays cleared
@@ -688,13 +705,14 @@ void THalvora::UpdateMapActions() {
     MainMenuBorderThreshold->setEnabled(!IsWorking());
     MainMenuRecentFiles->setEnabled(!IsWorking() && settings &&
                                     !settings->GetRecentFiles().isEmpty());
+    MainMenuCloseGaps->setEnabled(!IsWorking());
 }
 
 void THalvora::ShowZoneUnderMouse(int x, int y) {
     if (!mapDisplayed || IsWorking()) {
         return;
     }
-    const QString text = x < 0 ? zoneHint : ZoneHoverText(*map, x, y);
+    const QString text = x < 0 ? zoneHint : ZoneHoverText(*map, x, y, bridges.bridges);
     if (text != zonePanel->text()) {
         zonePanel->setText(text);
     }
@@ -934,4 +952,41 @@ void THalvora::CentreOnScreen() {
     QRect frame = frameGeometry();
     frame.moveCenter(target->availableGeometry().center());
     move(frame.topLeft());
+}
+
+// On: the widest gap is asked (the last one offered first); off, or a
+// cancel: no gap is closed. The displayed map is processed again.
+void THalvora::MainMenuCloseGapsClick(bool checked) {
+    if (IsWorking()) {
+        MainMenuCloseGaps->setChecked(gapWidth > 0);
+        return;
+    }
+    int chosen = 0;
+    if (checked) {
+        if (gapWidthChooser) {
+            chosen = gapWidthChooser(offeredGapWidth);
+        } else {
+            bool accepted = false;
+            chosen = QInputDialog::getInt(this, Texts::GapWidthTitle, Texts::GapWidthLabel,
+                                          offeredGapWidth, 1, Orvo::Tessel::GapBridges::MaxWidth, 1,
+                                          &accepted);
+            chosen = accepted ? chosen : -1;
+        }
+        if (chosen < 1 || chosen > Orvo::Tessel::GapBridges::MaxWidth) {
+            chosen = 0;
+        }
+    }
+    MainMenuCloseGaps->setChecked(chosen > 0);
+    if (chosen > 0) {
+        offeredGapWidth = chosen;
+        MainMenuCloseGaps->setStatusTip(Texts::CloseGapsTip.arg(chosen));
+        MainMenuCloseGaps->setToolTip(Texts::CloseGapsTip.arg(chosen));
+    }
+    if (chosen == gapWidth) {
+        return;
+    }
+    gapWidth = chosen;
+    if (mapDisplayed && !openedFile.isEmpty()) {
+        OpenFile(openedFile);
+    }
 }

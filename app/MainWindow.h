@@ -51,6 +51,7 @@
 #include "app/CountStatusPanels.h"
 #include "app/DisplayedZoneColours.h"
 #include "app/ViewPicture.h"
+#include "app/ViewerGapBridges.h"
 #include "app/ViewerSettings.h"
 
 class QAction;
@@ -94,6 +95,9 @@ public:
     // ViewerBorderRule::AutomaticThreshold for the automatic rule) given the
     // current one, or a negative number for a cancel.
     using ThresholdChooser = std::function<int(int current)>;
+    // Asks the widest gap to close (1 to GapBridges::MaxWidth) when "Sınır
+    // boşluklarını kapat" is switched on; -1 for a cancel.
+    using GapWidthChooser = std::function<int(int current)>;
 
     // Builds the window and starts the image library (FormCreate).
     explicit THalvora(QWidget* parent = nullptr);
@@ -107,6 +111,7 @@ public:
     // The same for the save dialog and the threshold's dialog.
     void SetSaveFileChooser(SaveFileChooser chooser);
     void SetThresholdChooser(ThresholdChooser chooser);
+    void SetGapWidthChooser(GapWidthChooser chooser);
 
     // Keeps the dialogs' folders, the recent files and the distinct-colour
     // choice in settings, and takes them from there at once (the program
@@ -178,6 +183,7 @@ private:
     void MainMenuBorderThresholdClick();
     // Dosya's "Son açılanlar": the recent files, one entry each.
     void FillRecentFilesMenu();
+    void MainMenuCloseGapsClick(bool checked);
 
     // On the worker thread.
     bool LoadMap(const std::u16string& fileName);
@@ -238,6 +244,7 @@ private:
     QAction* MainMenuZoomOut = nullptr;
     QAction* MainMenuDistinctColours = nullptr;
     QAction* MainMenuBorderThreshold = nullptr;
+    QAction* MainMenuCloseGaps = nullptr;
     QLabel* zonePanel = nullptr;
     std::unique_ptr<CountStatusPanels> countPanels;
     QWidget* clientArea = nullptr;
@@ -264,6 +271,7 @@ private:
     FileChooser fileChooser;
     SaveFileChooser saveFileChooser;
     ThresholdChooser thresholdChooser;
+    GapWidthChooser gapWidthChooser;
 
     // The displayed map (window's thread): the file it came from, its zone
     // colourings and the hint of dark pixels that are not borders.
@@ -275,6 +283,13 @@ private:
     // Settings for the next processing, and the values the running one uses.
     int borderThreshold = 0;
     int workThreshold = 0;
+    // The widest gap closed ("Sınır boşluklarını kapat"; 0: off), the
+    // running open's, and the gaps it bridged (set by the worker before the
+    // display, read with the map).
+    int gapWidth = 0;
+    int offeredGapWidth = ViewerGapBridges::DefaultWidth;
+    int workGapWidth = 0;
+    Orvo::Tessel::GapBridges::Found bridges;
     bool workDistinct = false;
     QString startupFile;
     bool centredAfterShow = false;

@@ -8,11 +8,13 @@ namespace {
 namespace Texts {
 const QString Position = QStringLiteral("Sütun %1, satır %2");
 const QString Border = QStringLiteral(": sınır");
+const QString Bridge = QStringLiteral(": köprü");
 const QString Zone = QStringLiteral(": bölge %1, %2 hücre, renk %3, %4, %5");
 }  // namespace Texts
 }  // namespace
 
-QString ZoneHoverText(const Orvo::Tessel::Map& map, std::int32_t x, std::int32_t y) {
+QString ZoneHoverText(const Orvo::Tessel::Map& map, std::int32_t x, std::int32_t y,
+                      const std::vector<Orvo::Tessel::GapBridge>& bridges) {
     if (!map.IsInside(x, y)) {
         return {};
     }
@@ -24,7 +26,8 @@ QString ZoneHoverText(const Orvo::Tessel::Map& map, std::int32_t x, std::int32_t
                        static_cast<std::size_t>(x)];
     QString text = Texts::Position.arg(x).arg(y);
     if (cell.border) {
-        return text + Texts::Border;
+        return text + (Orvo::Tessel::GapBridges::IsBridgeCell(bridges, x, y) ? Texts::Bridge
+                                                                             : Texts::Border);
     }
     if (!map.HasZoneLabels()) {
         return text;

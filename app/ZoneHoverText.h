@@ -3,6 +3,7 @@
 // (in the order zones were found), its area in cells and its colour:
 //
 //   Sütun 12, satır 34: sınır
+//   Sütun 12, satır 34: köprü      (a cell of a gap's bridge)
 //   Sütun 12, satır 34: bölge 5, 1234 hücre, renk 240, 180, 60
 //
 // The zone and its area come from the labels the count left in the map
@@ -12,10 +13,15 @@
 
 #include <QString>
 #include <cstdint>
+#include <vector>
+
+#include "zones/GapBridges.h"
 
 namespace Orvo::Tessel {
 class Map;
 }
 
 // The text for cell (x, y) of the map; empty for a position outside it.
-QString ZoneHoverText(const Orvo::Tessel::Map& map, std::int32_t x, std::int32_t y);
+// bridges: the gaps bridged before the map was counted.
+QString ZoneHoverText(const Orvo::Tessel::Map& map, std::int32_t x, std::int32_t y,
+                      const std::vector<Orvo::Tessel::GapBridge>& bridges = {});

@@ -28,6 +28,7 @@
 #include "zones/CountVerdict.h"
 #include "zones/DarkLines.h"
 #include "zones/DistinctColouring.h"
+#include "zones/GapBridges.h"
 #include "zones/LabelImageWriter.h"
 #include "zones/StreamedLabeller.h"
 #include "zones/ZoneAdjacency.h"
@@ -61,7 +62,9 @@ std::uint64_t CountJob::BytesPerPixel(const CountOptions& options) {
     const std::uint64_t colouring = distinct ? 24 + 12 + (options.labels.empty() ? 0 : 4) : 0;
     // The automatic rule's brightness and border mask, a byte each.
     const std::uint64_t automatic = options.automaticBorders ? 2 : 0;
-    return 4 + 4 + (labels ? 4 : 0) + (exported ? 24 : 0) + colouring + automatic;
+    // Closing gaps copies the runs of the first labelling for the second.
+    const std::uint64_t bridging = options.closeGaps > 0 ? 4 : 0;
+    return 4 + 4 + (labels ? 4 : 0) + (exported ? 24 : 0) + colouring + automatic + bridging;
 }
 
 CountResult CountJob::Run(std::size_t index, const std::string& file, const std::string& outputPath,
@@ -128,17 +131,29 @@ CountResult CountJob::Run(std::size_t index, const std::string& file, const std:
     const Tessel::BorderRule rule = setting.PixelRule();
     const std::size_t stride = std::size_t(width) * 4;
     Tessel::ZoneLabeller labeller;
+    // The gaps closed before the zones are counted (--close-gaps).
+    std::vector<Tessel::GapBridge> bridges;
     start = Clock::now();
     Error::RunHandledAction(CountTexts::CaptionProcess, [&] {
-        const std::uint32_t zones =
+        std::uint32_t zones =
             setting.automatic
                 ? Tessel::DarkLines::Label(labeller, picture->pixels, width, height, stride)
                 : labeller.LabelPixels(picture->pixels, width, height, stride, rule);
+        std::uint64_t distantEnds = 0;
+        if (options.closeGaps > 0) {
+            Tessel::GapBridges::Found found = Tessel::GapBridges::Find(labeller, options.closeGaps);
+            bridges = std::move(found.bridges);
+            distantEnds = found.openEnds;
+            Tessel::GapBridges::Apply(labeller, bridges);
+            zones = labeller.GetZoneCount();
+            result.bridges = bridges.size();
+        }
         if (zones > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())) {
             Fail(CountTexts::TooManyZones + Error::FromUtf8(std::to_string(zones)));
         }
         result.zones = static_cast<std::int32_t>(zones);
         result.verdict = Tessel::CountVerdict::Judge(picture->pixels, stride, labeller, setting);
+        result.verdict->AddDistantEnds(distantEnds);
         if (options.json || options.check) {
             // The automatic rule takes every near-black pixel as border.
             const Tessel::BorderRule diagnosed =
@@ -265,7 +280,7 @@ CountResult CountJob::Run(std::size_t index, const std::string& file, const std:
 
     if (!outputPath.empty()) {
         start = Clock::now();
-        const bool written = ProcessedMapWriter::Write(labeller, colours, outputPath);
+        const bool written = ProcessedMapWriter::Write(labeller, colours, outputPath, bridges);
         result.writeMs = MillisecondsSince(start);
         result.output = outputPath;
         if (!written) {
@@ -274,7 +289,7 @@ CountResult CountJob::Run(std::size_t index, const std::string& file, const std:
         ended("write");
     }
 
-    if (run.stats != nullptr || run.adjacency != nullptr) {
+    if (run.stats != nullptr || run.adjacency != nullptr || run.bridges != nullptr) {
         // A CSV that fails is the run's failure: the caller reports it for
         // every file once the run is over.
         auto append = [&] {
@@ -295,6 +310,9 @@ CountResult CountJob::Run(std::size_t index, const std::string& file, const std:
             }
             if (run.adjacency != nullptr) {
                 run.adjacency->Append(file, adjacency);
+            }
+            if (run.bridges != nullptr) {
+                run.bridges->Append(file, bridges);
             }
             result.statsMs = MillisecondsSince(start);
         };

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "cli/AdjacencyFile.h"
+#include "cli/BridgesFile.h"
 #include "cli/CountOptions.h"
 #include "cli/CountResult.h"
 #include "cli/MemoryBudget.h"
@@ -44,6 +45,7 @@ namespace Orvo::Count {
 struct CountRun {
     StatisticsFile* stats = nullptr;
     AdjacencyFile* adjacency = nullptr;
+    BridgesFile* bridges = nullptr;
     MemoryBudget* budget = nullptr;
     // Calls append once every earlier file of the run is done, so the run's
     // CSVs get their rows in input order; null: at once.

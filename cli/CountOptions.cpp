@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "zones/GapBridges.h"
+
 namespace Orvo::Count {
 
 namespace {
@@ -42,6 +44,7 @@ CountOptions::Action CountOptions::Parse(int argc, const char* const* argv, Coun
     bool seenStats = false;
     bool seenAdjacency = false;
     bool seenLabels = false;
+    bool seenBridges = false;
     for (int i = 1; i < argc; ++i) {
         std::string_view argument = argv[i];
         if (onlyFiles || argument == "-" || !argument.starts_with("-")) {
@@ -97,7 +100,8 @@ CountOptions::Action CountOptions::Parse(int argc, const char* const* argv, Coun
         bool known = name == "--output" || name == "-o" || name == "--output-dir" ||
                      name == "--stats" || name == "--seed" || name == "--max-memory" ||
                      name == "--adjacency" || name == "--labels" || name == "--colours" ||
-                     name == "--black-threshold" || name == "--jobs" || name == "-j";
+                     name == "--black-threshold" || name == "--jobs" || name == "-j" ||
+                     name == "--close-gaps" || name == "--bridges";
         if (!known) {
             error = "unknown option " + std::string(argument);
             return Action::UsageError;
@@ -138,6 +142,22 @@ CountOptions::Action CountOptions::Parse(int argc, const char* const* argv, Coun
             }
             seen = true;
             (name == "--adjacency" ? options.adjacency : options.labels) = value;
+        } else if (name == "--bridges") {
+            if (seenBridges || value.empty()) {
+                error = seenBridges ? "--bridges given twice" : "--bridges needs a file name";
+                return Action::UsageError;
+            }
+            seenBridges = true;
+            options.bridges = value;
+        } else if (name == "--close-gaps") {
+            std::uint64_t gap = 0;
+            if (!ParseNumber(value, std::uint64_t(Tessel::GapBridges::MaxWidth), gap)) {
+                error = "--close-gaps needs a gap width in pixels from 0 to " +
+                        std::to_string(Tessel::GapBridges::MaxWidth) + ", not '" +
+                        std::string(value) + "'";
+                return Action::UsageError;
+            }
+            options.closeGaps = static_cast<std::int32_t>(gap);
         } else if (name == "--colours") {
             if (value == "random") {
                 options.colours = Colouring::Random;
@@ -192,8 +212,12 @@ CountOptions::Action CountOptions::Parse(int argc, const char* const* argv, Coun
     if (options.streaming == Streaming::Always && !options.OutputsAllowStreaming()) {
         error =
             "--stream counts, checks and writes --stats with random colours; --output, "
-            "--output-dir, --labels, --adjacency, distinct colours and --black-threshold auto "
-            "need the whole picture";
+            "--output-dir, --labels, --adjacency, distinct colours, --black-threshold auto and "
+            "--close-gaps need the whole picture";
+        return Action::UsageError;
+    }
+    if (seenBridges && options.closeGaps == 0) {
+        error = "--bridges needs --close-gaps";
         return Action::UsageError;
     }
     if (options.files.empty()) {
@@ -207,7 +231,7 @@ bool CountOptions::OutputsAllowStreaming() const {
     // Distinct colours need the zones' adjacency, and the automatic rule each
     // pixel's neighbours on every side: both need the whole picture.
     return output.empty() && outputDir.empty() && labels.empty() && adjacency.empty() &&
-           colours == Colouring::Random && !automaticBorders;
+           colours == Colouring::Random && !automaticBorders && closeGaps == 0;
 }
 
 std::string CountOptions::CheckInputs() const {
@@ -291,12 +315,14 @@ Options:
                       the count is doubtful under the exact rule and clean
                       under 32, else null), load_ms, count_ms, colour_ms
                       (and adjacency_ms, write_ms and output, labels_ms,
-                      stats_ms as the options ask); a failed file gives
+                      stats_ms as the options ask), bridges with
+                      --close-gaps; a failed file gives
                       {"file": ..., "error": ...}
   --check             after each file's line, a second one with the
                       verdict and the diagnosis in words: "FILE<TAB>check:
                       count may be wrong: ...; ..." or "FILE<TAB>check:
-                      count looks right; ..." (near-black
+                      count looks right; ..." (with --close-gaps the
+                      gaps closed, then near-black
                       pixels that are not borders, which make lines leak,
                       one-cell zones, zones touching the edge, the largest
                       zone and its share of the picture)
@@ -344,6 +370,22 @@ Options:
                       every pixel at most 32: for JPEG-saved, scanned or
                       smoothed maps; a map drawn in exact black counts as
                       under the exact rule
+  --close-gaps N      before counting, close gaps of 1 to N pixels (at most
+                      16) in border lines: a line that stops in the open is
+                      joined to the nearest line, line end or picture edge
+                      ahead of it within N pixels by a straight bridge one
+                      pixel wide (two ends facing each other by one bridge),
+                      never back into its own line; a line that ends with no
+                      border ahead (a spoke) is left alone. Only the bridges'
+                      pixels change. Bridges are drawn in magenta (255, 0,
+                      255) in the processed map. Off (0) by default. A line
+                      end left open that faces a border across a wider gap
+                      makes the count doubtful
+  --bridges PATH.csv  with --close-gaps, write one CSV row per bridge of every
+                      input: file, x1, y1, x2, y2 (its first and last pixel),
+                      zone_a, zone_b (the zones on its two sides, as counted
+                      with the bridges; 0 for a side without one); written
+                      and reported like --stats
   -j, --jobs N        count N files at once (default: the number of
                       processors); -j 1 counts them one by one. Files that
                       would together need more memory than one file may
@@ -390,6 +432,7 @@ Examples:
   halvora-count --json --output-dir out/ maps/*.png
   halvora-count --seed 7 --output map.zones.png --stats map.csv map.png
   halvora-count --check --black-threshold auto scan.jpg
+  halvora-count --close-gaps 3 --bridges bridges.csv -o map.zones.png map.png
   halvora-count --colours distinct --adjacency graph.csv -o map.zones.png map.png
   find maps -name '*.bmp' | halvora-count -j 2 -
 )";

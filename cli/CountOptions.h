@@ -47,6 +47,8 @@ struct CountOptions {
     // True when every output asked for can come from a picture read a row
     // at a time: the count, --json, --check, --stats, all with random colours.
     bool OutputsAllowStreaming() const;
+    std::int32_t closeGaps = 0;  // --close-gaps: widest gap bridged (GapBridges); 0 none
+    std::string bridges;         // --bridges: one CSV of the bridges of all inputs
 
     enum class Action { Run, Help, Version, UsageError };
 

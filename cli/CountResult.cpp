@@ -86,6 +86,9 @@ std::string CountResult::DiagnosisText() const {
     if (verdict) {
         text += VerdictText() + "; ";
     }
+    if (bridges) {
+        text += plural(*bridges, "gap", "gaps") + " closed by bridges; ";
+    }
     text += plural(d.nearBlackPixels, "near-black pixel that is not a border",
                    "near-black pixels that are not borders");
     if (d.nearBlackPixels != 0) {
@@ -146,6 +149,9 @@ std::string CountResult::FormatLine(bool json) const {
             first = false;
         }
         line += "]";
+    }
+    if (bridges) {
+        line += ",\"bridges\":" + std::to_string(*bridges);
     }
     if (diagnosis) {
         const Tessel::CountDiagnosis& d = *diagnosis;

@@ -36,6 +36,7 @@ struct CountResult {
     bool automaticBorders = false;                    // counted with --black-threshold auto
     std::optional<Tessel::CountVerdict> verdict;      // every count has one
     std::optional<Tessel::CountDiagnosis> diagnosis;  // when asked for
+    std::optional<std::uint64_t> bridges;             // gaps closed, with --close-gaps
     // A threshold under which the count was found clean, when the exact
     // rule's was doubtful for near-black pixels (with the diagnosis only).
     std::optional<std::uint8_t> suggestedThreshold;
@@ -52,7 +53,8 @@ struct CountResult {
     // file in plain mode. In plain mode with a diagnosis, two lines.
     std::string FormatLine(bool json) const;
 
-    // The diagnosis in words, after the verdict: "check: count may be
+    // The diagnosis in words, after the verdict (and, with --close-gaps,
+    // "N gaps closed by bridges"): "check: count may be
     // wrong: 3 near-black pixels not taken as borders; 3 near-black pixels
     // that are not borders (lines may leak: try --black-threshold auto);
     // ..."; empty without a diagnosis.

@@ -23,6 +23,7 @@ inline const std::u16string CannotWrite = u"cannot write the processed picture t
 inline const std::u16string CannotWriteThe = u"cannot write the ";
 inline const std::u16string StatisticsContents = u"zone statistics";
 inline const std::u16string AdjacencyContents = u"zone adjacency";
+inline const std::u16string BridgesContents = u"gap bridges";
 inline const std::u16string CannotWriteLabels = u"cannot write the label image to ";
 inline const std::u16string TooManyZones = u"more zones than a count can hold: ";
 inline const std::u16string TooManyColours =

@@ -5,6 +5,7 @@
 // written as RGB rows, without the writer's palette search.
 #include "cli/ProcessedMapWriter.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 
@@ -70,11 +71,36 @@ bool FindPalette(const Tessel::ZoneLabeller& labels, const std::vector<Graphics:
     return true;
 }
 
+// The bridges' cells, row by row: (y, x) pairs in row-major order.
+class BridgeCells {
+public:
+    explicit BridgeCells(const std::vector<Tessel::GapBridge>& bridges) {
+        for (const Tessel::GapBridge& bridge : bridges) {
+            for (std::size_t k = 0; k < bridge.xs.size(); ++k) {
+                cells.emplace_back(bridge.ys[k], bridge.xs[k]);
+            }
+        }
+        std::sort(cells.begin(), cells.end());
+    }
+    bool IsEmpty() const { return cells.empty(); }
+    // Calls paint(x) for the bridge cells of row y.
+    template <typename Paint>
+    void ForRow(std::int32_t y, Paint&& paint) const {
+        auto cell = std::lower_bound(cells.begin(), cells.end(), std::pair{y, std::int32_t{-1}});
+        for (; cell != cells.end() && cell->first == y; ++cell) {
+            paint(static_cast<std::size_t>(cell->second));
+        }
+    }
+
+private:
+    std::vector<std::pair<std::int32_t, std::int32_t>> cells;
+};
+
 }  // namespace
 
 bool ProcessedMapWriter::Write(const Tessel::ZoneLabeller& labels,
-                               const std::vector<Graphics::Color>& colours,
-                               const std::string& path) {
+                               const std::vector<Graphics::Color>& colours, const std::string& path,
+                               const std::vector<Tessel::GapBridge>& bridges) {
     using Output::PngWriter;
     const std::int32_t width = labels.GetWidth();
     const std::int32_t height = labels.GetHeight();
@@ -86,13 +112,32 @@ bool ProcessedMapWriter::Write(const Tessel::ZoneLabeller& labels,
         std::vector<std::uint8_t> zoneIndex;
         Output::AtomicFile file(path);
         PngWriter::Outcome outcome;
-        if (FindPalette(labels, colours, palette, zoneIndex)) {
+        const BridgeCells bridgeCells(bridges);
+        const Graphics::Color bridgeColour = Tessel::GapBridges::Colour;
+        bool indexed = FindPalette(labels, colours, palette, zoneIndex);
+        std::uint8_t bridgeIndex = 0;
+        if (indexed && !bridgeCells.IsEmpty()) {
+            std::size_t entry = 0;
+            while (entry < palette.size() / 3 && (palette[3 * entry] != bridgeColour.red ||
+                                                  palette[3 * entry + 1] != bridgeColour.green ||
+                                                  palette[3 * entry + 2] != bridgeColour.blue)) {
+                ++entry;
+            }
+            if (entry == palette.size() / 3) {
+                palette.insert(palette.end(),
+                               {bridgeColour.red, bridgeColour.green, bridgeColour.blue});
+            }
+            indexed = entry < PaletteLimit;
+            bridgeIndex = static_cast<std::uint8_t>(entry);
+        }
+        if (indexed) {
             const std::uint8_t border = zoneIndex[0];
             const auto rows = [&](std::int32_t y, std::uint8_t* indices) {
                 std::memset(indices, border, static_cast<std::size_t>(width));
                 for (const auto* run = labels.RowBegin(y); run != labels.RowEnd(y); ++run) {
                     std::memset(indices + run->start, zoneIndex[run->zone], run->end - run->start);
                 }
+                bridgeCells.ForRow(y, [&](std::size_t x) { indices[x] = bridgeIndex; });
             };
             outcome = PngWriter::WriteIndexed(file, width, height, palette, rows);
         } else {
@@ -107,6 +152,11 @@ bool ProcessedMapWriter::Write(const Tessel::ZoneLabeller& labels,
                         pixel[2] = colour.blue;
                     }
                 }
+                bridgeCells.ForRow(y, [&](std::size_t x) {
+                    rgb[3 * x] = bridgeColour.red;
+                    rgb[3 * x + 1] = bridgeColour.green;
+                    rgb[3 * x + 2] = bridgeColour.blue;
+                });
             };
             Output::PngSettings settings;
             settings.tryPalette = false;  // more colours than a palette holds

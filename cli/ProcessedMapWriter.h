@@ -5,13 +5,15 @@
 // labeller's runs, one at a time, for the checked PNG writer
 // (output/PngWriter): a palette picture when the map has at most 256
 // colours, RGB otherwise, and the file appears at its path only when it was
-// written whole. No picture-sized buffer is made.
+// written whole. No picture-sized buffer is made. The cells of gap bridges,
+// when there are any, are drawn in the bridges' colour (GapBridges::Colour).
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "graphics/Color.h"
+#include "zones/GapBridges.h"
 #include "zones/ZoneLabeller.h"
 
 namespace Orvo::Count {
@@ -23,7 +25,8 @@ public:
     // path and the reason ("No space left on device"); a file already at
     // path is then left as it was.
     static bool Write(const Tessel::ZoneLabeller& labels,
-                      const std::vector<Graphics::Color>& colours, const std::string& path);
+                      const std::vector<Graphics::Color>& colours, const std::string& path,
+                      const std::vector<Tessel::GapBridge>& bridges = {});
 };
 
 }  // namespace Orvo::Count

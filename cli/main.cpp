@@ -5,7 +5,7 @@
 // order.
 //
 // Records go to standard output as each file is done, failures to standard
-// error, one line each. With --stats or --adjacency the records wait until
+// error, one line each. With --stats, --adjacency or --bridges the records wait until
 // the CSVs are in place: a record is printed only when everything asked for
 // that file was written.
 #include <algorithm>
@@ -20,6 +20,7 @@
 #include "cli/AdjacencyFile.h"
 #include "cli/BatchRunner.h"
 #include "cli/BoxCapture.h"
+#include "cli/BridgesFile.h"
 #include "cli/CountJob.h"
 #include "cli/CountOptions.h"
 #include "cli/CountTexts.h"
@@ -106,6 +107,9 @@ int main(int argc, char** argv) {
     if (!options.labels.empty()) {
         planned.push_back({"--labels", options.labels});
     }
+    if (!options.bridges.empty()) {
+        planned.push_back({"--bridges", options.bridges});
+    }
     if (error = Orvo::Count::OutputClash::Find(options.files, planned); !error.empty()) {
         return UsageError(error);
     }
@@ -136,7 +140,12 @@ int main(int argc, char** argv) {
         adjacency.emplace(options.adjacency);
         adjacency->Open();
     }
-    const bool csv = stats || adjacency;
+    std::optional<Orvo::Count::BridgesFile> bridges;
+    if (!options.bridges.empty()) {
+        bridges.emplace(options.bridges);
+        bridges->Open();
+    }
+    const bool csv = stats || adjacency || bridges;
     const unsigned int jobs =
         options.jobs != 0 ? options.jobs : Orvo::Count::BatchRunner::DefaultJobs();
     // The files counted at once share the memory one file may have.
@@ -144,6 +153,7 @@ int main(int argc, char** argv) {
     Orvo::Count::CountRun run;
     run.stats = stats ? &*stats : nullptr;
     run.adjacency = adjacency ? &*adjacency : nullptr;
+    run.bridges = bridges ? &*bridges : nullptr;
     run.budget = &budget;
 
     bool allCounted = true;
@@ -174,6 +184,9 @@ int main(int argc, char** argv) {
         }
         if (adjacency && (adjacency->IsFailed() || !adjacency->Commit())) {
             lost.push_back(adjacency->FailureText());
+        }
+        if (bridges && (bridges->IsFailed() || !bridges->Commit())) {
+            lost.push_back(bridges->FailureText());
         }
         for (CountResult& result : waiting) {
             if (!lost.empty() && result.counted) {

@@ -112,4 +112,23 @@ CountVerdict CountVerdict::Judge(const std::uint8_t* pixels, std::size_t stride,
     return verdict;
 }
 
+void CountVerdict::AddDistantEnds(std::uint64_t distant) {
+    if (distant == 0 || darkPixels != 0) {
+        return;
+    }
+    lineEnds += distant;
+    const auto raised = std::find_if(doubts.begin(), doubts.end(), [](const CountDoubt& doubt) {
+        return doubt.reason == CountDoubt::Reason::LineEnds;
+    });
+    if (raised != doubts.end()) {
+        raised->figure = double(lineEnds);
+        return;
+    }
+    // In the order of the reasons: after the near-black pixels only.
+    const auto after = std::find_if(doubts.begin(), doubts.end(), [](const CountDoubt& doubt) {
+        return doubt.reason != CountDoubt::Reason::NearBlackPixels;
+    });
+    doubts.insert(after, CountDoubt{CountDoubt::Reason::LineEnds, double(lineEnds)});
+}
+
 }  // namespace Orvo::Tessel

@@ -93,6 +93,12 @@ struct CountVerdict {
     // The verdict of a count that could not be judged: doubtful, for want
     // of a judgement, never silently trusted.
     static CountVerdict NotJudged();
+
+    // Adds line ends that face a border ahead farther away than the finder's
+    // own look (LineEnds::Reach), as a gap bridger found them left open
+    // (GapBridges.h): gaps too wide to bridge. On a picture with dark pixels
+    // that are not black every end already counts, and nothing is added.
+    void AddDistantEnds(std::uint64_t ends);
 };
 
 }  // namespace Orvo::Tessel

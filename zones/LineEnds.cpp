@@ -63,7 +63,7 @@ constexpr std::int32_t Distance(std::int32_t dx, std::int32_t dy) {
 
 }  // namespace
 
-bool LineEnds::IsEnd(const std::uint8_t* window, bool* facing) {
+bool LineEnds::IsEnd(const std::uint8_t* window, bool* facing, std::int32_t thinRings) {
     // reached[cell]: a border cell joined to the centre through border cells
     // no farther from it.
     bool reached[Side * Side] = {};
@@ -109,7 +109,7 @@ bool LineEnds::IsEnd(const std::uint8_t* window, bool* facing) {
             }
         }
         const std::int32_t arc = OneArc(onRing, ring.count);
-        if (arc == 0 || arc > ThinCrossing) {
+        if (k <= thinRings && (arc == 0 || arc > ThinCrossing)) {
             return false;
         }
     }
@@ -122,8 +122,8 @@ bool LineEnds::IsEnd(const std::uint8_t* window, bool* facing) {
     return true;
 }
 
-LineEnds::Found LineEnds::Find(const ZoneLabeller& labels, std::vector<End>* ends,
-                               std::size_t keep) {
+LineEnds::Found LineEnds::Find(const ZoneLabeller& labels, std::vector<End>* ends, std::size_t keep,
+                               std::int32_t thinRings) {
     const std::int32_t width = labels.GetWidth();
     return Find(
         width, labels.GetHeight(),
@@ -134,7 +134,7 @@ LineEnds::Found LineEnds::Find(const ZoneLabeller& labels, std::vector<End>* end
                 std::memset(row + run->start, 0, run->end - run->start);
             }
         },
-        ends, keep);
+        ends, keep, thinRings);
 }
 
 }  // namespace Orvo::Tessel

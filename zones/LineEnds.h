@@ -37,6 +37,11 @@
 // or the picture's edge) is told apart from one with open space all around
 // it, which may be a spoke drawn on purpose.
 //
+// A finder that wants the ends of short lines too (a gap bridger: a gap
+// punched three cells from a joint leaves a line of three cells behind each
+// end) asks for fewer thin rings: with thinRings 2, the line behind the end
+// need only cross rings 1 and 2 thin, and ring 3 may meet a joint.
+//
 // The cells come row by row from a callback, so the finder works on any
 // border picture: the runs of a labelling (what was counted), or a mask
 // being made before a labelling. It keeps seven rows at a time.
@@ -105,18 +110,21 @@ public:
     // calling thread's work is cancelled.
     template <typename FillRow>
     static Found Find(std::int32_t width, std::int32_t height, FillRow&& fillRow,
-                      std::vector<End>* ends = nullptr, std::size_t keep = 0);
+                      std::vector<End>* ends = nullptr, std::size_t keep = 0,
+                      std::int32_t thinRings = Reach);
 
     // The ends of what a labelling counted: a cell is a border cell when no
     // run of the labeller holds it.
     static Found Find(const ZoneLabeller& labels, std::vector<End>* ends = nullptr,
-                      std::size_t keep = 0);
+                      std::size_t keep = 0, std::int32_t thinRings = Reach);
 
     // Whether the cell at the centre of a window of (2 * Reach + 1) squared
     // cells, row-major, 1 for border, is an end (the test above); when it is
     // and facing is not null, *facing says whether a border cell of the
-    // window is not joined to it.
-    static bool IsEnd(const std::uint8_t* window, bool* facing = nullptr);
+    // window is not joined to it. The line behind must cross rings 1 to
+    // thinRings (1 to Reach) thin.
+    static bool IsEnd(const std::uint8_t* window, bool* facing = nullptr,
+                      std::int32_t thinRings = Reach);
 
     // For each pattern of ring 1 (bit i for the i-th cell clockwise from the
     // top-left), the length of its one arc of border cells, or 0 when the
@@ -129,7 +137,7 @@ private:
 
 template <typename FillRow>
 LineEnds::Found LineEnds::Find(std::int32_t width, std::int32_t height, FillRow&& fillRow,
-                               std::vector<End>* ends, std::size_t keep) {
+                               std::vector<End>* ends, std::size_t keep, std::int32_t thinRings) {
     Found found;
     if (width <= 0 || height <= 0) {
         return found;
@@ -177,7 +185,7 @@ LineEnds::Found LineEnds::Find(std::int32_t width, std::int32_t height, FillRow&
                 std::memcpy(window.data() + dy * Side, slot(y - Reach + dy) + x, Side);
             }
             bool facing = false;
-            if (IsEnd(window.data(), &facing)) {
+            if (IsEnd(window.data(), &facing, thinRings)) {
                 if (ends != nullptr && found.ends < keep) {
                     ends->push_back(End{x, y, facing});
                 }

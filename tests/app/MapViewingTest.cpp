@@ -89,6 +89,7 @@ private slots:
     void thresholdTakesDarkLinesAsBorders();
     void panelsSayTheRuleAndWhyACountMayBeWrong();
     void cancelJustAfterTheDisplayDropsIt();
+    void closingGapsBridgesAndShowsThem();
 
 private:
     bool Open(const QString& path);
@@ -554,6 +555,64 @@ void MapViewingTest::cancelJustAfterTheDisplayDropsIt() {
     Action("MainMenuDistinctColours")->trigger();
     QCOMPARE(window->GetZonePanelText(), QString());
     QVERIFY(View()->GetZoom().IsFitted());
+}
+
+// "Sınır boşluklarını kapat": the gap of a wall is bridged before the count,
+// drawn in the bridges' colour and named under the mouse; off again, the
+// map counts as drawn.
+void MapViewingTest::closingGapsBridgesAndShowsThem() {
+    RecordingPresenter presenter;
+    // 16 x 9, fitted at 80 view pixels a cell: a wall down column 8 with a
+    // gap at row 4.
+    std::vector<std::string> rows(9, std::string(16, '.'));
+    for (int y = 0; y < 9; ++y) {
+        rows[y][8] = y == 4 ? '.' : '#';
+    }
+    const QString wall = Saved(Drawn(rows), QStringLiteral("duvar.png"));
+    QVERIFY(Open(wall));
+    QCOMPARE(QString::fromStdU16String(presenter.boxes.back().text),
+             QStringLiteral("Haritada 1 bölge var."));
+    QVERIFY(!Action("MainMenuCloseGaps")->isChecked());
+
+    // A cancel leaves it off.
+    window->SetGapWidthChooser([](int) { return -1; });
+    Action("MainMenuCloseGaps")->trigger();
+    QVERIFY(!Action("MainMenuCloseGaps")->isChecked());
+    QVERIFY(!window->IsWorking());
+
+    int offered = 0;
+    window->SetGapWidthChooser([&](int current) {
+        offered = current;
+        return 2;
+    });
+    Action("MainMenuCloseGaps")->trigger();
+    QVERIFY(HalvoraTest::WaitUntilIdle(*window));
+    QCOMPARE(offered, 3);
+    QVERIFY(Action("MainMenuCloseGaps")->isChecked());
+    QCOMPARE(QString::fromStdU16String(presenter.boxes.back().text),
+             QStringLiteral("Haritada 2 bölge var."));
+    const Orvo::Tessel::MapCell& bridge = DisplayedMap().GetCells()[4 * 16 + 8];
+    QVERIFY(bridge.border);
+    QCOMPARE(ToRgb(bridge.color), ToRgb(Orvo::Tessel::GapBridges::Colour));
+    QCOMPARE(View()->GetShownImage().pixel(8 * 80 + 40, 4 * 80 + 40),
+             ToRgb(Orvo::Tessel::GapBridges::Colour));
+    MoveMouse(QPoint(8 * 80 + 40, 4 * 80 + 40));
+    QCOMPARE(window->GetZonePanelText(), QStringLiteral("Sütun 8, satır 4: köprü"));
+    MoveMouse(QPoint(8 * 80 + 40, 3 * 80 + 40));
+    QCOMPARE(window->GetZonePanelText(), QStringLiteral("Sütun 8, satır 3: sınır"));
+    QCOMPARE(window->GetVerdictPanelText(), QString());
+
+    // The setting holds for the next map; switched off, the map counts as
+    // drawn again.
+    QVERIFY(Open(wall));
+    QCOMPARE(QString::fromStdU16String(presenter.boxes.back().text),
+             QStringLiteral("Haritada 2 bölge var."));
+    Action("MainMenuCloseGaps")->trigger();
+    QVERIFY(HalvoraTest::WaitUntilIdle(*window));
+    QVERIFY(!Action("MainMenuCloseGaps")->isChecked());
+    QCOMPARE(QString::fromStdU16String(presenter.boxes.back().text),
+             QStringLiteral("Haritada 1 bölge var."));
+    QVERIFY(!DisplayedMap().GetCells()[4 * 16 + 8].border);
 }
 
 int RunMapViewingTest(int argc, char* argv[]) {

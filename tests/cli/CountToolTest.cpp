@@ -1492,3 +1492,85 @@ TEST_F(CountTool, StreamedPngsKeepTheColoursOfTheWholeDecoding) {
 }
 
 }  // namespace
+
+namespace {
+
+// A wall down the middle with a gap of two pixels, and on its left a line
+// from the edge that stops five pixels short of it.
+std::vector<std::string> BrokenWalls() {
+    std::vector<std::string> rows(21, std::string(21, '.'));
+    for (int y = 0; y < 21; ++y) {
+        if (y != 5 && y != 6) {
+            rows[y][10] = '#';
+        }
+    }
+    for (int x = 0; x < 4; ++x) {
+        rows[15][x] = '#';
+    }
+    rows[15][9] = '#';
+    return rows;
+}
+
+}  // namespace
+
+// --close-gaps bridges the narrow gap and only it: the bridge is listed,
+// drawn in its own colour and counted; the wide gap stays open and makes the
+// count doubtful. Without it, nothing changes.
+TEST_F(CountTool, CloseGapsBridgesNarrowGapsAndShowsEveryBridge) {
+    fs::path map = Map("broken.png", BrokenWalls());
+    fs::path csv = folder / "bridges.csv";
+    fs::path output = folder / "bridged.png";
+    ToolRun bridged = Count({"--json", "--close-gaps", "3", "--bridges", csv.string(), "--output",
+                             output.string(), map.string()});
+    ASSERT_EQ(bridged.status, 0) << bridged.err;
+    EXPECT_NE(bridged.out.find("\"zones\":2,"), std::string::npos) << bridged.out;
+    EXPECT_NE(bridged.out.find("\"doubtful\":true,\"doubts\":[{\"reason\":\"line_ends\","
+                               "\"figure\":1}],\"bridges\":1,"),
+              std::string::npos)
+        << bridged.out;
+    EXPECT_EQ(ReadFile(csv),
+              "file,x1,y1,x2,y2,zone_a,zone_b\n" + map.string() + ",10,5,10,6,1,2\n");
+    const Picture written = ReadPicture(output);
+    ASSERT_EQ(written.width, 21);
+    const Rgb magenta{255, 0, 255};
+    const std::vector<std::string> rows = BrokenWalls();
+    for (int y = 0; y < 21; ++y) {
+        for (int x = 0; x < 21; ++x) {
+            const bool bridge = x == 10 && (y == 5 || y == 6);
+            EXPECT_EQ(written.At(x, y) == magenta, bridge) << x << "," << y;
+            EXPECT_EQ(written.IsBlack(x, y), rows[y][x] == '#') << x << "," << y;
+        }
+    }
+
+    // A narrower setting leaves both gaps; the facing ends of the first are
+    // doubts of their own.
+    ToolRun narrow = Count({"--json", "--close-gaps", "1", map.string()});
+    ASSERT_EQ(narrow.status, 0) << narrow.err;
+    EXPECT_NE(narrow.out.find("\"zones\":1,"), std::string::npos) << narrow.out;
+    EXPECT_NE(narrow.out.find("{\"reason\":\"line_ends\",\"figure\":2}],\"bridges\":0,"),
+              std::string::npos)
+        << narrow.out;
+
+    ToolRun checked = Count({"--check", "--close-gaps", "3", map.string()});
+    ASSERT_EQ(checked.status, 0) << checked.err;
+    EXPECT_EQ(checked.Lines().size(), 2u) << checked.out;
+    EXPECT_NE(checked.out.find("\tcheck: count may be wrong: 1 border line ends in the open; 1 gap "
+                               "closed by bridges; 0 near-black"),
+              std::string::npos)
+        << checked.out;
+
+    // Off by default: the count and the record are as ever.
+    ToolRun plain = Count({"--json", map.string()});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_NE(plain.out.find("\"zones\":1,"), std::string::npos) << plain.out;
+    EXPECT_EQ(plain.out.find("bridges"), std::string::npos) << plain.out;
+
+    for (const std::vector<std::string>& wrong :
+         {std::vector<std::string>{"--bridges", csv.string(), map.string()},
+          std::vector<std::string>{"--close-gaps", "17", map.string()},
+          std::vector<std::string>{"--close-gaps", "x", map.string()}}) {
+        ToolRun refused = Count(wrong);
+        EXPECT_EQ(refused.status, 2) << wrong[1];
+        EXPECT_TRUE(refused.out.empty());
+    }
+}
