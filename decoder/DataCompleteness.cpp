@@ -470,4 +470,54 @@ bool DataCompleteness::IsWbmpWhole(const std::uint8_t* data, std::size_t size) {
     return !ReadWbmpHeader(data, size, start, rowBytes) || Inside(start, rowBytes, size);
 }
 
+// An icon file: reserved (2), type (2), count (2), then 16-byte entries ending
+// in the image's size and offset (4 bytes each). An image is a PNG stream or
+// a bitmap information header (40 bytes or more: width, height of the colour
+// rows and the mask together, planes, bits, compression, ..., colours used)
+// followed by the colour table (up to 8 bits), the colour rows and the 1-bit
+// mask rows, each row padded to 4 bytes.
+bool DataCompleteness::IsIconWhole(const std::uint8_t* data, std::size_t size) {
+    if (size < 6 || Little16(data) != 0 || Little16(data + 2) != 1) {
+        return true;
+    }
+    const std::uint64_t count = Little16(data + 4);
+    if (!Inside(6, count * 16, size)) {
+        return false;
+    }
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const std::uint8_t* entry = data + 6 + i * 16;
+        const std::uint64_t bytes = Little32(entry + 8);
+        const std::uint64_t offset = Little32(entry + 12);
+        if (bytes < 8 || !Inside(offset, bytes, size)) {
+            return false;
+        }
+        const std::uint8_t* image = data + offset;
+        if (std::memcmp(image, "\x89PNG", 4) == 0) {
+            continue;
+        }
+        const std::uint64_t headerSize = Little32(image);
+        if (headerSize < 40 || bytes < 40 || headerSize > bytes) {
+            return false;
+        }
+        const std::uint64_t width = Little32(image + 4);
+        const auto doubled = static_cast<std::int32_t>(Little32(image + 8));
+        const std::uint64_t bits = Little16(image + 14);
+        const std::uint32_t compression = Little32(image + 16);
+        const std::uint64_t used = Little32(image + 32);
+        if (width == 0 || doubled <= 0 || bits == 0 || bits > 32 || compression != 0 ||
+            width > 0xFFFFFFu) {
+            return false;
+        }
+        const std::uint64_t height = std::max<std::uint64_t>(1, std::uint64_t(doubled) / 2);
+        const std::uint64_t colours =
+            bits <= 8 ? (used != 0 ? std::min<std::uint64_t>(used, 256) : 1u << bits) : 0;
+        const std::uint64_t colourRows = (width * bits + 31) / 32 * 4 * height;
+        const std::uint64_t maskRows = (width + 31) / 32 * 4 * height;
+        if (headerSize + colours * 4 + colourRows + maskRows > bytes) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace Orvo::Decoder

@@ -36,6 +36,11 @@ public:
     static bool IsPnmWhole(const std::uint8_t* data, std::size_t size);
     // WBMP (type 0): the rows after the header, exactly.
     static bool IsWbmpWhole(const std::uint8_t* data, std::size_t size);
+    // ICO: every entry's image inside the file and holding what its header
+    // declares: a PNG (judged by its own reader), or an uncompressed bitmap
+    // whose header, colour table, colour rows and transparency mask all lie
+    // within the entry. An entry of any other kind is not whole.
+    static bool IsIconWhole(const std::uint8_t* data, std::size_t size);
 
     // The family of a PNM file from its magic: 'b' for P1/P4, 'g' for P2/P5,
     // 'p' for P3/P6, 0 when it is none of them.

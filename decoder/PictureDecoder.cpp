@@ -196,6 +196,8 @@ bool IsDataWhole(FREE_IMAGE_FORMAT format, const std::vector<std::uint8_t>& byte
             return DataCompleteness::IsWbmpWhole(data, size);
         case FIF_PSD:
             return DataCompleteness::IsPsdWhole(data, size);
+        case FIF_ICO:
+            return DataCompleteness::IsIconWhole(data, size);
         default:
             return true;
     }
@@ -256,6 +258,11 @@ Reply PictureDecoder::Decode(std::vector<std::uint8_t> bytes, const PixelWriter&
         declaredHeight = FreeImage_GetHeight(header.Get());
         sizeKnown = true;
     }
+    // Judged before the size: a few bytes that declare a huge picture are an
+    // incomplete file, not a picture too large for this machine.
+    if (!IsDataWhole(format, bytes)) {
+        return Stopped(reply, Stage::Incomplete);
+    }
     if (sizeKnown) {
         if (announce) {
             announce(declaredWidth, declaredHeight);
@@ -266,10 +273,6 @@ Reply PictureDecoder::Decode(std::vector<std::uint8_t> bytes, const PixelWriter&
             return Stopped(reply, Stage::TooLarge);
         }
     }
-    if (!IsDataWhole(format, bytes)) {
-        return Stopped(reply, Stage::Incomplete);
-    }
-
     const LibraryMessages messages;
     Bitmap bitmap(FreeImage_LoadFromMemory(format, memory.Rewound(), flags));
     if (bitmap.Get() == nullptr || !FreeImage_HasPixels(bitmap.Get())) {

@@ -72,6 +72,7 @@ enum class Stage : std::int32_t {
     OtherFormat = 28,   // the content is another format than the name's; contentName set
     OutOfMemory = 29,   // an allocation failed under the address-space limit
     NotConfined = 30,   // a confinement step failed; detail holds which (ConfinementStep)
+    Unsupported = 31,   // a format whose completeness cannot be checked: never decoded
 };
 
 // The confinement steps, in the order the decoder takes them.

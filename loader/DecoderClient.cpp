@@ -242,10 +242,14 @@ DecoderEnding AwaitDecoder(Child& child, int replyFd, Clock::time_point started)
 // back large allocations with huge pages. A fresh process touches every page
 // of the decoded picture for the first time; in 2 MB pages that is a few
 // hundred page faults instead of tens of thousands (a 16-megapixel picture
-// decodes several times faster).
+// decodes several times faster). Every block the C library hands out is
+// filled with one known byte (the perturb tunable): a reader that leaves part
+// of its buffers unwritten gives the same answer on every run, never what an
+// earlier use of the memory left there.
 std::vector<std::string> DecoderEnvironment() {
     constexpr std::string_view Tunables = "GLIBC_TUNABLES=";
-    std::string tunables = std::string(Tunables) + "glibc.malloc.hugetlb=1";
+    std::string tunables =
+        std::string(Tunables) + "glibc.malloc.hugetlb=1:glibc.malloc.perturb=165";
     std::vector<std::string> environment;
     for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
         const std::string_view text(*entry);
@@ -444,6 +448,8 @@ LoadOutcome ReplyOutcome(const Protocol::Reply& reply, const DecodeLimits& limit
             return LoadOutcome(LoadEnding::Incomplete);
         case Stage::Damaged:
             return LoadOutcome(LoadEnding::Damaged);
+        case Stage::Unsupported:
+            return LoadOutcome(LoadEnding::Unsupported);
         case Stage::NotAPicture:
             return LoadOutcome(LoadEnding::NotAPicture);
         case Stage::OtherFormat: {

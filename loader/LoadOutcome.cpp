@@ -65,6 +65,8 @@ std::u16string Reason(const LoadOutcome& o) {
             return std::u16string(Incomplete);
         case LoadEnding::Damaged:
             return std::u16string(Damaged);
+        case LoadEnding::Unsupported:
+            return std::u16string(Unsupported);
         case LoadEnding::TooLarge:
             return Join({TooLarge1, Number(o.width), TooLarge2, Number(o.height), TooLarge3,
                          Number((o.bytes + Megabyte - 1) / Megabyte), TooLarge4,

@@ -300,9 +300,11 @@ INSTANTIATE_TEST_SUITE_P(
                                u"gösteriyor.")},
         RefusalCase{"PngDeclaringHugeSize", "dev.png", [](const fs::path&) { return HugePng(); },
                     TooLarge(60000, 60000)},
+        // A few bytes that cannot hold the pixels they declare: incomplete,
+        // whatever the memory.
         RefusalCase{"BmpDeclaringHugeSize", "dev.bmp", [](const fs::path&) { return HugeBmp(); },
-                    TooLarge(60000, 60000)},
-        RefusalCase{"JpegDeclaringHugeSize", "dev.jpg", HugeJpeg, TooLarge(60000, 60000)},
+                    Incomplete},
+        RefusalCase{"JpegDeclaringHugeSize", "dev.jpg", HugeJpeg, Incomplete},
         RefusalCase{"GifDeclaringHugeSize", "dev.gif", [](const fs::path&) { return HugeGif(); },
                     TooLarge(60000, 60000)},
         RefusalCase{"IconWithHugeEntryCount", "çok.ico",
