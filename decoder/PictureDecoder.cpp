@@ -1,10 +1,13 @@
 #include "decoder/PictureDecoder.h"
 
 #include <FreeImage.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <new>
@@ -62,56 +65,105 @@ private:
     FIMEMORY* stream;
 };
 
-// What the library said through its message callback during one load. Its
-// readers report premature ends, corrupt data and failed allocations there;
-// other messages (unknown tags, say) come with whole pictures too.
+// What the library said during one load, through its message callback and,
+// for TIFF, through the TIFF library's own error and warning handlers (set
+// here for each load: the image library's handlers drop warnings). Every
+// message is judged as it comes, none is dropped. Its readers report premature
+// ends, corrupt data and failed allocations there; other messages (unknown
+// tags, say) come with whole pictures too.
 class LibraryMessages {
 public:
     LibraryMessages() {
-        Collected().clear();
+        Heard() = Verdict{};
         FreeImage_SetOutputMessage(&Collect);
+        using Handler = void (*)(const char*, const char*, va_list);
+        using SetHandler = Handler (*)(Handler);
+        // The TIFF library is loaded with the image library; looked up by
+        // name, as its headers are not needed for two calls.
+        static const auto setError =
+            reinterpret_cast<SetHandler>(dlsym(RTLD_DEFAULT, "TIFFSetErrorHandler"));
+        static const auto setWarning =
+            reinterpret_cast<SetHandler>(dlsym(RTLD_DEFAULT, "TIFFSetWarningHandler"));
+        if (setError != nullptr) {
+            setError(&TiffError);
+        }
+        if (setWarning != nullptr) {
+            setWarning(&TiffWarning);
+        }
     }
     ~LibraryMessages() { FreeImage_SetOutputMessage(nullptr); }
     LibraryMessages(const LibraryMessages&) = delete;
     LibraryMessages& operator=(const LibraryMessages&) = delete;
 
-    bool Any() const { return !Collected().empty(); }
-    // True when a message contains one of the parts (case-insensitive).
-    bool Mention(std::initializer_list<std::string_view> parts) const {
-        for (const std::string& message : Collected()) {
-            std::string lower = message;
-            std::transform(lower.begin(), lower.end(), lower.begin(),
-                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-            for (std::string_view part : parts) {
-                if (lower.find(part) != std::string::npos) {
-                    return true;
-                }
+    // A message said the data ended early, is corrupt, or (TIFF) any error
+    // but an unknown tag's.
+    bool SaysDataMissing() const { return Heard().dataMissing; }
+    bool SaysOutOfMemory() const { return Heard().outOfMemory; }
+
+private:
+    struct Verdict {
+        bool dataMissing = false;
+        bool outOfMemory = false;
+    };
+    static Verdict& Heard() {
+        static Verdict verdict;
+        return verdict;
+    }
+    static bool Mentions(const std::string& lower, std::initializer_list<std::string_view> parts) {
+        for (std::string_view part : parts) {
+            if (lower.find(part) != std::string::npos) {
+                return true;
             }
         }
         return false;
     }
-
-private:
-    static std::vector<std::string>& Collected() {
-        static std::vector<std::string> messages;
-        return messages;
-    }
-    static void Collect(FREE_IMAGE_FORMAT, const char* message) {
-        if (message != nullptr && Collected().size() < 64) {
-            Collected().emplace_back(message);
+    static void Judge(const char* module, const char* message, bool anError) {
+        std::string lower = std::string(module != nullptr ? module : "") + ": " +
+                            (message != nullptr ? message : "");
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        Verdict& verdict = Heard();
+        if (Mentions(lower, {"memory", "alloc"})) {
+            verdict.outOfMemory = true;
+            return;
         }
+        // A TIFF error other than a lookup of a tag the reader does not know
+        // is a failure to read the data.
+        const bool unknownTag =
+            Mentions(lower, {"tifffieldwithtag", "unknown tag", "unknown field"});
+        if ((anError && !unknownTag) ||
+            Mentions(lower,
+                     {"premature end", "corrupt", "truncated", "end of file", "eof", "read error",
+                      "unexpected end", "not enough data", "incomplete", "bogus", "seek error",
+                      "short", "decoding error", "bad code", "strip", "tile"})) {
+            verdict.dataMissing = true;
+        }
+    }
+    static void Collect(FREE_IMAGE_FORMAT, const char* message) { Judge("", message, false); }
+    static void TiffMessage(const char* module, const char* format, va_list arguments,
+                            bool anError) {
+        char text[512];
+        if (std::vsnprintf(text, sizeof text, format, arguments) < 0) {
+            text[0] = '\0';
+        }
+        Judge(module, text, anError);
+    }
+    static void TiffError(const char* module, const char* format, va_list arguments) {
+        TiffMessage(module, format, arguments, true);
+    }
+    static void TiffWarning(const char* module, const char* format, va_list arguments) {
+        TiffMessage(module, format, arguments, false);
     }
 };
 
 // The messages that mean the data ended before the picture did, also when the
 // reader went on and padded the rest.
 bool SaysDataMissing(const LibraryMessages& messages) {
-    return messages.Mention({"premature end", "corrupt", "truncated", "end of file", "eof",
-                             "read error", "unexpected end", "not enough data"});
+    return messages.SaysDataMissing();
 }
 
 bool SaysOutOfMemory(const LibraryMessages& messages) {
-    return messages.Mention({"memory", "alloc"});
+    return messages.SaysOutOfMemory();
 }
 
 Reply Stopped(Reply reply, Stage stage) {
@@ -191,7 +243,16 @@ bool IsDataWhole(FREE_IMAGE_FORMAT format, const std::vector<std::uint8_t>& byte
         case FIF_TIFF:
             return DataCompleteness::IsTiffWhole(data, size);
         case FIF_JPEG:
-            return DataCompleteness::IsJpegPlausible(data, size);
+            return DataCompleteness::IsJpegPlausible(data, size) &&
+                   DataCompleteness::AreJpegScansWhole(data, size);
+        case FIF_PCX:
+            return DataCompleteness::IsPcxWhole(data, size);
+        case FIF_RAS:
+            return DataCompleteness::IsRasWhole(data, size);
+        case FIF_SGI:
+            return DataCompleteness::IsSgiWhole(data, size);
+        case FIF_PFM:
+            return DataCompleteness::IsPfmWhole(data, size);
         case FIF_WBMP:
             return DataCompleteness::IsWbmpWhole(data, size);
         case FIF_PSD:
@@ -201,6 +262,43 @@ bool IsDataWhole(FREE_IMAGE_FORMAT format, const std::vector<std::uint8_t>& byte
         default:
             return true;
     }
+}
+
+// The formats whose readers pad or invent missing data and whose files this
+// program cannot check for completeness: never decoded.
+bool IsUnsupported(FREE_IMAGE_FORMAT format) {
+    switch (format) {
+        case FIF_DDS:
+        case FIF_PICT:
+        case FIF_KOALA:
+        case FIF_LBM:
+        case FIF_CUT:
+        case FIF_FAXG3:
+        case FIF_PCD:
+        case FIF_RAW:
+        case FIF_MNG:
+        case FIF_JNG:
+        case FIF_JXR:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// What the bytes say before any decoding: Decoded when they hold the
+// picture's data, otherwise Incomplete or (a corrupt code) Damaged.
+Stage JudgeData(FREE_IMAGE_FORMAT format, const std::vector<std::uint8_t>& bytes) {
+    if (format == FIF_GIF) {
+        switch (DataCompleteness::JudgeGif(bytes.data(), bytes.size())) {
+            case DataCompleteness::GifStream::Whole:
+                return Stage::Decoded;
+            case DataCompleteness::GifStream::Corrupt:
+                return Stage::Damaged;
+            default:
+                return Stage::Incomplete;
+        }
+    }
+    return IsDataWhole(format, bytes) ? Stage::Decoded : Stage::Incomplete;
 }
 
 }  // namespace
@@ -227,6 +325,9 @@ Reply PictureDecoder::Decode(std::vector<std::uint8_t> bytes, const PixelWriter&
     MemoryStream memory(bytes);
     if (!ContentMatchesName(format, bytes, memory, reply)) {
         return reply;
+    }
+    if (IsUnsupported(format)) {
+        return Stopped(reply, Stage::Unsupported);
     }
     if (format == FIF_ICO && !StreamProbe::IsIconDirectorySound(bytes.data(), bytes.size())) {
         return Stopped(reply, Stage::Damaged);
@@ -260,8 +361,8 @@ Reply PictureDecoder::Decode(std::vector<std::uint8_t> bytes, const PixelWriter&
     }
     // Judged before the size: a few bytes that declare a huge picture are an
     // incomplete file, not a picture too large for this machine.
-    if (!IsDataWhole(format, bytes)) {
-        return Stopped(reply, Stage::Incomplete);
+    if (const Stage judged = JudgeData(format, bytes); judged != Stage::Decoded) {
+        return Stopped(reply, judged);
     }
     if (sizeKnown) {
         if (announce) {

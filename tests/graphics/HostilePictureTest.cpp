@@ -274,7 +274,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"TruncatedPng", "kesik.png",
                     [](const fs::path& f) { return Truncated(f, "png", FIF_PNG, 24); }, Damaged},
         RefusalCase{"TruncatedGif", "kesik.gif",
-                    [](const fs::path& f) { return Truncated(f, "gif", FIF_GIF, 8); }, Damaged},
+                    [](const fs::path& f) { return Truncated(f, "gif", FIF_GIF, 8); }, Incomplete},
         RefusalCase{"TruncatedJpeg", "kesik.jpg",
                     [](const fs::path& f) { return Truncated(f, "jpg", FIF_JPEG, 24); }, Damaged},
         RefusalCase{"TruncatedTiff", "kesik.tif",
@@ -306,7 +306,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Incomplete},
         RefusalCase{"JpegDeclaringHugeSize", "dev.jpg", HugeJpeg, Incomplete},
         RefusalCase{"GifDeclaringHugeSize", "dev.gif", [](const fs::path&) { return HugeGif(); },
-                    TooLarge(60000, 60000)},
+                    Incomplete},
         RefusalCase{"IconWithHugeEntryCount", "çok.ico",
                     [](const fs::path&) { return IconWithHugeCount(); }, Damaged}),
     [](const testing::TestParamInfo<RefusalCase>& testCase) { return testCase.param.name; });
