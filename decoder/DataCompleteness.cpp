@@ -1053,4 +1053,79 @@ bool DataCompleteness::IsPfmWhole(const std::uint8_t* data, std::size_t size) {
     return Inside(position, width * height * (data[1] == 'F' ? 3 : 1) * 4, size);
 }
 
+// A PNG: the 8-byte signature, then chunks of length (4, big-endian), type
+// (4), data and a checksum (4). IHDR: width, height (4 each), bit depth,
+// colour type (0 grey, 2 RGB, 3 palette, 4 grey and alpha, 6 RGBA).
+bool DataCompleteness::IsPngPlausible(const std::uint8_t* data, std::size_t size) {
+    if (size < 33 || std::memcmp(data, "\x89PNG\r\n\x1a\n", 8) != 0 ||
+        std::memcmp(data + 12, "IHDR", 4) != 0) {
+        return true;
+    }
+    const std::uint64_t width = Big32(data + 16);
+    const std::uint64_t height = Big32(data + 20);
+    const std::uint64_t depth = data[24];
+    const std::uint32_t colour = data[25];
+    const std::uint64_t samples = colour == 2 ? 3 : colour == 4 ? 2 : colour == 6 ? 4 : 1;
+    std::uint64_t compressed = 0;
+    for (std::uint64_t position = 8; Inside(position, 12, size);) {
+        const std::uint64_t length = Big32(data + position);
+        if (std::memcmp(data + position + 4, "IDAT", 4) == 0) {
+            compressed += std::min<std::uint64_t>(length, size - position - 8);
+        }
+        position += 12 + length;
+    }
+    // The pixels' own bytes, less than the filtered rows deflate must give.
+    const std::uint64_t raw = width * height / 8 * depth * samples;
+    return compressed * 1032 + 4096 >= raw;
+}
+
+bool DataCompleteness::IsHdrPlausible(const std::uint8_t* data, std::size_t size) {
+    if (size < 2 || data[0] != '#' || data[1] != '?') {
+        return true;
+    }
+    // The header's lines end at an empty one; the size line follows.
+    std::size_t position = 0;
+    bool empty = false;
+    while (position < size && !empty) {
+        const std::size_t start = position;
+        while (position < size && data[position] != '\n') {
+            ++position;
+        }
+        empty = position == start;
+        ++position;
+    }
+    if (position >= size) {
+        return false;
+    }
+    std::uint64_t numbers[2] = {0, 0};
+    int found = 0;
+    while (position < size && data[position] != '\n' && found < 3) {
+        if (std::isdigit(data[position]) != 0) {
+            std::uint64_t value = 0;
+            while (position < size && std::isdigit(data[position]) != 0 && value < 0xFFFFFFFFu) {
+                value = value * 10 + (data[position++] - '0');
+            }
+            if (found < 2) {
+                numbers[found] = value;
+            }
+            ++found;
+        } else {
+            ++position;
+        }
+    }
+    if (found != 2) {
+        return true;  // the library judges a size line it cannot read
+    }
+    ++position;
+    // Rows and columns in either order; the least bytes any coding takes.
+    const std::uint64_t rows = numbers[0];
+    const std::uint64_t columns = numbers[1];
+    const std::uint64_t perRow =
+        columns >= 8 && columns <= 0x7FFF ? 4 + 4 * 2 * ((columns + 126) / 127) : 4 * columns;
+    const std::uint64_t perColumn =
+        rows >= 8 && rows <= 0x7FFF ? 4 + 4 * 2 * ((rows + 126) / 127) : 4 * rows;
+    const std::uint64_t least = std::min(rows * perRow, columns * perColumn);
+    return position <= size && size - position >= least;
+}
+
 }  // namespace Orvo::Decoder

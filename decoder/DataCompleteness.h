@@ -65,6 +65,14 @@ public:
     // file.
     static bool IsPfmWhole(const std::uint8_t* data, std::size_t size);
 
+    // PNG: the image data chunks (IDAT) together able to give the picture's
+    // rows under deflate, which cannot expand a byte into more than 1032.
+    static bool IsPngPlausible(const std::uint8_t* data, std::size_t size);
+    // Radiance HDR: after the header and the size line, at least the bytes
+    // the most compact coding of that many rows takes (a run-length row: a
+    // 4-byte mark and, per channel, 2 bytes per 127 pixels).
+    static bool IsHdrPlausible(const std::uint8_t* data, std::size_t size);
+
     // The family of a PNM file from its magic: 'b' for P1/P4, 'g' for P2/P5,
     // 'p' for P3/P6, 0 when it is none of them.
     static char PnmFamily(const std::uint8_t* data, std::size_t size);

@@ -253,6 +253,10 @@ bool IsDataWhole(FREE_IMAGE_FORMAT format, const std::vector<std::uint8_t>& byte
             return DataCompleteness::IsSgiWhole(data, size);
         case FIF_PFM:
             return DataCompleteness::IsPfmWhole(data, size);
+        case FIF_PNG:
+            return DataCompleteness::IsPngPlausible(data, size);
+        case FIF_HDR:
+            return DataCompleteness::IsHdrPlausible(data, size);
         case FIF_WBMP:
             return DataCompleteness::IsWbmpWhole(data, size);
         case FIF_PSD:

@@ -12,6 +12,11 @@ namespace {
 
 constexpr std::uint64_t Megabyte = 1024 * 1024;
 
+// Megabytes rounded up, for any number of bytes (no overflow near the top).
+std::uint64_t MegabytesUp(std::uint64_t bytes) {
+    return bytes / Megabyte + (bytes % Megabyte != 0 ? 1 : 0);
+}
+
 std::u16string Number(std::uint64_t value) {
     return Error::FromUtf8(std::to_string(value));
 }
@@ -52,7 +57,7 @@ std::u16string Reason(const LoadOutcome& o) {
         case LoadEnding::Unreadable:
             return Join({Unreadable, SystemText(o.errorNumber)});
         case LoadEnding::FileTooLarge:
-            return Join({FileTooLarge1, Number((o.bytes + Megabyte - 1) / Megabyte), FileTooLarge2,
+            return Join({FileTooLarge1, Number(MegabytesUp(o.bytes)), FileTooLarge2,
                          Number(o.limitBytes / Megabyte), FileTooLarge3});
         case LoadEnding::ChangedWhileRead:
             return std::u16string(ChangedWhileRead);
@@ -69,8 +74,8 @@ std::u16string Reason(const LoadOutcome& o) {
             return std::u16string(Unsupported);
         case LoadEnding::TooLarge:
             return Join({TooLarge1, Number(o.width), TooLarge2, Number(o.height), TooLarge3,
-                         Number((o.bytes + Megabyte - 1) / Megabyte), TooLarge4,
-                         Number(o.limitBytes / Megabyte), TooLarge5});
+                         Number(MegabytesUp(o.bytes)), TooLarge4, Number(o.limitBytes / Megabyte),
+                         TooLarge5});
         case LoadEnding::OutOfMemory:
             return std::u16string(OutOfMemory);
         case LoadEnding::DecoderMissing:

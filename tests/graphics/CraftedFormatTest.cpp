@@ -386,6 +386,34 @@ std::string Dds() {
     return dds + std::string(16 * 16 * 4, '\x7f');
 }
 
+// --- PNG -------------------------------------------------------------------------
+
+std::string PngChunk(const std::string& type, const std::string& data) {
+    std::string chunk;
+    PutBig(chunk, data.size(), 4);
+    chunk += type + data;
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char byte : type + data) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+    }
+    PutBig(chunk, ~crc, 4);
+    return chunk;
+}
+
+// A PNG declaring 60000 x 60000 true-colour pixels over a few bytes of data.
+std::string HugePng() {
+    std::string header;
+    PutBig(header, 60000, 4);
+    PutBig(header, 60000, 4);
+    header += std::string("\x08\x02\x00\x00\x00", 5);
+    return std::string("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", header) +
+           PngChunk("IDAT", std::string("\x78\x9c\x63\x00\x00\x00\x01\x00\x01", 9)) +
+           PngChunk("IEND", "");
+}
+
 // --- ICO -------------------------------------------------------------------------
 
 // An icon of one 24-bit entry of width x height whose image holds `present`
@@ -569,7 +597,15 @@ INSTANTIATE_TEST_SUITE_P(
         CraftedCase{"SgiCut", "a.sgi", [] { return Sgi(15); }, Incomplete},
         CraftedCase{"PfmWhole", "a.pfm", [] { return Pfm(16); }, {}},
         CraftedCase{"PfmCut", "a.pfm", [] { return Pfm(15); }, Incomplete},
-        CraftedCase{"DdsRefused", "a.dds", Dds, Unsupported}),
+        CraftedCase{"DdsRefused", "a.dds", Dds, Unsupported},
+        CraftedCase{"HdrHugeInAFewBytes", "a.hdr",
+                    [] {
+                        return std::string(
+                            "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n"
+                            "-Y 60000 +X 60000\n\x02\x02\xea\x60\xff\x00");
+                    },
+                    Incomplete},
+        CraftedCase{"PngHugeInAFewBytes", "a.png", HugePng, Incomplete}),
     [](const testing::TestParamInfo<CraftedCase>& testCase) { return testCase.param.name; });
 
 }  // namespace
