@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +27,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -1152,3 +1154,31 @@ TEST_F(CountTool, FilesCountedAtOnceGiveTheSameRecordsAndFilesInInputOrder) {
 }
 
 }  // namespace
+
+// The race on --output: while the map is counted, the output's name is
+// replaced by a link to the input (the tool pauses just before its commit).
+// The commit sees it: exit 1, the input keeps its bytes, nothing written.
+TEST_F(CountTool, AnOutputThatBecameALinkToTheInputIsAClashAtTheCommit) {
+    const fs::path input = Map("map.png", ThreeZones);
+    const std::string before = ReadFile(input);
+    const fs::path output = folder / "out.png";
+    const fs::path go = folder / "go";
+    setenv("HALVORA_TEST_PAUSE_BEFORE_COMMIT", go.c_str(), 1);
+    ToolRun run;
+    std::thread counting([&] { run = Count({"--output", output.string(), input.string()}); });
+    const fs::path waiting = go.string() + ".waiting";
+    for (int i = 0; i < 3000 && !fs::exists(waiting); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const bool paused = fs::exists(waiting);
+    fs::create_symlink(input, output);
+    std::ofstream(go) << "go";
+    counting.join();
+    unsetenv("HALVORA_TEST_PAUSE_BEFORE_COMMIT");
+    ASSERT_TRUE(paused);
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_EQ(ReadFile(input), before);
+    EXPECT_TRUE(run.out.empty()) << run.out;
+    EXPECT_NE(run.err.find("has become one of the input files"), std::string::npos) << run.err;
+    EXPECT_TRUE(fs::is_symlink(output));
+}
