@@ -435,12 +435,14 @@ Reply PictureDecoder::Decode(std::vector<std::uint8_t> bytes, const PixelWriter&
     const std::size_t rowBytes = std::size_t{reply.width} * Loader::DecodeProtocol::PixelBytes;
     if (deep) {
         // Rows converted one at a time, the top row (the library's last
-        // scanline) first.
+        // scanline) first. The library's PFM reader alone takes the file's
+        // first row (the bottom one, in that format) for the top.
         const DeepConversion conversion(bitmap.Get());
+        const bool bottomUp = format == FIF_PFM;
         std::vector<std::uint8_t> row(rowBytes);
         bool written = writer(nullptr, rowBytes * reply.height, 0);
         for (std::uint32_t y = 0; written && y < reply.height; ++y) {
-            conversion.ConvertLine(reply.height - 1 - y, row.data());
+            conversion.ConvertLine(bottomUp ? y : reply.height - 1 - y, row.data());
             written = writer(row.data(), rowBytes, rowBytes * y);
         }
         if (!written) {

@@ -609,3 +609,32 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<CraftedCase>& testCase) { return testCase.param.name; });
 
 }  // namespace
+
+namespace {
+
+// A PNM-family float map stores its bottom row first: a PFM whose top four
+// rows are black shows them at the top, as every other reader of the format
+// does.
+TEST(CraftedPfmTest, ThePicturesFirstStoredRowIsItsBottomRow) {
+    TemporaryFolder folder;
+    std::string pfm = "Pf\n16 16\n-1.0\n";
+    for (int stored = 0; stored < 16; ++stored) {
+        const int y = 15 - stored;
+        const float value = y < 4 ? 0.0f : 1.0f;
+        for (int x = 0; x < 16; ++x) {
+            pfm.append(reinterpret_cast<const char*>(&value), sizeof value);
+        }
+    }
+    const fs::path file = folder.path / "top.pfm";
+    WriteBytes(file, pfm);
+    RecordingPresenter presenter;
+    const Image image(Wide(file), u"Harita Dosyası");
+    ASSERT_TRUE(presenter.boxes.empty());
+    ASSERT_EQ(image.GetHeight(), 16);
+    const std::uint8_t* bits = image.GetBits();
+    for (int y = 0; y < 16; ++y) {
+        EXPECT_EQ(bits[y * 16 * 4], y < 4 ? 0 : 255) << "row " << y;
+    }
+}
+
+}  // namespace
