@@ -437,7 +437,11 @@ Reply PictureDecoder::Decode(std::vector<std::uint8_t> bytes, const PixelWriter&
         // Rows converted one at a time, the top row (the library's last
         // scanline) first. The library's PFM reader alone takes the file's
         // first row (the bottom one, in that format) for the top.
-        const DeepConversion conversion(bitmap.Get());
+        // A TIFF of 16 or 32 bits whose 0 is white: the library hands over
+        // its samples as they are.
+        const bool whiteIsZero =
+            format == FIF_TIFF && StreamProbe::ReadTiffPhotometric(bytes.data(), bytes.size()) == 0;
+        const DeepConversion conversion(bitmap.Get(), whiteIsZero);
         const bool bottomUp = format == FIF_PFM;
         std::vector<std::uint8_t> row(rowBytes);
         bool written = writer(nullptr, rowBytes * reply.height, 0);

@@ -159,4 +159,46 @@ bool StreamProbe::IsIconDirectorySound(const std::uint8_t* data, std::size_t siz
     return imageSize > 0 && imageOffset >= directoryEnd && imageOffset + imageSize <= size;
 }
 
+// Header: byte order, 42 (or 43 with 8-byte offsets), the first directory's
+// offset; a directory: its entry count, then entries of tag, type, count and
+// a value that is inline when it fits (a SHORT in the first two bytes).
+int StreamProbe::ReadTiffPhotometric(const std::uint8_t* data, std::size_t size) {
+    if (size < 16) {
+        return -1;
+    }
+    const bool little = data[0] == 'I' && data[1] == 'I';
+    if (!little && !(data[0] == 'M' && data[1] == 'M')) {
+        return -1;
+    }
+    auto read = [&](std::uint64_t at, int bytes) {
+        std::uint64_t value = 0;
+        for (int i = 0; i < bytes; ++i) {
+            value = value << 8 | data[at + (little ? bytes - 1 - i : i)];
+        }
+        return value;
+    };
+    const std::uint64_t version = read(2, 2);
+    if (version != 42 && version != 43) {
+        return -1;
+    }
+    const bool large = version == 43;
+    const std::uint64_t directory = read(large ? 8 : 4, large ? 8 : 4);
+    const int countBytes = large ? 8 : 2;
+    const std::uint64_t entryBytes = large ? 20 : 12;
+    if (directory > size || size - directory < static_cast<std::uint64_t>(countBytes)) {
+        return -1;
+    }
+    const std::uint64_t entries = read(directory, countBytes);
+    for (std::uint64_t i = 0; i < entries; ++i) {
+        const std::uint64_t entry = directory + countBytes + i * entryBytes;
+        if (entry + entryBytes > size) {
+            return -1;
+        }
+        if (read(entry, 2) == 262 && read(entry + 2, 2) == 3) {
+            return static_cast<int>(read(entry + (large ? 12 : 8), 2));
+        }
+    }
+    return -1;
+}
+
 }  // namespace Orvo::Decoder

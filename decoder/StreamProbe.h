@@ -38,6 +38,11 @@ public:
     // in a small file is refused), and the first entry's image, the one that
     // is decoded, inside the file after the directory.
     static bool IsIconDirectorySound(const std::uint8_t* data, std::size_t size);
+
+    // The photometric interpretation (tag 262) of a TIFF's first directory,
+    // in the classic or the large form: 0 when white is zero, 1 when black
+    // is; -1 when the bytes are no TIFF or do not say.
+    static int ReadTiffPhotometric(const std::uint8_t* data, std::size_t size);
 };
 
 }  // namespace Orvo::Decoder

@@ -73,6 +73,13 @@ struct TiffShape {
     std::function<std::string(std::uint32_t strip, std::string bytes)> stored;
     // When set, every strip holds these bytes (nothing is coded).
     std::optional<std::string> every;
+    // The samples: bits each, how many a pixel, what 0 means, and the bytes
+    // of a black and of a white pixel.
+    std::uint16_t bits = 8;
+    std::uint16_t samples = 3;
+    std::uint16_t photometric = 2;
+    std::string black = std::string(3, '\0');
+    std::string white = std::string(3, '\xff');
 };
 
 std::string Deflated(const std::string& raw) {
@@ -96,7 +103,9 @@ std::string Tiff(const TiffShape& shape) {
         std::string raw;
         for (std::uint32_t y = s * t.rowsPerStrip; y < std::min(t.height, (s + 1) * t.rowsPerStrip);
              ++y) {
-            raw += std::string(t.width * 3, BlackRow(y) ? '\0' : '\xff');
+            for (std::uint32_t x = 0; x < t.width; ++x) {
+                raw += BlackRow(y) ? t.black : t.white;
+            }
         }
         std::string bytes = t.compression == 8 ? Deflated(raw) : raw;
         data.push_back(t.stored ? t.stored(s, bytes) : bytes);
@@ -107,10 +116,16 @@ std::string Tiff(const TiffShape& shape) {
         std::vector<std::uint64_t> values;
     };
     const std::uint16_t longType = t.large ? 16 : 4;
-    std::vector<Entry> entries = {
-        {256, 4, {t.width}}, {257, 4, {t.height}}, {258, 3, {8, 8, 8}}, {259, 3, {t.compression}},
-        {262, 3, {2}},       {273, longType, {}},  {277, 3, {3}},       {278, 4, {t.rowsPerStrip}},
-        {279, longType, {}}, {284, 3, {1}}};
+    std::vector<Entry> entries = {{256, 4, {t.width}},
+                                  {257, 4, {t.height}},
+                                  {258, 3, std::vector<std::uint64_t>(t.samples, t.bits)},
+                                  {259, 3, {t.compression}},
+                                  {262, 3, {t.photometric}},
+                                  {273, longType, {}},
+                                  {277, 3, {t.samples}},
+                                  {278, 4, {t.rowsPerStrip}},
+                                  {279, longType, {}},
+                                  {284, 3, {1}}};
     const int offsetBytes = t.large ? 8 : 4;
     const std::uint64_t header = t.large ? 16 : 8;
     const std::uint64_t entryBytes = t.large ? 20 : 12;
@@ -634,6 +649,34 @@ TEST(CraftedPfmTest, ThePicturesFirstStoredRowIsItsBottomRow) {
     const std::uint8_t* bits = image.GetBits();
     for (int y = 0; y < 16; ++y) {
         EXPECT_EQ(bits[y * 16 * 4], y < 4 ? 0 : 255) << "row " << y;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A grey TIFF whose 0 is white, at 8 and at 16 bits: its black rows are the
+// largest sample, and they load black.
+TEST(CraftedTiffTest, AGreyTiffWhoseZeroIsWhiteLoadsTheRightWayRound) {
+    for (const std::uint16_t bits : {8, 16}) {
+        TemporaryFolder folder;
+        TiffShape shape;
+        shape.bits = bits;
+        shape.samples = 1;
+        shape.photometric = 0;
+        shape.black = std::string(bits / 8, '\xff');
+        shape.white = std::string(bits / 8, '\0');
+        const fs::path file = folder.path / "white-is-zero.tif";
+        WriteBytes(file, Tiff(shape));
+        RecordingPresenter presenter;
+        const Image image(Wide(file), u"Harita Dosyası");
+        ASSERT_TRUE(presenter.boxes.empty()) << bits;
+        const std::uint8_t* row = image.GetBits();
+        for (int y = 0; y < 8; ++y) {
+            EXPECT_EQ(row[y * 16 * 4], BlackRow(static_cast<std::uint32_t>(y)) ? 0 : 255)
+                << bits << " bits, row " << y;
+        }
     }
 }
 
