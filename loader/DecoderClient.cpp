@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <string_view>
@@ -582,14 +583,45 @@ DecodedPicture DecoderClient::DecodeFile(const std::string& path) {
     return decoded;
 }
 
-std::string DecoderClient::Locate() {
+// This program's own file: from /proc, or (with /proc hidden) from the name
+// it was started by, a path or a name found on PATH.
+std::string OwnProgram() {
     std::array<char, PATH_MAX> self{};
     const ssize_t length = readlink("/proc/self/exe", self.data(), self.size() - 1);
-    if (length <= 0) {
+    if (length > 0) {
+        return std::string(self.data(), static_cast<std::size_t>(length));
+    }
+    const std::string started = program_invocation_name != nullptr ? program_invocation_name : "";
+    if (started.empty()) {
         return {};
     }
-    std::string beside(self.data(), static_cast<std::size_t>(length));
-    beside = beside.substr(0, beside.rfind('/') + 1) + std::string(DecoderName);
+    auto resolved = [](const std::string& path) {
+        std::unique_ptr<char, void (*)(void*)> real(realpath(path.c_str(), nullptr), &std::free);
+        return real ? std::string(real.get()) : std::string();
+    };
+    if (started.find('/') != std::string::npos) {
+        return resolved(started);
+    }
+    const char* path = std::getenv("PATH");
+    std::string folders = path != nullptr ? path : "";
+    for (std::size_t start = 0; start <= folders.size();) {
+        const std::size_t end = std::min(folders.find(':', start), folders.size());
+        const std::string folder = folders.substr(start, end - start);
+        const std::string candidate = (folder.empty() ? std::string(".") : folder) + "/" + started;
+        if (access(candidate.c_str(), X_OK) == 0) {
+            return resolved(candidate);
+        }
+        start = end + 1;
+    }
+    return {};
+}
+
+std::string DecoderClient::Locate() {
+    const std::string self = OwnProgram();
+    if (self.empty()) {
+        return {};
+    }
+    const std::string beside = self.substr(0, self.rfind('/') + 1) + std::string(DecoderName);
     return access(beside.c_str(), X_OK) == 0 ? beside : std::string();
 }
 

@@ -200,7 +200,13 @@ bool AtomicFile::Open() {
 
 bool AtomicFile::OpenTemporary(unsigned int mode) {
     using Stage = WriteFailure::Stage;
-    descriptor = openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    // An unnamed file is given its name through /proc: with /proc hidden,
+    // a named one from the start.
+    const bool canName = access("/proc/self/fd", X_OK) == 0;
+    descriptor = canName ? openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode) : -1;
+    if (!canName) {
+        errno = EOPNOTSUPP;
+    }
     if (descriptor >= 0) {
         unnamed = true;
         return true;

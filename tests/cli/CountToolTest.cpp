@@ -1182,3 +1182,24 @@ TEST_F(CountTool, AnOutputThatBecameALinkToTheInputIsAClashAtTheCommit) {
     EXPECT_NE(run.err.find("has become one of the input files"), std::string::npos) << run.err;
     EXPECT_TRUE(fs::is_symlink(output));
 }
+
+// With /proc hidden (an empty file system mounted over it, in a mount
+// namespace of its own) the tool still finds its decoder beside itself and
+// writes its output. Skipped where a mount namespace cannot be made.
+TEST_F(CountTool, CountsAndWritesWithProcHidden) {
+    if (std::system("unshare -m true >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "no mount namespace here (unshare -m failed)";
+    }
+    const fs::path input = Map("map.png", ThreeZones);
+    const fs::path output = folder / "out.png";
+    const fs::path out = folder / "hidden.txt";
+    const std::string command = "unshare -m sh -c 'mount -t tmpfs none /proc && exec \"" +
+                                std::string(HALVORA_COUNT_PATH) + "\" --output \"" +
+                                output.string() + "\" \"" + input.string() + "\"' >\"" +
+                                out.string() + "\" 2>&1";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << ReadFile(out);
+    EXPECT_EQ(ReadFile(out), input.string() + "\t3\n");
+    EXPECT_TRUE(fs::exists(output));
+}
