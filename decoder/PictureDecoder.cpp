@@ -333,6 +333,9 @@ Reply PictureDecoder::Decode(std::vector<std::uint8_t> bytes, const PixelWriter&
     if (IsUnsupported(format)) {
         return Stopped(reply, Stage::Unsupported);
     }
+    if (format == FIF_GIF || format == FIF_PNG || format == FIF_TIFF || format == FIF_ICO) {
+        reply.frames = StreamProbe::CountFrames(bytes.data(), bytes.size());
+    }
     if (format == FIF_ICO && !StreamProbe::IsIconDirectorySound(bytes.data(), bytes.size())) {
         return Stopped(reply, Stage::Damaged);
     }

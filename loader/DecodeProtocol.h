@@ -49,7 +49,7 @@ constexpr int PixelDescriptor = 3;
 constexpr std::uint64_t PixelBytes = 4;
 
 constexpr std::uint32_t ReplyMagic = 0x43454448;  // "HDEC" in memory order
-constexpr std::uint32_t Version = 2;
+constexpr std::uint32_t Version = 3;
 
 // Where the decoding stopped. The numbers of the load's own steps (4 to 10)
 // are the steps of the image's load, each with that step's message.
@@ -102,7 +102,9 @@ struct Reply {
     // (OtherFormat), NUL-terminated ASCII.
     char formatName[FormatNameBytes] = {};
     char contentName[FormatNameBytes] = {};
-    std::uint32_t reserved = 0;
+    // Frames (GIF, APNG), directories (TIFF) or entries (ICO) in the file,
+    // of which the first is decoded; 0 when not counted.
+    std::uint32_t frames = 0;
 };
 
 static_assert(sizeof(Reply) == 72);

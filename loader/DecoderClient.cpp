@@ -574,6 +574,7 @@ DecodedPicture DecoderClient::DecodeFile(const std::string& path) {
     decoded.width = reply.width;
     decoded.height = reply.height;
     decoded.bitDepth = reply.bitDepth;
+    decoded.frames = reply.frames;
     decoded.outcome = ReplyOutcome(reply, limits);
     if (decoded.outcome.IsLoaded()) {
         decoded.outcome =

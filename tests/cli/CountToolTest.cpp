@@ -1203,3 +1203,28 @@ TEST_F(CountTool, CountsAndWritesWithProcHidden) {
     EXPECT_EQ(ReadFile(out), input.string() + "\t3\n");
     EXPECT_TRUE(fs::exists(output));
 }
+
+// A file of several pages or frames: the first is counted, and the tool says
+// so on standard error (the count stays on standard output).
+TEST_F(CountTool, AFileOfSeveralPagesSaysOnlyTheFirstWasCounted) {
+    const fs::path first = Map("first.tif", ThreeZones);
+    const fs::path second = Map("second.tif", {"...", "###", "..."});
+    const fs::path pages = folder / "pages.tif";
+    FIMULTIBITMAP* multi = FreeImage_OpenMultiBitmap(FIF_TIFF, pages.c_str(), TRUE, FALSE, FALSE);
+    ASSERT_NE(multi, nullptr);
+    for (const fs::path& page : {first, second}) {
+        FIBITMAP* bitmap = FreeImage_Load(FIF_TIFF, page.c_str());
+        ASSERT_NE(bitmap, nullptr);
+        FreeImage_AppendPage(multi, bitmap);
+        FreeImage_Unload(bitmap);
+    }
+    ASSERT_TRUE(FreeImage_CloseMultiBitmap(multi));
+
+    const ToolRun run = Count({pages.string(), first.string()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.Lines(),
+              (std::vector<std::string>{pages.string() + "\t3", first.string() + "\t3"}));
+    EXPECT_EQ(run.err, pages.string() +
+                           ": halvora-count: only the first of the file's 2 frames (pages, icon "
+                           "entries) was counted\n");
+}
