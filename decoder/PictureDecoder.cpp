@@ -289,6 +289,15 @@ bool IsUnsupported(FREE_IMAGE_FORMAT format) {
     }
 }
 
+// What decoding a picture of `pixels` pixels holds at its peak: the library's
+// bitmap at `depth` bits per pixel, a 32-bit copy for the depths the library
+// converts (up to 16 bits), and the 4 bytes per pixel handed over.
+std::uint64_t DecodingBytes(std::uint64_t pixels, std::uint32_t depth) {
+    const std::uint64_t bitmap = (pixels * std::max<std::uint32_t>(depth, 1) + 7) / 8;
+    const std::uint64_t copy = depth <= 16 ? pixels * 4 : 0;
+    return bitmap + copy + pixels * 4;
+}
+
 // What the bytes say before any decoding: Decoded when they hold the
 // picture's data, otherwise Incomplete or (a corrupt code) Damaged.
 Stage JudgeData(FREE_IMAGE_FORMAT format, const std::vector<std::uint8_t>& bytes) {
@@ -307,8 +316,8 @@ Stage JudgeData(FREE_IMAGE_FORMAT format, const std::vector<std::uint8_t>& bytes
 
 }  // namespace
 
-PictureDecoder::PictureDecoder(std::string name, std::uint64_t pixelCap)
-    : fileName(std::move(name)), maxPixels(pixelCap) {}
+PictureDecoder::PictureDecoder(std::string name, std::uint64_t pixelCap, std::uint64_t limit)
+    : fileName(std::move(name)), maxPixels(pixelCap), memoryLimit(limit) {}
 
 Reply PictureDecoder::Decode(std::vector<std::uint8_t> bytes, const PixelWriter& writer,
                              const SizeAnnouncer& announce) const {
@@ -344,6 +353,7 @@ Reply PictureDecoder::Decode(std::vector<std::uint8_t> bytes, const PixelWriter&
     const int flags = format == FIF_ICO ? ICO_MAKEALPHA : 0;
     std::uint32_t declaredWidth = 0;
     std::uint32_t declaredHeight = 0;
+    std::uint32_t declaredDepth = 8;  // bits per pixel of the library's bitmap
     bool sizeKnown = false;
     if (format == FIF_GIF) {
         if (!StreamProbe::ReadGifFrameSize(bytes.data(), bytes.size(), declaredWidth,
@@ -364,6 +374,7 @@ Reply PictureDecoder::Decode(std::vector<std::uint8_t> bytes, const PixelWriter&
         }
         declaredWidth = FreeImage_GetWidth(header.Get());
         declaredHeight = FreeImage_GetHeight(header.Get());
+        declaredDepth = FreeImage_GetBPP(header.Get());
         sizeKnown = true;
     }
     // Judged before the size: a few bytes that declare a huge picture are an
@@ -375,9 +386,14 @@ Reply PictureDecoder::Decode(std::vector<std::uint8_t> bytes, const PixelWriter&
         if (announce) {
             announce(declaredWidth, declaredHeight);
         }
-        if (std::uint64_t{declaredWidth} * declaredHeight > maxPixels) {
+        const std::uint64_t pixels = std::uint64_t{declaredWidth} * declaredHeight;
+        const std::uint64_t need = DecodingBytes(pixels, declaredDepth);
+        if (pixels > maxPixels || (memoryLimit != 0 && need > memoryLimit)) {
             reply.width = declaredWidth;
             reply.height = declaredHeight;
+            constexpr std::uint64_t Megabyte = 1024 * 1024;
+            reply.detail = static_cast<std::int32_t>(
+                std::min<std::uint64_t>((need + Megabyte - 1) / Megabyte, 0x7FFFFFFF));
             return Stopped(reply, Stage::TooLarge);
         }
     }

@@ -97,7 +97,8 @@ struct Reply {
     std::uint32_t height = 0;      // rows
     std::uint32_t bitDepth = 0;    // bits per pixel of the file before the conversion
     std::int32_t errorNumber = 0;  // errno for NoPixels and Unreadable
-    std::int32_t detail = 0;       // the ConfinementStep for NotConfined
+    std::int32_t detail = 0;       // the ConfinementStep for NotConfined; for TooLarge, the
+                                   // megabytes the decoder itself would need, when it says
     // Short names of the format the name gives and of the one the content has
     // (OtherFormat), NUL-terminated ASCII.
     char formatName[FormatNameBytes] = {};

@@ -371,7 +371,8 @@ int SpawnDecoder(const std::string& decoder, const std::string& path, const Deco
                                std::to_string(limits.addressSpace),
                                std::to_string(limits.cpuSeconds),
                                std::to_string(limits.baseSeconds),
-                               std::to_string(LoadLimits::GetNanosecondsPerPixel())};
+                               std::to_string(LoadLimits::GetNanosecondsPerPixel()),
+                               std::to_string(limits.memoryLimit)};
     std::vector<char*> argv;
     for (std::string& argument : arguments) {
         argv.push_back(argument.data());
@@ -435,8 +436,15 @@ LoadOutcome ReplyOutcome(const Protocol::Reply& reply, const DecodeLimits& limit
             return LoadOutcome(LoadEnding::NoDepth);
         case Stage::NoPixels:
             return Ended(LoadEnding::NoPixels, reply.errorNumber);
-        case Stage::TooLarge:
-            return TooLarge(reply.width, reply.height, limits.memoryLimit);
+        case Stage::TooLarge: {
+            // The decoder's own need, when it is what stopped the picture.
+            LoadOutcome outcome = TooLarge(reply.width, reply.height, limits.memoryLimit);
+            if (reply.detail > 0) {
+                outcome.bytes =
+                    std::max(outcome.bytes, static_cast<std::uint64_t>(reply.detail) * Megabyte);
+            }
+            return outcome;
+        }
         case Stage::FileTooLarge: {
             LoadOutcome outcome(LoadEnding::FileTooLarge);
             outcome.bytes = limits.fileBytes;

@@ -681,3 +681,30 @@ TEST(CraftedTiffTest, AGreyTiffWhoseZeroIsWhiteLoadsTheRightWayRound) {
 }
 
 }  // namespace
+
+namespace {
+
+// A whole float picture whose decoding needs more than the memory limit
+// although its raster would fit: the library's bitmap (12 bytes a pixel) and
+// the pixels handed over (4) count, and the message gives that need.
+TEST(CraftedPfmTest, AFloatPictureIsRefusedForWhatItsDecodingNeeds) {
+    TemporaryFolder folder;
+    std::string pfm = "PF\n512 512\n-1.0\n";
+    const float white = 1.0f;
+    for (int i = 0; i < 512 * 512 * 3; ++i) {
+        pfm.append(reinterpret_cast<const char*>(&white), sizeof white);
+    }
+    const fs::path file = folder.path / "float.pfm";
+    WriteBytes(file, pfm);
+    Orvo::Graphics::SetImageMemoryLimit(std::uint64_t{3} << 20);
+    RecordingPresenter presenter;
+    const Image image(Wide(file), u"Harita Dosyası");
+    Orvo::Graphics::SetImageMemoryLimit(0);
+    ASSERT_EQ(presenter.boxes.size(), 1u);
+    EXPECT_EQ(
+        Orvo::Error::ToUtf8(presenter.boxes[0].text),
+        Orvo::Error::ToUtf8(NotLoaded + u"Resim çok büyük: 512 x 512 piksel, yaklaşık 4 MB bellek "
+                                        u"gerekiyor; kullanılabilecek bellek 3 MB."));
+}
+
+}  // namespace
