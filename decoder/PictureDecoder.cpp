@@ -289,13 +289,16 @@ bool IsUnsupported(FREE_IMAGE_FORMAT format) {
     }
 }
 
-// What decoding a picture of `pixels` pixels holds at its peak: the library's
-// bitmap at `depth` bits per pixel, a 32-bit copy for the depths the library
-// converts (up to 16 bits), and the 4 bytes per pixel handed over.
-std::uint64_t DecodingBytes(std::uint64_t pixels, std::uint32_t depth) {
+// What decoding a picture of `pixels` pixels holds at its peak: the file's
+// bytes, the library's bitmap at `depth` bits per pixel, a 32-bit copy for
+// the depths the library converts (up to 16 bits), and the 4 bytes per pixel
+// handed over. (Measured at 16 MP: 12.3 bytes a pixel in the decoder for a
+// float HDR or EXR, 24 for a float PFM of 12 bytes a pixel in its file; the
+// pixels handed over are in a memory file beside it.)
+std::uint64_t DecodingBytes(std::uint64_t fileBytes, std::uint64_t pixels, std::uint32_t depth) {
     const std::uint64_t bitmap = (pixels * std::max<std::uint32_t>(depth, 1) + 7) / 8;
     const std::uint64_t copy = depth <= 16 ? pixels * 4 : 0;
-    return bitmap + copy + pixels * 4;
+    return fileBytes + bitmap + copy + pixels * 4;
 }
 
 // What the bytes say before any decoding: Decoded when they hold the
@@ -387,7 +390,7 @@ Reply PictureDecoder::Decode(std::vector<std::uint8_t> bytes, const PixelWriter&
             announce(declaredWidth, declaredHeight);
         }
         const std::uint64_t pixels = std::uint64_t{declaredWidth} * declaredHeight;
-        const std::uint64_t need = DecodingBytes(pixels, declaredDepth);
+        const std::uint64_t need = DecodingBytes(bytes.size(), pixels, declaredDepth);
         if (pixels > maxPixels || (memoryLimit != 0 && need > memoryLimit)) {
             reply.width = declaredWidth;
             reply.height = declaredHeight;

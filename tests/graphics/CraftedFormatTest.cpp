@@ -685,8 +685,9 @@ TEST(CraftedTiffTest, AGreyTiffWhoseZeroIsWhiteLoadsTheRightWayRound) {
 namespace {
 
 // A whole float picture whose decoding needs more than the memory limit
-// although its raster would fit: the library's bitmap (12 bytes a pixel) and
-// the pixels handed over (4) count, and the message gives that need.
+// although its raster would fit: the file's bytes (3 MB), the library's
+// bitmap (12 bytes a pixel, 3 MB) and the pixels handed over (4 bytes a
+// pixel, 1 MB) count, and the message gives that need, rounded up.
 TEST(CraftedPfmTest, AFloatPictureIsRefusedForWhatItsDecodingNeeds) {
     TemporaryFolder folder;
     std::string pfm = "PF\n512 512\n-1.0\n";
@@ -703,7 +704,7 @@ TEST(CraftedPfmTest, AFloatPictureIsRefusedForWhatItsDecodingNeeds) {
     ASSERT_EQ(presenter.boxes.size(), 1u);
     EXPECT_EQ(
         Orvo::Error::ToUtf8(presenter.boxes[0].text),
-        Orvo::Error::ToUtf8(NotLoaded + u"Resim çok büyük: 512 x 512 piksel, yaklaşık 4 MB bellek "
+        Orvo::Error::ToUtf8(NotLoaded + u"Resim çok büyük: 512 x 512 piksel, yaklaşık 8 MB bellek "
                                         u"gerekiyor; kullanılabilecek bellek 3 MB."));
 }
 
