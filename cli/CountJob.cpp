@@ -120,6 +120,12 @@ CountResult CountJob::Run(std::size_t index, const std::string& file, const std:
         }
         return failed();
     }
+    if (picture->frames > 1) {
+        result.notes.push_back(Error::ToUtf8(CountTexts::CaptionTool) + ": " +
+                               Error::ToUtf8(CountTexts::FirstFrameOnly1) +
+                               std::to_string(picture->frames) +
+                               Error::ToUtf8(CountTexts::FirstFrameOnly2));
+    }
     const std::int32_t width = result.width = static_cast<std::int32_t>(picture->width);
     const std::int32_t height = result.height = static_cast<std::int32_t>(picture->height);
     const std::uint64_t pixels = std::uint64_t(width) * std::uint64_t(height);

@@ -184,10 +184,13 @@ std::string CountResult::FormatLine(bool json) const {
 
 std::string CountResult::FormatFailures() const {
     std::string lines;
+    const std::string name = NameText::Escaped(file);
     if (counted) {
+        for (const std::string& note : notes) {
+            lines += name + ": " + NameText::FoldLines(note) + "\n";
+        }
         return lines;
     }
-    const std::string name = NameText::Escaped(file);
     for (const std::string& failure : failures) {
         lines += name + ": " + NameText::FoldLines(failure) + "\n";
     }

@@ -29,6 +29,9 @@ struct CountResult {
     std::string file;
     bool counted = false;
     std::vector<std::string> failures;  // the boxes shown for this file, "caption: text"
+    // What the user should know about a counted file ("caption: text"):
+    // only the first of its frames was counted, say.
+    std::vector<std::string> notes;
     std::int32_t width = 0;
     std::int32_t height = 0;
     std::int32_t zones = 0;
@@ -69,8 +72,8 @@ struct CountResult {
     // otherwise.
     std::string FormatDoubt() const;
 
-    // The lines for standard error, each with its line feed; empty for a
-    // counted file.
+    // The lines for standard error, each with its line feed: the failures of
+    // a file not counted, the notes of a counted one.
     std::string FormatFailures() const;
 
     // text as a JSON string, quotes included.

@@ -16,6 +16,9 @@ inline const std::u16string CaptionProcess(Tessel::Texts::CaptionProcess);
 
 // The tool's own failures are shown as "halvora-count: message".
 inline const std::u16string CaptionTool = u"halvora-count";
+// FirstFrameOnly1 frames FirstFrameOnly2: a counted file of several frames.
+inline const std::u16string FirstFrameOnly1 = u"only the first of the file's ";
+inline const std::u16string FirstFrameOnly2 = u" frames (pages, icon entries) was counted";
 
 inline const std::u16string NothingToWrite = u"the map has no cells to write";
 inline const std::u16string NoMemoryForPicture = u"not enough memory for the processed picture";

@@ -9,12 +9,16 @@
 // the CSVs are in place: a record is printed only when everything asked for
 // that file was written.
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "cli/AdjacencyFile.h"
@@ -33,8 +37,23 @@
 #include "error/TextConversion.h"
 #include "graphics/Image.h"
 #include "loader/LoadLimits.h"
+#include "output/AtomicFile.h"
 
 namespace {
+
+// For the race test: before an output's last check and rename, says so in
+// "<go>.waiting" and waits (at most 30 s) until the file named by
+// HALVORA_TEST_PAUSE_BEFORE_COMMIT exists.
+void PauseBeforeCommit(const std::string&) {
+    const char* go = std::getenv("HALVORA_TEST_PAUSE_BEFORE_COMMIT");
+    if (go == nullptr) {
+        return;
+    }
+    std::ofstream(std::string(go) + ".waiting") << "waiting\n";
+    for (int i = 0; i < 3000 && !std::filesystem::exists(go); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
 
 using Orvo::Count::CountResult;
 
@@ -112,6 +131,14 @@ int main(int argc, char** argv) {
     }
     if (error = Orvo::Count::OutputClash::Find(options.files, planned); !error.empty()) {
         return UsageError(error);
+    }
+    // No output may replace an input, even one that becomes a link to an
+    // input while the files are counted: every commit checks again.
+    for (const std::string& input : options.files) {
+        Orvo::Output::AtomicFile::ProtectInput(input);
+    }
+    if (std::getenv("HALVORA_TEST_PAUSE_BEFORE_COMMIT") != nullptr) {
+        Orvo::Output::AtomicFile::SetBeforeCommitHook(&PauseBeforeCommit);
     }
     if (!options.outputDir.empty()) {
         std::error_code made;

@@ -225,9 +225,36 @@ bool DataCompleteness::IsTgaWhole(const std::uint8_t* data, std::size_t size) {
     return true;
 }
 
-// Header: byte order ("II" or "MM"), 42, the first directory's offset. A
-// directory: a 16-bit entry count, 12-byte entries (tag, type, count, value or
-// offset), the next directory's offset.
+// The most raw bytes one byte of a compressed TIFF strip or tile can give, by
+// compression (0 when unbounded or unknown): none 1; PackBits 2 bytes for up
+// to 128; LZW fewer than 2048 (a code of 9 to 12 bits stands for a string at
+// most as long as the codes since the last reset); deflate 1032 plus the
+// stream's own bytes; JPEG at least a bit per 8 x 8
+// block of each component, subsampled or not (2048). The CCITT
+// codings are bounded by rows instead (see RowsPerByte).
+std::uint64_t TiffExpansion(std::uint32_t compression) {
+    switch (compression) {
+        case 1:
+            return 1;
+        case 32773:
+            return 64;
+        case 5:
+            return 2048;
+        case 8:
+        case 32946:
+            return 1040;
+        case 7:
+            return 2048;
+        default:
+            return 0;
+    }
+}
+
+// Header: byte order ("II" or "MM"), 42 (or 43 for the large form, with
+// 8-byte offsets), the first directory's offset. A directory: an entry count,
+// entries (tag, type, count, value or offset: 12 bytes, 20 in the large form),
+// the next directory's offset. Strips: ceil(height / rows per strip) of them,
+// tiles: across times down, each once per sample when planes are separate.
 bool DataCompleteness::IsTiffWhole(const std::uint8_t* data, std::size_t size) {
     if (size < 8) {
         return true;
@@ -236,42 +263,56 @@ bool DataCompleteness::IsTiffWhole(const std::uint8_t* data, std::size_t size) {
     if (!little && !(data[0] == 'M' && data[1] == 'M')) {
         return true;
     }
-    auto read16 = [&](std::uint64_t at) { return little ? Little16(data + at) : Big16(data + at); };
-    auto read32 = [&](std::uint64_t at) { return little ? Little32(data + at) : Big32(data + at); };
-    if (read16(2) != 42) {
-        return true;  // BigTIFF or not a TIFF: the library judges it
+    auto read = [&](std::uint64_t at, int bytes) {
+        std::uint64_t value = 0;
+        for (int i = 0; i < bytes; ++i) {
+            const std::uint64_t byte = data[at + (little ? bytes - 1 - i : i)];
+            value = value << 8 | byte;
+        }
+        return value;
+    };
+    const std::uint64_t version = read(2, 2);
+    const bool large = version == 43;
+    if (version != 42 && !(large && size >= 16)) {
+        return true;  // not a TIFF: the library judges it
     }
-    const std::uint64_t directory = read32(4);
-    if (!Inside(directory, 2, size)) {
+    const int offsetBytes = large ? 8 : 4;
+    const int countBytes = large ? 8 : 2;
+    const std::uint64_t entryBytes = large ? 20 : 12;
+    const std::uint64_t directory = read(large ? 8 : 4, offsetBytes);
+    if (!Inside(directory, countBytes, size)) {
         return true;
     }
-    const std::uint64_t entries = read16(directory);
-    if (!Inside(directory + 2, entries * 12, size)) {
+    const std::uint64_t entries = read(directory, countBytes);
+    if (entries > size || !Inside(directory + countBytes, entries * entryBytes, size)) {
         return true;
     }
-    // The values of one SHORT or LONG entry, inline or at their offset.
-    auto values = [&](std::uint64_t entry, std::vector<std::uint64_t>& out) {
-        const std::uint32_t type = read16(entry + 2);
-        const std::uint64_t count = read32(entry + 4);
-        const std::uint64_t width = type == 3 ? 2 : type == 4 ? 4 : 0;
+    // The values of one entry (BYTE, SHORT, LONG, LONG8, IFD, IFD8), inline
+    // or at their offset; false when they lie outside the file.
+    constexpr std::uint64_t MaxValues = std::uint64_t{1} << 24;
+    auto values = [&](std::uint64_t entry, std::vector<std::uint64_t>& out, std::uint64_t most) {
+        const std::uint32_t type = static_cast<std::uint32_t>(read(entry + 2, 2));
+        const std::uint64_t count = read(entry + 4, large ? 8 : 4);
+        const int width = type == 1                  ? 1
+                          : type == 3                ? 2
+                          : type == 4 || type == 13  ? 4
+                          : type == 16 || type == 18 ? 8
+                                                     : 0;
         if (width == 0 || count > size) {
             return false;
         }
-        // Beyond 16 M strips the list is not copied; the library judges it.
-        if (count > (std::uint64_t{1} << 24)) {
-            out.clear();
-            return true;
-        }
-        std::uint64_t at = entry + 8;
-        if (count * width > 4) {
-            at = read32(entry + 8);
+        const std::uint64_t inlineBytes = large ? 8 : 4;
+        const std::uint64_t valueAt = entry + (large ? 12 : 8);
+        std::uint64_t at = valueAt;
+        if (count * width > inlineBytes) {
+            at = read(valueAt, offsetBytes);
             if (!Inside(at, count * width, size)) {
                 return false;
             }
         }
-        out.resize(count);
-        for (std::uint64_t i = 0; i < count; ++i) {
-            out[i] = width == 2 ? read16(at + i * 2) : read32(at + i * 4);
+        out.resize(std::min(count, most));
+        for (std::uint64_t i = 0; i < out.size(); ++i) {
+            out[i] = read(at + i * width, width);
         }
         return true;
     };
@@ -279,23 +320,100 @@ bool DataCompleteness::IsTiffWhole(const std::uint8_t* data, std::size_t size) {
     std::vector<std::uint64_t> counts;
     bool haveOffsets = false;
     bool haveCounts = false;
+    bool tiled = false;
+    std::uint64_t width = 0;
+    std::uint64_t height = 0;
+    std::uint64_t bits = 1;
+    std::uint64_t samples = 1;
+    std::uint64_t planar = 1;
+    std::uint64_t compression = 1;
+    std::uint64_t rowsPerStrip = 0xFFFFFFFFu;
+    std::uint64_t tileWidth = 0;
+    std::uint64_t tileLength = 0;
+    std::vector<std::uint64_t> scalar;
     for (std::uint64_t i = 0; i < entries; ++i) {
-        const std::uint64_t entry = directory + 2 + i * 12;
-        const std::uint32_t tag = read16(entry);
+        const std::uint64_t entry = directory + countBytes + i * entryBytes;
+        const std::uint32_t tag = static_cast<std::uint32_t>(read(entry, 2));
         if (tag == 273 || tag == 324) {  // strip or tile offsets
-            haveOffsets = values(entry, offsets);
+            tiled = tag == 324;
+            haveOffsets = values(entry, offsets, MaxValues);
             if (!haveOffsets) {
                 return false;
             }
         } else if (tag == 279 || tag == 325) {  // their byte counts
-            haveCounts = values(entry, counts);
+            haveCounts = values(entry, counts, MaxValues);
             if (!haveCounts) {
                 return false;
             }
+        } else if (tag == 256 || tag == 257 || tag == 258 || tag == 259 || tag == 277 ||
+                   tag == 278 || tag == 284 || tag == 322 || tag == 323) {
+            if (!values(entry, scalar, 1) || scalar.empty()) {
+                return false;
+            }
+            const std::uint64_t value = scalar[0];
+            switch (tag) {
+                case 256:
+                    width = value;
+                    break;
+                case 257:
+                    height = value;
+                    break;
+                case 258:
+                    bits = value;
+                    break;
+                case 259:
+                    compression = value;
+                    break;
+                case 277:
+                    samples = value;
+                    break;
+                case 278:
+                    rowsPerStrip = value;
+                    break;
+                case 284:
+                    planar = value;
+                    break;
+                case 322:
+                    tileWidth = value;
+                    break;
+                default:
+                    tileLength = value;
+                    break;
+            }
         }
     }
-    if (haveOffsets && !haveCounts) {
-        // No byte counts (the reader estimates them): every strip must at
+    if (!haveOffsets) {
+        return true;
+    }
+    // How many pieces the picture is cut into, and the raw bytes of each
+    // (the last strip may be shorter).
+    std::uint64_t pieces = 0;
+    std::uint64_t rowBytes = 0;
+    std::uint64_t pieceRows = 0;
+    const std::uint64_t planes = planar == 2 ? samples : 1;
+    const std::uint64_t sampleBits = bits * (planar == 2 ? 1 : samples);
+    if (width != 0 && height != 0 && samples != 0 && bits != 0 && bits <= 64 && samples <= 64) {
+        if (tiled && tileWidth != 0 && tileLength != 0) {
+            const std::uint64_t across = (width + tileWidth - 1) / tileWidth;
+            const std::uint64_t down = (height + tileLength - 1) / tileLength;
+            pieces = across * down * planes;
+            rowBytes = (tileWidth * sampleBits + 7) / 8;
+            pieceRows = tileLength;
+        } else if (!tiled) {
+            const std::uint64_t rows = std::min(std::max<std::uint64_t>(rowsPerStrip, 1), height);
+            pieces = (height + rows - 1) / rows * planes;
+            rowBytes = (width * sampleBits + 7) / 8;
+            pieceRows = rows;
+        }
+    }
+    if (pieces > MaxValues) {
+        return false;  // more pieces than any file here holds lists for
+    }
+    if (pieces != 0 && offsets.size() < pieces) {
+        return false;  // fewer offsets than pieces
+    }
+    if (!haveCounts) {
+        // No byte counts (the reader estimates them): every piece must at
         // least start inside the file.
         for (std::uint64_t offset : offsets) {
             if (offset >= size) {
@@ -304,17 +422,32 @@ bool DataCompleteness::IsTiffWhole(const std::uint8_t* data, std::size_t size) {
         }
         return true;
     }
-    if (!haveOffsets || !haveCounts) {
-        return true;
-    }
-    if (offsets.empty() || counts.empty()) {
-        return true;  // lists too long to check here
-    }
-    if (offsets.size() != counts.size()) {
+    const std::uint64_t checked = pieces != 0 ? pieces : offsets.size();
+    if (counts.size() < checked || offsets.size() < checked) {
         return false;
     }
-    for (std::size_t i = 0; i < offsets.size(); ++i) {
+    const std::uint64_t expansion = TiffExpansion(static_cast<std::uint32_t>(compression));
+    const bool fax = compression >= 2 && compression <= 4;
+    const std::uint64_t stripsPerPlane = pieces / planes;
+    for (std::uint64_t i = 0; i < checked; ++i) {
         if (counts[i] == 0 || !Inside(offsets[i], counts[i], size)) {
+            return false;
+        }
+        if (pieces == 0) {
+            continue;
+        }
+        std::uint64_t rows = pieceRows;
+        if (!tiled) {
+            const std::uint64_t strip = i % stripsPerPlane;
+            rows = std::min(pieceRows, height - strip * pieceRows);
+        }
+        // What this piece must yield against what its bytes can give.
+        const std::uint64_t raw = rows * rowBytes;
+        if (expansion == 1 ? counts[i] < raw : expansion != 0 && counts[i] * expansion + 64 < raw) {
+            return false;
+        }
+        // A coded fax row takes at least a bit.
+        if (fax && counts[i] * 8 < rows) {
             return false;
         }
     }
@@ -468,6 +601,531 @@ bool DataCompleteness::IsWbmpWhole(const std::uint8_t* data, std::size_t size) {
     std::size_t start = 0;
     std::uint64_t rowBytes = 0;
     return !ReadWbmpHeader(data, size, start, rowBytes) || Inside(start, rowBytes, size);
+}
+
+// An icon file: reserved (2), type (2), count (2), then 16-byte entries ending
+// in the image's size and offset (4 bytes each). An image is a PNG stream or
+// a bitmap information header (40 bytes or more: width, height of the colour
+// rows and the mask together, planes, bits, compression, ..., colours used)
+// followed by the colour table (up to 8 bits), the colour rows and the 1-bit
+// mask rows, each row padded to 4 bytes.
+bool DataCompleteness::IsIconWhole(const std::uint8_t* data, std::size_t size) {
+    if (size < 6 || Little16(data) != 0 || Little16(data + 2) != 1) {
+        return true;
+    }
+    const std::uint64_t count = Little16(data + 4);
+    if (!Inside(6, count * 16, size)) {
+        return false;
+    }
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const std::uint8_t* entry = data + 6 + i * 16;
+        const std::uint64_t bytes = Little32(entry + 8);
+        const std::uint64_t offset = Little32(entry + 12);
+        if (bytes < 8 || !Inside(offset, bytes, size)) {
+            return false;
+        }
+        const std::uint8_t* image = data + offset;
+        if (std::memcmp(image, "\x89PNG", 4) == 0) {
+            continue;
+        }
+        const std::uint64_t headerSize = Little32(image);
+        if (headerSize < 40 || bytes < 40 || headerSize > bytes) {
+            return false;
+        }
+        const std::uint64_t width = Little32(image + 4);
+        const auto doubled = static_cast<std::int32_t>(Little32(image + 8));
+        const std::uint64_t bits = Little16(image + 14);
+        const std::uint32_t compression = Little32(image + 16);
+        const std::uint64_t used = Little32(image + 32);
+        if (width == 0 || doubled <= 0 || bits == 0 || bits > 32 || compression != 0 ||
+            width > 0xFFFFFFu) {
+            return false;
+        }
+        const std::uint64_t height = std::max<std::uint64_t>(1, std::uint64_t(doubled) / 2);
+        const std::uint64_t colours =
+            bits <= 8 ? (used != 0 ? std::min<std::uint64_t>(used, 256) : 1u << bits) : 0;
+        const std::uint64_t colourRows = (width * bits + 31) / 32 * 4 * height;
+        const std::uint64_t maskRows = (width + 31) / 32 * 4 * height;
+        if (headerSize + colours * 4 + colourRows + maskRows > bytes) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A GIF stream: signature, logical screen (7 bytes, the global colour table's
+// size in the flags), blocks (0x21 extensions of sub-blocks, 0x2C image
+// descriptors: position, size, flags with a local table), then after a
+// descriptor the LZW minimum code size and the code stream in sub-blocks of
+// at most 255 bytes, ended by an empty one. Codes are read least significant
+// bit first, starting one bit wider than the minimum: a clear code resets the
+// table, the end code ends the stream; every other code after the first adds
+// a table entry one pixel longer than the previous code's string, and the
+// width grows when the table fills the current width (at most 12 bits).
+DataCompleteness::GifStream DataCompleteness::JudgeGif(const std::uint8_t* data, std::size_t size) {
+    if (size < 13 || (std::memcmp(data, "GIF87a", 6) != 0 && std::memcmp(data, "GIF89a", 6) != 0)) {
+        return GifStream::Whole;  // not a GIF: the library judges it
+    }
+    std::uint64_t position = 13;
+    if ((data[10] & 0x80) != 0) {
+        position += 3u * (2u << (data[10] & 0x07));
+    }
+    std::uint64_t pixels = 0;
+    for (;;) {
+        if (position >= size) {
+            return GifStream::Short;
+        }
+        const std::uint8_t block = data[position++];
+        if (block == 0x2C) {
+            if (!Inside(position, 9, size)) {
+                return GifStream::Short;
+            }
+            pixels = std::uint64_t{Little16(data + position + 4)} * Little16(data + position + 6);
+            const std::uint8_t flags = data[position + 8];
+            position += 9;
+            if ((flags & 0x80) != 0) {
+                position += 3u * (2u << (flags & 0x07));
+            }
+            break;
+        }
+        if (block != 0x21 || position >= size) {
+            return GifStream::Short;  // the trailer (or anything else) before a frame
+        }
+        ++position;
+        for (;;) {
+            if (position >= size) {
+                return GifStream::Short;
+            }
+            const std::uint64_t length = data[position++];
+            if (length == 0) {
+                break;
+            }
+            position += length;
+        }
+    }
+    if (position >= size) {
+        return GifStream::Short;
+    }
+    const unsigned minimum = data[position++];
+    if (minimum < 1 || minimum > 11) {
+        return GifStream::Corrupt;
+    }
+    const unsigned clear = 1u << minimum;
+    const unsigned end = clear + 1;
+    std::vector<std::uint16_t> length(4096, 1);
+    unsigned next = clear + 2;
+    unsigned width = minimum + 1;
+    int previous = -1;
+    std::uint64_t yielded = 0;
+    std::uint32_t buffer = 0;
+    unsigned buffered = 0;
+    std::uint64_t blockLeft = 0;
+    for (;;) {
+        while (buffered < width) {
+            if (blockLeft == 0) {
+                if (position >= size) {
+                    return GifStream::Short;
+                }
+                blockLeft = data[position++];
+                if (blockLeft == 0) {
+                    // The stream closed without its end code.
+                    return yielded >= pixels ? GifStream::Whole : GifStream::Short;
+                }
+            }
+            if (position >= size) {
+                return GifStream::Short;
+            }
+            buffer |= static_cast<std::uint32_t>(data[position++]) << buffered;
+            buffered += 8;
+            --blockLeft;
+        }
+        const unsigned code = buffer & ((1u << width) - 1);
+        buffer >>= width;
+        buffered -= width;
+        if (code == clear) {
+            next = clear + 2;
+            width = minimum + 1;
+            previous = -1;
+            continue;
+        }
+        if (code == end) {
+            return yielded >= pixels ? GifStream::Whole : GifStream::Short;
+        }
+        if (previous < 0) {
+            if (code > clear) {
+                return GifStream::Corrupt;
+            }
+            yielded += 1;
+        } else {
+            if (code > next || (code == next && next >= 4096)) {
+                return GifStream::Corrupt;
+            }
+            const std::uint64_t added = std::uint64_t{length[static_cast<unsigned>(previous)]} + 1;
+            yielded += code == next ? added : length[code];
+            if (next < 4096) {
+                length[next] = static_cast<std::uint16_t>(std::min<std::uint64_t>(added, 4096));
+                ++next;
+                if (next == (1u << width) && width < 12) {
+                    ++width;
+                }
+            }
+        }
+        previous = static_cast<int>(code);
+        if (yielded >= pixels) {
+            return GifStream::Whole;
+        }
+    }
+}
+
+// JPEG markers (see IsJpegPlausible). A frame header lists its components
+// (identifier, sampling, table: 3 bytes each); a scan header lists the
+// components it codes, then the first and last coefficient (Ss, Se) and the
+// successive-approximation bits (Ah, Al). A coefficient is complete once a
+// scan codes it with Al 0. The coded data after a scan header runs to the
+// next marker that is not a stuffed 0xFF00 or a restart.
+bool DataCompleteness::AreJpegScansWhole(const std::uint8_t* data, std::size_t size) {
+    if (size < 4 || data[0] != 0xFF || data[1] != 0xD8) {
+        return true;
+    }
+    std::vector<std::uint8_t> components;
+    std::vector<std::uint64_t> done;  // a bit per coefficient, per component
+    bool lossless = false;
+    std::size_t position = 2;
+    while (position + 4 <= size) {
+        if (data[position] != 0xFF) {
+            return true;  // malformed: the library decides
+        }
+        const std::uint8_t marker = data[position + 1];
+        if (marker == 0xFF) {
+            ++position;
+            continue;
+        }
+        if (marker == 0xD9) {
+            break;
+        }
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            position += 2;
+            continue;
+        }
+        const std::size_t length = Big16(data + position + 2);
+        if (length < 2 || !Inside(position + 2, length, size)) {
+            return false;
+        }
+        const std::uint8_t* segment = data + position + 4;
+        const bool frame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame && length >= 8) {
+            const std::size_t count = segment[5];
+            if (8 + 3 * count > length) {
+                return true;
+            }
+            components.clear();
+            for (std::size_t i = 0; i < count; ++i) {
+                components.push_back(segment[6 + 3 * i]);
+            }
+            done.assign(count, 0);
+            lossless = marker == 0xC3 || marker == 0xC7 || marker == 0xCB || marker == 0xCF;
+        }
+        position += 2 + length;
+        if (marker != 0xDA) {
+            continue;
+        }
+        if (length < 3) {
+            return true;
+        }
+        const std::size_t count = segment[0];
+        if (3 + 2 * count + 3 > length) {
+            return true;
+        }
+        const std::uint8_t* tail = segment + 1 + 2 * count;
+        const unsigned first = tail[0];
+        const unsigned last = std::min<unsigned>(tail[1], 63);
+        const unsigned low = tail[2] & 0x0F;
+        std::uint64_t bits = 0;
+        if (lossless) {
+            bits = ~std::uint64_t{0};
+        } else if (low == 0 && first <= last) {
+            for (unsigned k = first; k <= last; ++k) {
+                bits |= std::uint64_t{1} << k;
+            }
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            for (std::size_t c = 0; c < components.size(); ++c) {
+                if (components[c] == segment[1 + 2 * i]) {
+                    done[c] |= bits;
+                }
+            }
+        }
+        // The coded data, up to the next marker.
+        while (position + 1 < size) {
+            if (data[position] == 0xFF && data[position + 1] != 0x00 &&
+                !(data[position + 1] >= 0xD0 && data[position + 1] <= 0xD7)) {
+                break;
+            }
+            ++position;
+        }
+    }
+    if (components.empty()) {
+        return true;  // no frame: the library refuses it
+    }
+    for (std::uint64_t bits : done) {
+        if (bits != ~std::uint64_t{0}) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A 128-byte header: 0x0A, version, encoding (1: run-length), bits per pixel,
+// the window (xmin, ymin, xmax, ymax), ..., planes (byte 65), bytes per line
+// (66). A run is a byte with its two high bits set giving the count in its
+// low six, then the value; any other byte is itself. A version 5 file of 8
+// bits in one plane ends with 0x0C and a palette of 768 bytes.
+bool DataCompleteness::IsPcxWhole(const std::uint8_t* data, std::size_t size) {
+    if (size < 128 || data[0] != 0x0A) {
+        return true;
+    }
+    const std::uint32_t xmin = Little16(data + 4);
+    const std::uint32_t ymin = Little16(data + 6);
+    const std::uint32_t xmax = Little16(data + 8);
+    const std::uint32_t ymax = Little16(data + 10);
+    if (xmax < xmin || ymax < ymin) {
+        return true;
+    }
+    const std::uint64_t rows = ymax - ymin + 1;
+    const std::uint64_t total = std::uint64_t{data[65]} * Little16(data + 66) * rows;
+    std::uint64_t limit = size;
+    if (data[1] == 5 && data[3] == 8 && data[65] == 1) {
+        if (size < 128 + 769 || data[size - 769] != 0x0C) {
+            return false;  // the palette is missing
+        }
+        limit = size - 769;
+    }
+    if (data[2] != 1) {
+        return Inside(128, total, static_cast<std::size_t>(limit));
+    }
+    std::uint64_t produced = 0;
+    std::uint64_t position = 128;
+    while (produced < total) {
+        if (position >= limit) {
+            return false;
+        }
+        const std::uint8_t byte = data[position++];
+        if ((byte & 0xC0) == 0xC0) {
+            if (position >= limit) {
+                return false;
+            }
+            ++position;
+            produced += byte & 0x3Fu;
+        } else {
+            ++produced;
+        }
+    }
+    return true;
+}
+
+// A 32-byte big-endian header: magic, width, height, depth, data length,
+// type (0, 1, 3 raw; 2 run-length), colour map type and length; the map, then
+// the rows, each padded to 16 bits. Run-length: 0x80, n, v stands for n + 1
+// bytes v; 0x80, 0 for one 0x80; any other byte for itself.
+bool DataCompleteness::IsRasWhole(const std::uint8_t* data, std::size_t size) {
+    if (size < 32 || Big32(data) != 0x59A66A95u) {
+        return true;
+    }
+    const std::uint64_t width = Big32(data + 4);
+    const std::uint64_t height = Big32(data + 8);
+    const std::uint64_t depth = Big32(data + 12);
+    const std::uint32_t type = Big32(data + 20);
+    const std::uint64_t start = 32 + std::uint64_t{Big32(data + 28)};
+    const std::uint64_t total = (width * depth + 15) / 16 * 2 * height;
+    if (type == 0 || type == 1 || type == 3) {
+        return Inside(start, total, size);
+    }
+    if (type != 2) {
+        return true;
+    }
+    std::uint64_t produced = 0;
+    std::uint64_t position = start;
+    while (produced < total) {
+        if (position >= size) {
+            return false;
+        }
+        if (data[position++] != 0x80) {
+            ++produced;
+            continue;
+        }
+        if (position >= size) {
+            return false;
+        }
+        const std::uint64_t count = data[position++];
+        if (count == 0) {
+            ++produced;
+            continue;
+        }
+        if (position >= size) {
+            return false;
+        }
+        ++position;
+        produced += count + 1;
+    }
+    return true;
+}
+
+// A 512-byte big-endian header: magic 474, storage (0 verbatim, 1 run-length),
+// bytes per channel (1 or 2), dimension, x, y and z sizes. Verbatim: the
+// channels one after the other. Run-length: a table of y times z row offsets,
+// then one of their lengths (4 bytes each); a row is packets led by a count
+// (in a byte, or 16 bits when channels are 2 bytes): high bit set, that many
+// values follow; clear, one value repeated; 0 ends the row.
+bool DataCompleteness::IsSgiWhole(const std::uint8_t* data, std::size_t size) {
+    if (size < 512 || Big16(data) != 474) {
+        return true;
+    }
+    const std::uint32_t storage = data[2];
+    const std::uint64_t unit = data[3];
+    const std::uint32_t dimension = Big16(data + 4);
+    const std::uint64_t width = Big16(data + 6);
+    const std::uint64_t height = dimension >= 2 ? Big16(data + 8) : 1;
+    const std::uint64_t channels = dimension >= 3 ? Big16(data + 10) : 1;
+    if ((unit != 1 && unit != 2) || width == 0 || height == 0 || channels == 0) {
+        return true;
+    }
+    if (storage == 0) {
+        return Inside(512, width * height * channels * unit, size);
+    }
+    if (storage != 1) {
+        return true;
+    }
+    const std::uint64_t rows = height * channels;
+    if (!Inside(512, rows * 8, size)) {
+        return false;
+    }
+    for (std::uint64_t row = 0; row < rows; ++row) {
+        const std::uint64_t start = Big32(data + 512 + row * 4);
+        const std::uint64_t bytes = Big32(data + 512 + rows * 4 + row * 4);
+        if (!Inside(start, bytes, size)) {
+            return false;
+        }
+        std::uint64_t produced = 0;
+        std::uint64_t position = start;
+        const std::uint64_t stop = start + bytes;
+        while (produced < width) {
+            if (position + unit > stop) {
+                return false;
+            }
+            const std::uint32_t packet = unit == 1 ? data[position] : Big16(data + position);
+            position += unit;
+            const std::uint64_t count = packet & 0x7Fu;
+            if (count == 0) {
+                return false;  // the row ended short
+            }
+            const std::uint64_t follow = (packet & 0x80) != 0 ? count * unit : unit;
+            if (position + follow > stop) {
+                return false;
+            }
+            position += follow;
+            produced += count;
+        }
+    }
+    return true;
+}
+
+// "PF" (colour) or "Pf" (grey), width, height and scale as text separated by
+// white space, one white-space byte, then 32-bit floats.
+bool DataCompleteness::IsPfmWhole(const std::uint8_t* data, std::size_t size) {
+    if (size < 3 || data[0] != 'P' || (data[1] != 'F' && data[1] != 'f')) {
+        return true;
+    }
+    std::size_t position = 2;
+    std::uint64_t width = 0;
+    std::uint64_t height = 0;
+    if (!ReadPnmNumber(data, size, position, width) ||
+        !ReadPnmNumber(data, size, position, height)) {
+        return true;
+    }
+    while (position < size && std::isspace(data[position]) != 0) {
+        ++position;
+    }
+    while (position < size && std::isspace(data[position]) == 0) {
+        ++position;
+    }
+    ++position;
+    return Inside(position, width * height * (data[1] == 'F' ? 3 : 1) * 4, size);
+}
+
+// A PNG: the 8-byte signature, then chunks of length (4, big-endian), type
+// (4), data and a checksum (4). IHDR: width, height (4 each), bit depth,
+// colour type (0 grey, 2 RGB, 3 palette, 4 grey and alpha, 6 RGBA).
+bool DataCompleteness::IsPngPlausible(const std::uint8_t* data, std::size_t size) {
+    if (size < 33 || std::memcmp(data, "\x89PNG\r\n\x1a\n", 8) != 0 ||
+        std::memcmp(data + 12, "IHDR", 4) != 0) {
+        return true;
+    }
+    const std::uint64_t width = Big32(data + 16);
+    const std::uint64_t height = Big32(data + 20);
+    const std::uint64_t depth = data[24];
+    const std::uint32_t colour = data[25];
+    const std::uint64_t samples = colour == 2 ? 3 : colour == 4 ? 2 : colour == 6 ? 4 : 1;
+    std::uint64_t compressed = 0;
+    for (std::uint64_t position = 8; Inside(position, 12, size);) {
+        const std::uint64_t length = Big32(data + position);
+        if (std::memcmp(data + position + 4, "IDAT", 4) == 0) {
+            compressed += std::min<std::uint64_t>(length, size - position - 8);
+        }
+        position += 12 + length;
+    }
+    // The pixels' own bytes, less than the filtered rows deflate must give.
+    const std::uint64_t raw = width * height / 8 * depth * samples;
+    return compressed * 1032 + 4096 >= raw;
+}
+
+bool DataCompleteness::IsHdrPlausible(const std::uint8_t* data, std::size_t size) {
+    if (size < 2 || data[0] != '#' || data[1] != '?') {
+        return true;
+    }
+    // The header's lines end at an empty one; the size line follows.
+    std::size_t position = 0;
+    bool empty = false;
+    while (position < size && !empty) {
+        const std::size_t start = position;
+        while (position < size && data[position] != '\n') {
+            ++position;
+        }
+        empty = position == start;
+        ++position;
+    }
+    if (position >= size) {
+        return false;
+    }
+    std::uint64_t numbers[2] = {0, 0};
+    int found = 0;
+    while (position < size && data[position] != '\n' && found < 3) {
+        if (std::isdigit(data[position]) != 0) {
+            std::uint64_t value = 0;
+            while (position < size && std::isdigit(data[position]) != 0 && value < 0xFFFFFFFFu) {
+                value = value * 10 + (data[position++] - '0');
+            }
+            if (found < 2) {
+                numbers[found] = value;
+            }
+            ++found;
+        } else {
+            ++position;
+        }
+    }
+    if (found != 2) {
+        return true;  // the library judges a size line it cannot read
+    }
+    ++position;
+    // Rows and columns in either order; the least bytes any coding takes.
+    const std::uint64_t rows = numbers[0];
+    const std::uint64_t columns = numbers[1];
+    const std::uint64_t perRow =
+        columns >= 8 && columns <= 0x7FFF ? 4 + 4 * 2 * ((columns + 126) / 127) : 4 * columns;
+    const std::uint64_t perColumn =
+        rows >= 8 && rows <= 0x7FFF ? 4 + 4 * 2 * ((rows + 126) / 127) : 4 * rows;
+    const std::uint64_t least = std::min(rows * perRow, columns * perColumn);
+    return position <= size && size - position >= least;
 }
 
 }  // namespace Orvo::Decoder

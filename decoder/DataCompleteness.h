@@ -36,6 +36,42 @@ public:
     static bool IsPnmWhole(const std::uint8_t* data, std::size_t size);
     // WBMP (type 0): the rows after the header, exactly.
     static bool IsWbmpWhole(const std::uint8_t* data, std::size_t size);
+    // ICO: every entry's image inside the file and holding what its header
+    // declares: a PNG (judged by its own reader), or an uncompressed bitmap
+    // whose header, colour table, colour rows and transparency mask all lie
+    // within the entry. An entry of any other kind is not whole.
+    static bool IsIconWhole(const std::uint8_t* data, std::size_t size);
+
+    // GIF: the first frame's LZW code stream run to its end, counting the
+    // pixels its codes stand for (nothing is decoded): Whole when they cover
+    // the frame, Short when the stream (or the file) ends first, Corrupt on a
+    // code the table does not hold yet.
+    enum class GifStream { Whole, Short, Corrupt };
+    static GifStream JudgeGif(const std::uint8_t* data, std::size_t size);
+    // JPEG: every coefficient of every component of the frame reached by the
+    // scans present, to the last bit (a progressive file cut between scans,
+    // or a sequential one missing a component's scan, is not whole).
+    static bool AreJpegScansWhole(const std::uint8_t* data, std::size_t size);
+    // PCX: run-length rows (planes times bytes per line, every row) before
+    // the file ends, and before the 256-colour palette when there is one.
+    static bool IsPcxWhole(const std::uint8_t* data, std::size_t size);
+    // Sun raster: the rows (padded to 16 bits) after the header and colour
+    // map, raw or run-length coded.
+    static bool IsRasWhole(const std::uint8_t* data, std::size_t size);
+    // SGI: verbatim samples inside the file; run-length rows whose offsets
+    // and lengths the file lists inside it, each giving a whole row.
+    static bool IsSgiWhole(const std::uint8_t* data, std::size_t size);
+    // PFM: the header's width, height and scale, then the floats inside the
+    // file.
+    static bool IsPfmWhole(const std::uint8_t* data, std::size_t size);
+
+    // PNG: the image data chunks (IDAT) together able to give the picture's
+    // rows under deflate, which cannot expand a byte into more than 1032.
+    static bool IsPngPlausible(const std::uint8_t* data, std::size_t size);
+    // Radiance HDR: after the header and the size line, at least the bytes
+    // the most compact coding of that many rows takes (a run-length row: a
+    // 4-byte mark and, per channel, 2 bytes per 127 pixels).
+    static bool IsHdrPlausible(const std::uint8_t* data, std::size_t size);
 
     // The family of a PNM file from its magic: 'b' for P1/P4, 'g' for P2/P5,
     // 'p' for P3/P6, 0 when it is none of them.

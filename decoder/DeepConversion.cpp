@@ -90,8 +90,11 @@ bool DeepConversion::Handles(FIBITMAP* bitmap) {
     }
 }
 
-DeepConversion::DeepConversion(FIBITMAP* picture)
-    : bitmap(picture), type(FreeImage_GetImageType(picture)), width(FreeImage_GetWidth(picture)) {
+DeepConversion::DeepConversion(FIBITMAP* picture, bool whiteIsZero)
+    : bitmap(picture),
+      type(FreeImage_GetImageType(picture)),
+      width(FreeImage_GetWidth(picture)),
+      minIsWhite(whiteIsZero) {
     double largest = 0.0;
     switch (type) {
         case FIT_FLOAT:
@@ -132,7 +135,9 @@ void DeepConversion::ConvertLine(unsigned line, std::uint8_t* out) const {
     for (unsigned x = 0; x < width; ++x, out += 4) {
         switch (type) {
             case FIT_UINT16: {
-                const std::uint8_t v = From16(reinterpret_cast<const std::uint16_t*>(bits)[x]);
+                const std::uint16_t sample = reinterpret_cast<const std::uint16_t*>(bits)[x];
+                const std::uint8_t v =
+                    From16(minIsWhite ? static_cast<std::uint16_t>(0xFFFF - sample) : sample);
                 Put(out, v, v, v, 255);
                 break;
             }
@@ -143,8 +148,10 @@ void DeepConversion::ConvertLine(unsigned line, std::uint8_t* out) const {
                 break;
             }
             case FIT_UINT32: {
-                const std::uint8_t v =
-                    FromInteger(reinterpret_cast<const std::uint32_t*>(bits)[x], 0xFFFFFFFFu);
+                const std::uint8_t v = FromInteger(
+                    minIsWhite ? 0xFFFFFFFFu - reinterpret_cast<const std::uint32_t*>(bits)[x]
+                               : reinterpret_cast<const std::uint32_t*>(bits)[x],
+                    0xFFFFFFFFu);
                 Put(out, v, v, v, 255);
                 break;
             }

@@ -24,7 +24,9 @@ public:
     static bool Handles(FIBITMAP* bitmap);
 
     // Prepares the conversion of `picture` (not owned; must outlive this).
-    explicit DeepConversion(FIBITMAP* picture);
+    // `whiteIsZero`: unsigned grey samples count from white (0) to black
+    // (the largest value), as a TIFF may declare; they are turned round.
+    explicit DeepConversion(FIBITMAP* picture, bool whiteIsZero = false);
 
     // Writes the library's scanline `line` as width x 4 bytes (blue, green,
     // red, alpha) into `out`.
@@ -35,6 +37,7 @@ private:
     FREE_IMAGE_TYPE type;
     unsigned width;
     double floatScale = 255.0;
+    bool minIsWhite = false;
 };
 
 }  // namespace Orvo::Decoder

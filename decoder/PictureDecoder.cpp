@@ -1,10 +1,13 @@
 #include "decoder/PictureDecoder.h"
 
 #include <FreeImage.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <new>
@@ -62,56 +65,105 @@ private:
     FIMEMORY* stream;
 };
 
-// What the library said through its message callback during one load. Its
-// readers report premature ends, corrupt data and failed allocations there;
-// other messages (unknown tags, say) come with whole pictures too.
+// What the library said during one load, through its message callback and,
+// for TIFF, through the TIFF library's own error and warning handlers (set
+// here for each load: the image library's handlers drop warnings). Every
+// message is judged as it comes, none is dropped. Its readers report premature
+// ends, corrupt data and failed allocations there; other messages (unknown
+// tags, say) come with whole pictures too.
 class LibraryMessages {
 public:
     LibraryMessages() {
-        Collected().clear();
+        Heard() = Verdict{};
         FreeImage_SetOutputMessage(&Collect);
+        using Handler = void (*)(const char*, const char*, va_list);
+        using SetHandler = Handler (*)(Handler);
+        // The TIFF library is loaded with the image library; looked up by
+        // name, as its headers are not needed for two calls.
+        static const auto setError =
+            reinterpret_cast<SetHandler>(dlsym(RTLD_DEFAULT, "TIFFSetErrorHandler"));
+        static const auto setWarning =
+            reinterpret_cast<SetHandler>(dlsym(RTLD_DEFAULT, "TIFFSetWarningHandler"));
+        if (setError != nullptr) {
+            setError(&TiffError);
+        }
+        if (setWarning != nullptr) {
+            setWarning(&TiffWarning);
+        }
     }
     ~LibraryMessages() { FreeImage_SetOutputMessage(nullptr); }
     LibraryMessages(const LibraryMessages&) = delete;
     LibraryMessages& operator=(const LibraryMessages&) = delete;
 
-    bool Any() const { return !Collected().empty(); }
-    // True when a message contains one of the parts (case-insensitive).
-    bool Mention(std::initializer_list<std::string_view> parts) const {
-        for (const std::string& message : Collected()) {
-            std::string lower = message;
-            std::transform(lower.begin(), lower.end(), lower.begin(),
-                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-            for (std::string_view part : parts) {
-                if (lower.find(part) != std::string::npos) {
-                    return true;
-                }
+    // A message said the data ended early, is corrupt, or (TIFF) any error
+    // but an unknown tag's.
+    bool SaysDataMissing() const { return Heard().dataMissing; }
+    bool SaysOutOfMemory() const { return Heard().outOfMemory; }
+
+private:
+    struct Verdict {
+        bool dataMissing = false;
+        bool outOfMemory = false;
+    };
+    static Verdict& Heard() {
+        static Verdict verdict;
+        return verdict;
+    }
+    static bool Mentions(const std::string& lower, std::initializer_list<std::string_view> parts) {
+        for (std::string_view part : parts) {
+            if (lower.find(part) != std::string::npos) {
+                return true;
             }
         }
         return false;
     }
-
-private:
-    static std::vector<std::string>& Collected() {
-        static std::vector<std::string> messages;
-        return messages;
-    }
-    static void Collect(FREE_IMAGE_FORMAT, const char* message) {
-        if (message != nullptr && Collected().size() < 64) {
-            Collected().emplace_back(message);
+    static void Judge(const char* module, const char* message, bool anError) {
+        std::string lower = std::string(module != nullptr ? module : "") + ": " +
+                            (message != nullptr ? message : "");
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        Verdict& verdict = Heard();
+        if (Mentions(lower, {"memory", "alloc"})) {
+            verdict.outOfMemory = true;
+            return;
         }
+        // A TIFF error other than a lookup of a tag the reader does not know
+        // is a failure to read the data.
+        const bool unknownTag =
+            Mentions(lower, {"tifffieldwithtag", "unknown tag", "unknown field"});
+        if ((anError && !unknownTag) ||
+            Mentions(lower,
+                     {"premature end", "corrupt", "truncated", "end of file", "eof", "read error",
+                      "unexpected end", "not enough data", "incomplete", "bogus", "seek error",
+                      "short", "decoding error", "bad code", "strip", "tile"})) {
+            verdict.dataMissing = true;
+        }
+    }
+    static void Collect(FREE_IMAGE_FORMAT, const char* message) { Judge("", message, false); }
+    static void TiffMessage(const char* module, const char* format, va_list arguments,
+                            bool anError) {
+        char text[512];
+        if (std::vsnprintf(text, sizeof text, format, arguments) < 0) {
+            text[0] = '\0';
+        }
+        Judge(module, text, anError);
+    }
+    static void TiffError(const char* module, const char* format, va_list arguments) {
+        TiffMessage(module, format, arguments, true);
+    }
+    static void TiffWarning(const char* module, const char* format, va_list arguments) {
+        TiffMessage(module, format, arguments, false);
     }
 };
 
 // The messages that mean the data ended before the picture did, also when the
 // reader went on and padded the rest.
 bool SaysDataMissing(const LibraryMessages& messages) {
-    return messages.Mention({"premature end", "corrupt", "truncated", "end of file", "eof",
-                             "read error", "unexpected end", "not enough data"});
+    return messages.SaysDataMissing();
 }
 
 bool SaysOutOfMemory(const LibraryMessages& messages) {
-    return messages.Mention({"memory", "alloc"});
+    return messages.SaysOutOfMemory();
 }
 
 Reply Stopped(Reply reply, Stage stage) {
@@ -191,20 +243,84 @@ bool IsDataWhole(FREE_IMAGE_FORMAT format, const std::vector<std::uint8_t>& byte
         case FIF_TIFF:
             return DataCompleteness::IsTiffWhole(data, size);
         case FIF_JPEG:
-            return DataCompleteness::IsJpegPlausible(data, size);
+            return DataCompleteness::IsJpegPlausible(data, size) &&
+                   DataCompleteness::AreJpegScansWhole(data, size);
+        case FIF_PCX:
+            return DataCompleteness::IsPcxWhole(data, size);
+        case FIF_RAS:
+            return DataCompleteness::IsRasWhole(data, size);
+        case FIF_SGI:
+            return DataCompleteness::IsSgiWhole(data, size);
+        case FIF_PFM:
+            return DataCompleteness::IsPfmWhole(data, size);
+        case FIF_PNG:
+            return DataCompleteness::IsPngPlausible(data, size);
+        case FIF_HDR:
+            return DataCompleteness::IsHdrPlausible(data, size);
         case FIF_WBMP:
             return DataCompleteness::IsWbmpWhole(data, size);
         case FIF_PSD:
             return DataCompleteness::IsPsdWhole(data, size);
+        case FIF_ICO:
+            return DataCompleteness::IsIconWhole(data, size);
         default:
             return true;
     }
 }
 
+// The formats whose readers pad or invent missing data and whose files this
+// program cannot check for completeness: never decoded.
+bool IsUnsupported(FREE_IMAGE_FORMAT format) {
+    switch (format) {
+        case FIF_DDS:
+        case FIF_PICT:
+        case FIF_KOALA:
+        case FIF_LBM:
+        case FIF_CUT:
+        case FIF_FAXG3:
+        case FIF_PCD:
+        case FIF_RAW:
+        case FIF_MNG:
+        case FIF_JNG:
+        case FIF_JXR:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// What decoding a picture of `pixels` pixels holds at its peak: the file's
+// bytes, the library's bitmap at `depth` bits per pixel, a 32-bit copy for
+// the depths the library converts (up to 16 bits), and the 4 bytes per pixel
+// handed over. (Measured at 16 MP: 12.3 bytes a pixel in the decoder for a
+// float HDR or EXR, 24 for a float PFM of 12 bytes a pixel in its file; the
+// pixels handed over are in a memory file beside it.)
+std::uint64_t DecodingBytes(std::uint64_t fileBytes, std::uint64_t pixels, std::uint32_t depth) {
+    const std::uint64_t bitmap = (pixels * std::max<std::uint32_t>(depth, 1) + 7) / 8;
+    const std::uint64_t copy = depth <= 16 ? pixels * 4 : 0;
+    return fileBytes + bitmap + copy + pixels * 4;
+}
+
+// What the bytes say before any decoding: Decoded when they hold the
+// picture's data, otherwise Incomplete or (a corrupt code) Damaged.
+Stage JudgeData(FREE_IMAGE_FORMAT format, const std::vector<std::uint8_t>& bytes) {
+    if (format == FIF_GIF) {
+        switch (DataCompleteness::JudgeGif(bytes.data(), bytes.size())) {
+            case DataCompleteness::GifStream::Whole:
+                return Stage::Decoded;
+            case DataCompleteness::GifStream::Corrupt:
+                return Stage::Damaged;
+            default:
+                return Stage::Incomplete;
+        }
+    }
+    return IsDataWhole(format, bytes) ? Stage::Decoded : Stage::Incomplete;
+}
+
 }  // namespace
 
-PictureDecoder::PictureDecoder(std::string name, std::uint64_t pixelCap)
-    : fileName(std::move(name)), maxPixels(pixelCap) {}
+PictureDecoder::PictureDecoder(std::string name, std::uint64_t pixelCap, std::uint64_t limit)
+    : fileName(std::move(name)), maxPixels(pixelCap), memoryLimit(limit) {}
 
 Reply PictureDecoder::Decode(std::vector<std::uint8_t> bytes, const PixelWriter& writer,
                              const SizeAnnouncer& announce) const {
@@ -226,6 +342,12 @@ Reply PictureDecoder::Decode(std::vector<std::uint8_t> bytes, const PixelWriter&
     if (!ContentMatchesName(format, bytes, memory, reply)) {
         return reply;
     }
+    if (IsUnsupported(format)) {
+        return Stopped(reply, Stage::Unsupported);
+    }
+    if (format == FIF_GIF || format == FIF_PNG || format == FIF_TIFF || format == FIF_ICO) {
+        reply.frames = StreamProbe::CountFrames(bytes.data(), bytes.size());
+    }
     if (format == FIF_ICO && !StreamProbe::IsIconDirectorySound(bytes.data(), bytes.size())) {
         return Stopped(reply, Stage::Damaged);
     }
@@ -237,6 +359,7 @@ Reply PictureDecoder::Decode(std::vector<std::uint8_t> bytes, const PixelWriter&
     const int flags = format == FIF_ICO ? ICO_MAKEALPHA : format == FIF_JPEG ? JPEG_ACCURATE : 0;
     std::uint32_t declaredWidth = 0;
     std::uint32_t declaredHeight = 0;
+    std::uint32_t declaredDepth = 8;  // bits per pixel of the library's bitmap
     bool sizeKnown = false;
     if (format == FIF_GIF) {
         if (!StreamProbe::ReadGifFrameSize(bytes.data(), bytes.size(), declaredWidth,
@@ -257,22 +380,29 @@ Reply PictureDecoder::Decode(std::vector<std::uint8_t> bytes, const PixelWriter&
         }
         declaredWidth = FreeImage_GetWidth(header.Get());
         declaredHeight = FreeImage_GetHeight(header.Get());
+        declaredDepth = FreeImage_GetBPP(header.Get());
         sizeKnown = true;
+    }
+    // Judged before the size: a few bytes that declare a huge picture are an
+    // incomplete file, not a picture too large for this machine.
+    if (const Stage judged = JudgeData(format, bytes); judged != Stage::Decoded) {
+        return Stopped(reply, judged);
     }
     if (sizeKnown) {
         if (announce) {
             announce(declaredWidth, declaredHeight);
         }
-        if (std::uint64_t{declaredWidth} * declaredHeight > maxPixels) {
+        const std::uint64_t pixels = std::uint64_t{declaredWidth} * declaredHeight;
+        const std::uint64_t need = DecodingBytes(bytes.size(), pixels, declaredDepth);
+        if (pixels > maxPixels || (memoryLimit != 0 && need > memoryLimit)) {
             reply.width = declaredWidth;
             reply.height = declaredHeight;
+            constexpr std::uint64_t Megabyte = 1024 * 1024;
+            reply.detail = static_cast<std::int32_t>(
+                std::min<std::uint64_t>((need + Megabyte - 1) / Megabyte, 0x7FFFFFFF));
             return Stopped(reply, Stage::TooLarge);
         }
     }
-    if (!IsDataWhole(format, bytes)) {
-        return Stopped(reply, Stage::Incomplete);
-    }
-
     const LibraryMessages messages;
     Bitmap bitmap(FreeImage_LoadFromMemory(format, memory.Rewound(), flags));
     if (bitmap.Get() == nullptr || !FreeImage_HasPixels(bitmap.Get())) {
@@ -330,12 +460,18 @@ Reply PictureDecoder::Decode(std::vector<std::uint8_t> bytes, const PixelWriter&
     const std::size_t rowBytes = std::size_t{reply.width} * Loader::DecodeProtocol::PixelBytes;
     if (deep) {
         // Rows converted one at a time, the top row (the library's last
-        // scanline) first.
-        const DeepConversion conversion(bitmap.Get());
+        // scanline) first. The library's PFM reader alone takes the file's
+        // first row (the bottom one, in that format) for the top.
+        // A TIFF of 16 or 32 bits whose 0 is white: the library hands over
+        // its samples as they are.
+        const bool whiteIsZero =
+            format == FIF_TIFF && StreamProbe::ReadTiffPhotometric(bytes.data(), bytes.size()) == 0;
+        const DeepConversion conversion(bitmap.Get(), whiteIsZero);
+        const bool bottomUp = format == FIF_PFM;
         std::vector<std::uint8_t> row(rowBytes);
         bool written = writer(nullptr, rowBytes * reply.height, 0);
         for (std::uint32_t y = 0; written && y < reply.height; ++y) {
-            conversion.ConvertLine(reply.height - 1 - y, row.data());
+            conversion.ConvertLine(bottomUp ? y : reply.height - 1 - y, row.data());
             written = writer(row.data(), rowBytes, rowBytes * y);
         }
         if (!written) {

@@ -34,7 +34,9 @@ public:
     // before any pixel is decoded.
     using SizeAnnouncer = std::function<void(std::uint32_t width, std::uint32_t height)>;
 
-    PictureDecoder(std::string fileName, std::uint64_t maxPixels);
+    // `memoryLimit` (bytes, 0 for none): what the decoding itself may hold
+    // (the library's bitmap, a converted copy, the pixels handed over).
+    PictureDecoder(std::string fileName, std::uint64_t maxPixels, std::uint64_t memoryLimit = 0);
 
     // Decodes `bytes` and, on success, hands width * height * 4 bytes of
     // pixels, top row first, blue, green, red, alpha, to the writer. The reply
@@ -45,6 +47,7 @@ public:
 private:
     std::string fileName;
     std::uint64_t maxPixels;
+    std::uint64_t memoryLimit;
 };
 
 }  // namespace Orvo::Decoder

@@ -73,7 +73,6 @@ bool Sandbox::ConfineSystemCalls() {
         SCMP_SYS(pwrite64),
         SCMP_SYS(close),
         SCMP_SYS(fstat),
-        SCMP_SYS(newfstatat),
         SCMP_SYS(lseek),
         SCMP_SYS(ftruncate),
         SCMP_SYS(munmap),
@@ -84,7 +83,6 @@ bool Sandbox::ConfineSystemCalls() {
         SCMP_SYS(sched_yield),
         SCMP_SYS(getpid),
         SCMP_SYS(gettid),
-        SCMP_SYS(tgkill),
         SCMP_SYS(rt_sigprocmask),
         SCMP_SYS(rt_sigreturn),
         SCMP_SYS(clock_gettime),
@@ -118,6 +116,24 @@ bool Sandbox::ConfineSystemCalls() {
     built = built && seccomp_rule_add(filter, SCMP_ACT_ALLOW, SCMP_SYS(clone), 1,
                                       SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, CLONE_THREAD)) == 0;
     built = built && seccomp_rule_add(filter, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(clone3), 0) == 0;
+    // Signals only to this process and its own threads: kill and tgkill
+    // with this process's id; anything else (another process, a group, all)
+    // is refused. tkill names a thread of any process: refused.
+    const auto self = static_cast<scmp_datum_t>(getpid());
+    for (int call : {SCMP_SYS(kill), SCMP_SYS(tgkill)}) {
+        built = built &&
+                seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 1, SCMP_A0(SCMP_CMP_EQ, self)) == 0;
+        built = built && seccomp_rule_add(filter, SCMP_ACT_ERRNO(EPERM), call, 1,
+                                          SCMP_A0(SCMP_CMP_NE, self)) == 0;
+    }
+    built = built && seccomp_rule_add(filter, SCMP_ACT_ERRNO(EPERM), SCMP_SYS(tkill), 0) == 0;
+    // File metadata only through a descriptor held (fstat). The calls that
+    // take a path (stat, lstat, newfstatat, statx: the filter cannot read
+    // the path, so an empty one with a descriptor is refused too) are told
+    // no; the C library's fstat goes through newfstatat and fails likewise.
+    for (int call : {SCMP_SYS(stat), SCMP_SYS(lstat), SCMP_SYS(newfstatat), SCMP_SYS(statx)}) {
+        built = built && seccomp_rule_add(filter, SCMP_ACT_ERRNO(EACCES), call, 0) == 0;
+    }
     // A library that tries to open a file is told no, rather than killed.
     for (int call : {SCMP_SYS(open), SCMP_SYS(openat), SCMP_SYS(openat2)}) {
         built = built && seccomp_rule_add(filter, SCMP_ACT_ERRNO(EACCES), call, 0) == 0;

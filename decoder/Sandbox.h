@@ -30,7 +30,9 @@ public:
 
     // A system-call filter that keeps only what decoding needs: reading and
     // writing held descriptors, memory without execute permission, signals to
-    // itself, the clock, and exit. Opening a file fails with EACCES; any other
+    // itself and its own threads, the clock, and exit. Opening a file and
+    // reading a file's metadata by path fail with EACCES, a signal to another
+    // process with EPERM; any other
     // call kills the process with SIGSYS (the loader reports that as a call
     // the filter lacks). Needs ForbidNewPrivileges first. False when the
     // kernel refuses the filter: the decoder then refuses to decode.

@@ -1,5 +1,6 @@
 #include "decoder/StreamProbe.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace Orvo::Decoder {
@@ -157,6 +158,150 @@ bool StreamProbe::IsIconDirectorySound(const std::uint8_t* data, std::size_t siz
     const std::uint64_t imageSize = LittleEndian32(first + 8);
     const std::uint64_t imageOffset = LittleEndian32(first + 12);
     return imageSize > 0 && imageOffset >= directoryEnd && imageOffset + imageSize <= size;
+}
+
+// Header: byte order, 42 (or 43 with 8-byte offsets), the first directory's
+// offset; a directory: its entry count, then entries of tag, type, count and
+// a value that is inline when it fits (a SHORT in the first two bytes).
+int StreamProbe::ReadTiffPhotometric(const std::uint8_t* data, std::size_t size) {
+    if (size < 16) {
+        return -1;
+    }
+    const bool little = data[0] == 'I' && data[1] == 'I';
+    if (!little && !(data[0] == 'M' && data[1] == 'M')) {
+        return -1;
+    }
+    auto read = [&](std::uint64_t at, int bytes) {
+        std::uint64_t value = 0;
+        for (int i = 0; i < bytes; ++i) {
+            value = value << 8 | data[at + (little ? bytes - 1 - i : i)];
+        }
+        return value;
+    };
+    const std::uint64_t version = read(2, 2);
+    if (version != 42 && version != 43) {
+        return -1;
+    }
+    const bool large = version == 43;
+    const std::uint64_t directory = read(large ? 8 : 4, large ? 8 : 4);
+    const int countBytes = large ? 8 : 2;
+    const std::uint64_t entryBytes = large ? 20 : 12;
+    if (directory > size || size - directory < static_cast<std::uint64_t>(countBytes)) {
+        return -1;
+    }
+    const std::uint64_t entries = read(directory, countBytes);
+    for (std::uint64_t i = 0; i < entries; ++i) {
+        const std::uint64_t entry = directory + countBytes + i * entryBytes;
+        if (entry + entryBytes > size) {
+            return -1;
+        }
+        if (read(entry, 2) == 262 && read(entry + 2, 2) == 3) {
+            return static_cast<int>(read(entry + (large ? 12 : 8), 2));
+        }
+    }
+    return -1;
+}
+
+std::uint32_t StreamProbe::CountFrames(const std::uint8_t* data, std::size_t size) {
+    constexpr std::uint32_t Most = 65535;
+    if (size >= 6 && (std::memcmp(data, "GIF87a", 6) == 0 || std::memcmp(data, "GIF89a", 6) == 0)) {
+        if (size < 13) {
+            return 0;
+        }
+        std::size_t position = 13;
+        if ((data[10] & 0x80) != 0) {
+            position += 3u * (2u << (data[10] & 0x07));
+        }
+        // Sub-blocks up to their empty end.
+        auto skipBlocks = [&] {
+            while (position < size) {
+                const std::size_t length = data[position++];
+                if (length == 0) {
+                    return;
+                }
+                position += length;
+            }
+        };
+        std::uint32_t frames = 0;
+        while (position < size && frames < Most) {
+            const std::uint8_t block = data[position++];
+            if (block == 0x2C) {
+                if (size - position < 10) {
+                    break;
+                }
+                ++frames;
+                const std::uint8_t flags = data[position + 8];
+                position += 9;
+                if ((flags & 0x80) != 0) {
+                    position += 3u * (2u << (flags & 0x07));
+                }
+                ++position;  // the LZW minimum code size
+                skipBlocks();
+            } else if (block == 0x21) {
+                ++position;
+                skipBlocks();
+            } else {
+                break;  // the trailer, or anything else
+            }
+        }
+        return frames;
+    }
+    if (size >= 8 && std::memcmp(data, "\x89PNG\r\n\x1a\n", 8) == 0) {
+        // acTL (frame count, plays) comes before the image data.
+        for (std::size_t position = 8; position + 12 <= size;) {
+            const std::uint32_t length = BigEndian32(data + position);
+            if (std::memcmp(data + position + 4, "acTL", 4) == 0 && length >= 8 &&
+                position + 16 <= size) {
+                return std::min(BigEndian32(data + position + 8), Most);
+            }
+            if (std::memcmp(data + position + 4, "IDAT", 4) == 0 || length > size) {
+                break;
+            }
+            position += 12 + static_cast<std::size_t>(length);
+        }
+        return 1;
+    }
+    if (size >= 6 && LittleEndian16(data) == 0 && LittleEndian16(data + 2) == 1) {
+        return LittleEndian16(data + 4);
+    }
+    const bool little = size >= 8 && data[0] == 'I' && data[1] == 'I';
+    const bool big = size >= 8 && data[0] == 'M' && data[1] == 'M';
+    if (little || big) {
+        auto read = [&](std::uint64_t at, int bytes) {
+            std::uint64_t value = 0;
+            for (int i = 0; i < bytes; ++i) {
+                value = value << 8 | data[at + (little ? bytes - 1 - i : i)];
+            }
+            return value;
+        };
+        const std::uint64_t version = read(2, 2);
+        if (version != 42 && !(version == 43 && size >= 16)) {
+            return 0;
+        }
+        const bool large = version == 43;
+        const int offsetBytes = large ? 8 : 4;
+        const int countBytes = large ? 8 : 2;
+        const std::uint64_t entryBytes = large ? 20 : 12;
+        std::uint64_t directory = read(large ? 8 : 4, offsetBytes);
+        std::uint32_t frames = 0;
+        // A chain that loops back ends where it would repeat (the offsets
+        // only go on while they grow, as writers lay them out, or stop).
+        std::uint64_t previous = 0;
+        while (directory != 0 && directory > previous && directory < size &&
+               size - directory >= static_cast<std::uint64_t>(countBytes) && frames < Most) {
+            const std::uint64_t entries = read(directory, countBytes);
+            const std::uint64_t next = directory + countBytes + entries * entryBytes;
+            if (entries > size || next > size ||
+                size - next < static_cast<std::uint64_t>(offsetBytes)) {
+                break;
+            }
+            ++frames;
+            previous = directory;
+            directory = read(next, offsetBytes);
+        }
+        return frames;
+    }
+    return 0;
 }
 
 }  // namespace Orvo::Decoder

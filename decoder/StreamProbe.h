@@ -38,6 +38,17 @@ public:
     // in a small file is refused), and the first entry's image, the one that
     // is decoded, inside the file after the directory.
     static bool IsIconDirectorySound(const std::uint8_t* data, std::size_t size);
+
+    // The photometric interpretation (tag 262) of a TIFF's first directory,
+    // in the classic or the large form: 0 when white is zero, 1 when black
+    // is; -1 when the bytes are no TIFF or do not say.
+    static int ReadTiffPhotometric(const std::uint8_t* data, std::size_t size);
+
+    // How many frames a file holds of which the library decodes the first: a
+    // GIF's image descriptors, an animated PNG's declared frames, a TIFF's
+    // directories, an icon's entries; 0 for anything else. Counting stops at
+    // 65535.
+    static std::uint32_t CountFrames(const std::uint8_t* data, std::size_t size);
 };
 
 }  // namespace Orvo::Decoder

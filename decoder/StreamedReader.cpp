@@ -4,6 +4,7 @@
 
 #include <png.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -79,9 +80,11 @@ bool ReadAt(int fd, std::uint8_t* target, std::size_t bytes, std::uint64_t offse
     return true;
 }
 
+// The file's size through the fstat system call itself: the filter refuses
+// newfstatat, which the C library's fstat uses, and the reader runs confined.
 std::uint64_t FileSize(int fd) {
     struct stat status {};
-    return fstat(fd, &status) == 0 && status.st_size > 0
+    return syscall(SYS_fstat, fd, &status) == 0 && status.st_size > 0
                ? static_cast<std::uint64_t>(status.st_size)
                : 0;
 }

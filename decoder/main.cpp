@@ -193,11 +193,12 @@ int main(int argc, char** argv) {
     // The deadline's base and allowance: checked for form, used by the loader.
     std::uint32_t baseSeconds = 0;
     std::uint64_t nanosecondsPerPixel = 0;
-    const bool streamed = argc == 9 && std::strcmp(argv[8], Protocol::StreamArgument) == 0;
-    if ((argc != 8 && !streamed) || !ParseNumber(argv[2], maxPixels) ||
-        !ParseNumber(argv[3], maxFileBytes) || !ParseNumber(argv[4], addressSpace) ||
-        !ParseNumber(argv[5], cpuSeconds) || !ParseNumber(argv[6], baseSeconds) ||
-        !ParseNumber(argv[7], nanosecondsPerPixel)) {
+    std::uint64_t memoryLimit = 0;
+    const bool streamed = argc == 10 && std::strcmp(argv[9], Protocol::StreamArgument) == 0;
+    if ((argc != 9 && !streamed) || !ParseNumber(argv[8], memoryLimit) ||
+        !ParseNumber(argv[2], maxPixels) || !ParseNumber(argv[3], maxFileBytes) ||
+        !ParseNumber(argv[4], addressSpace) || !ParseNumber(argv[5], cpuSeconds) ||
+        !ParseNumber(argv[6], baseSeconds) || !ParseNumber(argv[7], nanosecondsPerPixel)) {
         AnswerStage(Protocol::Stage::BadArguments);
     }
     Require(Sandbox::LimitResources(addressSpace, cpuSeconds), ConfinementStep::Limits, "limits");
@@ -220,7 +221,7 @@ int main(int argc, char** argv) {
             declared.height = height;
             Send(declared);
         };
-        const PictureDecoder decoder(argv[1], maxPixels);
+        const PictureDecoder decoder(argv[1], maxPixels, memoryLimit);
         Answer(decoder.Decode(std::move(bytes), WritePixels, announce));
     } catch (const std::bad_alloc&) {
         AnswerStage(Protocol::Stage::OutOfMemory);

@@ -88,7 +88,8 @@ enum class Stage : std::int32_t {
     OtherFormat = 28,    // the content is another format than the name's; contentName set
     OutOfMemory = 29,    // an allocation failed under the address-space limit
     NotConfined = 30,    // a confinement step failed; detail holds which (ConfinementStep)
-    NotStreamable = 31,  // streamed mode: this file is not one to read row by row; nothing sent
+    Unsupported = 31,    // a format whose completeness cannot be checked: never decoded
+    NotStreamable = 32,  // streamed mode: this file is not one to read row by row; nothing sent
 };
 
 // The confinement steps, in the order the decoder takes them.
@@ -113,12 +114,15 @@ struct Reply {
     std::uint32_t height = 0;      // rows
     std::uint32_t bitDepth = 0;    // bits per pixel of the file before the conversion
     std::int32_t errorNumber = 0;  // errno for NoPixels and Unreadable
-    std::int32_t detail = 0;       // the ConfinementStep for NotConfined
+    std::int32_t detail = 0;       // the ConfinementStep for NotConfined; for TooLarge, the
+                                   // megabytes the decoder itself would need, when it says
     // Short names of the format the name gives and of the one the content has
     // (OtherFormat), NUL-terminated ASCII.
     char formatName[FormatNameBytes] = {};
     char contentName[FormatNameBytes] = {};
-    std::uint32_t reserved = 0;
+    // Frames (GIF, APNG), directories (TIFF) or entries (ICO) in the file,
+    // of which the first is decoded; 0 when not counted.
+    std::uint32_t frames = 0;
 };
 
 static_assert(sizeof(Reply) == 72);

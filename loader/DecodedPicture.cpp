@@ -12,6 +12,7 @@ DecodedPicture::DecodedPicture(DecodedPicture&& other) noexcept
       width(other.width),
       height(other.height),
       bitDepth(other.bitDepth),
+      frames(other.frames),
       pixels(std::exchange(other.pixels, nullptr)),
       mapping(std::exchange(other.mapping, nullptr)),
       mappingBytes(std::exchange(other.mappingBytes, 0)) {}

@@ -27,6 +27,9 @@ public:
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     std::uint32_t bitDepth = 0;
+    // The frames (or pages, or icon entries) the file holds, the first decoded;
+    // 0 when the format has no such count.
+    std::uint32_t frames = 0;
     const std::uint8_t* pixels = nullptr;
 
 private:

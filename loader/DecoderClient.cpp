@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <string_view>
@@ -248,10 +249,14 @@ DecoderEnding AwaitDecoder(Child& child, int replyFd, Clock::time_point started)
 // back large allocations with huge pages. A fresh process touches every page
 // of the decoded picture for the first time; in 2 MB pages that is a few
 // hundred page faults instead of tens of thousands (a 16-megapixel picture
-// decodes several times faster).
+// decodes several times faster). Every block the C library hands out is
+// filled with one known byte (the perturb tunable): a reader that leaves part
+// of its buffers unwritten gives the same answer on every run, never what an
+// earlier use of the memory left there.
 std::vector<std::string> DecoderEnvironment() {
     constexpr std::string_view Tunables = "GLIBC_TUNABLES=";
-    std::string tunables = std::string(Tunables) + "glibc.malloc.hugetlb=1";
+    std::string tunables =
+        std::string(Tunables) + "glibc.malloc.hugetlb=1:glibc.malloc.perturb=165";
     std::vector<std::string> environment;
     for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
         const std::string_view text(*entry);
@@ -375,7 +380,8 @@ int SpawnDecoder(const std::string& decoder, const std::string& path, const Deco
                                std::to_string(limits.addressSpace),
                                std::to_string(limits.cpuSeconds),
                                std::to_string(limits.baseSeconds),
-                               std::to_string(LoadLimits::GetNanosecondsPerPixel())};
+                               std::to_string(LoadLimits::GetNanosecondsPerPixel()),
+                               std::to_string(limits.memoryLimit)};
     std::vector<char*> argv;
     for (std::string& argument : arguments) {
         argv.push_back(argument.data());
@@ -443,8 +449,15 @@ LoadOutcome ReplyOutcome(const Protocol::Reply& reply, const DecodeLimits& limit
             return LoadOutcome(LoadEnding::NoDepth);
         case Stage::NoPixels:
             return Ended(LoadEnding::NoPixels, reply.errorNumber);
-        case Stage::TooLarge:
-            return TooLarge(reply.width, reply.height, limits.memoryLimit);
+        case Stage::TooLarge: {
+            // The decoder's own need, when it is what stopped the picture.
+            LoadOutcome outcome = TooLarge(reply.width, reply.height, limits.memoryLimit);
+            if (reply.detail > 0) {
+                outcome.bytes =
+                    std::max(outcome.bytes, static_cast<std::uint64_t>(reply.detail) * Megabyte);
+            }
+            return outcome;
+        }
         case Stage::FileTooLarge: {
             LoadOutcome outcome(LoadEnding::FileTooLarge);
             outcome.bytes = limits.fileBytes;
@@ -457,6 +470,8 @@ LoadOutcome ReplyOutcome(const Protocol::Reply& reply, const DecodeLimits& limit
             return LoadOutcome(LoadEnding::Incomplete);
         case Stage::Damaged:
             return LoadOutcome(LoadEnding::Damaged);
+        case Stage::Unsupported:
+            return LoadOutcome(LoadEnding::Unsupported);
         case Stage::NotAPicture:
             return LoadOutcome(LoadEnding::NotAPicture);
         case Stage::OtherFormat: {
@@ -580,6 +595,7 @@ DecodedPicture DecoderClient::DecodeFile(const std::string& path) {
     decoded.width = reply.width;
     decoded.height = reply.height;
     decoded.bitDepth = reply.bitDepth;
+    decoded.frames = reply.frames;
     decoded.outcome = ReplyOutcome(reply, limits);
     if (decoded.outcome.IsLoaded()) {
         decoded.outcome =
@@ -878,14 +894,45 @@ LoadOutcome DecoderClient::DecodeRows(const std::string& path, const RowReceiver
     }
 }
 
-std::string DecoderClient::Locate() {
+// This program's own file: from /proc, or (with /proc hidden) from the name
+// it was started by, a path or a name found on PATH.
+std::string OwnProgram() {
     std::array<char, PATH_MAX> self{};
     const ssize_t length = readlink("/proc/self/exe", self.data(), self.size() - 1);
-    if (length <= 0) {
+    if (length > 0) {
+        return std::string(self.data(), static_cast<std::size_t>(length));
+    }
+    const std::string started = program_invocation_name != nullptr ? program_invocation_name : "";
+    if (started.empty()) {
         return {};
     }
-    std::string beside(self.data(), static_cast<std::size_t>(length));
-    beside = beside.substr(0, beside.rfind('/') + 1) + std::string(DecoderName);
+    auto resolved = [](const std::string& path) {
+        std::unique_ptr<char, void (*)(void*)> real(realpath(path.c_str(), nullptr), &std::free);
+        return real ? std::string(real.get()) : std::string();
+    };
+    if (started.find('/') != std::string::npos) {
+        return resolved(started);
+    }
+    const char* path = std::getenv("PATH");
+    std::string folders = path != nullptr ? path : "";
+    for (std::size_t start = 0; start <= folders.size();) {
+        const std::size_t end = std::min(folders.find(':', start), folders.size());
+        const std::string folder = folders.substr(start, end - start);
+        const std::string candidate = (folder.empty() ? std::string(".") : folder) + "/" + started;
+        if (access(candidate.c_str(), X_OK) == 0) {
+            return resolved(candidate);
+        }
+        start = end + 1;
+    }
+    return {};
+}
+
+std::string DecoderClient::Locate() {
+    const std::string self = OwnProgram();
+    if (self.empty()) {
+        return {};
+    }
+    const std::string beside = self.substr(0, self.rfind('/') + 1) + std::string(DecoderName);
     return access(beside.c_str(), X_OK) == 0 ? beside : std::string();
 }
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <limits>
+#include <sstream>
 #include <string>
 
 namespace Orvo::Loader {
@@ -19,9 +21,43 @@ std::atomic<std::uint64_t> nanosecondsPerPixel{LoadLimits::DefaultNanosecondsPer
 std::atomic<std::uint64_t> pixelLimit{0};
 std::atomic<bool> countToolHint{false};
 
-// MemAvailable of /proc/meminfo in bytes; the physical memory when the kernel
-// does not say.
+std::uint64_t MachineAvailableMemory();
+
+// The first number of a file ("max" and unreadable: none).
+bool ReadNumber(const std::string& path, std::uint64_t& value) {
+    std::ifstream in(path);
+    return static_cast<bool>(in >> value);
+}
+
+// A named value of memory.stat.
+std::uint64_t StatValue(const std::string& path, const std::string& name) {
+    std::ifstream in(path);
+    std::string key;
+    std::uint64_t value = 0;
+    while (in >> key >> value) {
+        if (key == name) {
+            return value;
+        }
+    }
+    return 0;
+}
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// MemAvailable of /proc/meminfo in bytes (the physical memory when the kernel
+// does not say), and no more than the process's control group leaves.
 std::uint64_t AvailableMemory() {
+    const std::uint64_t container =
+        LoadLimits::ContainerAvailableMemory("/sys/fs/cgroup", ReadAll("/proc/self/cgroup"));
+    return std::min(MachineAvailableMemory(), container);
+}
+
+std::uint64_t MachineAvailableMemory() {
     std::ifstream meminfo("/proc/meminfo");
     std::string key;
     std::uint64_t kilobytes = 0;
@@ -37,6 +73,53 @@ std::uint64_t AvailableMemory() {
 }
 
 }  // namespace
+
+// The least room over a group's folder and its parents: limit less use, the
+// inactive file cache not counted as use.
+static std::uint64_t GroupRoom(const std::string& root, std::string group, const char* limitName,
+                               const char* usageName, const char* cacheName) {
+    std::uint64_t least = std::numeric_limits<std::uint64_t>::max();
+    if (group.empty() || group[0] != '/' || group.find("..") != std::string::npos) {
+        return least;
+    }
+    for (;;) {
+        const std::string folder = root + (group == "/" ? std::string() : group);
+        std::uint64_t maximum = 0;
+        std::uint64_t current = 0;
+        if (ReadNumber(folder + "/" + limitName, maximum) &&
+            ReadNumber(folder + "/" + usageName, current)) {
+            const std::uint64_t cache = StatValue(folder + "/memory.stat", cacheName);
+            const std::uint64_t used = current - std::min(current, cache);
+            least = std::min(least, maximum - std::min(maximum, used));
+        }
+        if (group == "/") {
+            return least;
+        }
+        const std::size_t slash = group.rfind('/');
+        group = slash == 0 ? std::string("/") : group.substr(0, slash);
+    }
+}
+
+std::uint64_t LoadLimits::ContainerAvailableMemory(const std::string& root,
+                                                   const std::string& membership) {
+    // Version 2: "0::/path"; version 1's memory controller: "N:memory:/path".
+    std::uint64_t least = std::numeric_limits<std::uint64_t>::max();
+    std::istringstream lines(membership);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind("0::", 0) == 0) {
+            least = std::min(least, GroupRoom(root, line.substr(3), "memory.max", "memory.current",
+                                              "inactive_file"));
+        }
+        const std::size_t memory = line.find(":memory:");
+        if (memory != std::string::npos) {
+            least = std::min(
+                least, GroupRoom(root + "/memory", line.substr(memory + 8), "memory.limit_in_bytes",
+                                 "memory.usage_in_bytes", "total_inactive_file"));
+        }
+    }
+    return least;
+}
 
 void LoadLimits::SetMemoryLimit(std::uint64_t bytes) {
     memoryLimit = bytes;

@@ -3,7 +3,8 @@
 // Memory: a picture is refused before any pixel is decoded when the memory its
 // pixels need (the loader's own bytes per pixel plus those the caller declares
 // for what it builds from the picture) exceeds the memory limit, by default
-// the machine's available memory (MemAvailable) at each load. The caller that
+// the machine's available memory (MemAvailable) at each load, or less when
+// the process's control group (a container) leaves less. The caller that
 // spends memory per pixel says how much at start-up (SetCallerBytesPerPixel);
 // the loader does not guess it.
 //
@@ -16,6 +17,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <string>
 
 namespace Orvo::Loader {
 
@@ -34,6 +36,16 @@ public:
     static void SetMemoryLimit(std::uint64_t bytes);
     static std::uint64_t GetMemoryLimit();
     static std::uint64_t EffectiveMemoryLimit();
+
+    // What the control groups still let this process take: over the group
+    // named in `membership` (the text of /proc/self/cgroup) and each of its
+    // parents under `root` (/sys/fs/cgroup), the least of the limit less the
+    // memory in use, the inactive file cache not counted as use: version 2's
+    // memory.max and memory.current, version 1's memory controller (under
+    // root/memory) with memory.limit_in_bytes and memory.usage_in_bytes. The
+    // largest number when no group sets a limit or none can be read.
+    static std::uint64_t ContainerAvailableMemory(const std::string& root,
+                                                  const std::string& membership);
 
     // The bytes per pixel the caller spends on a loaded picture (its map, say).
     static void SetCallerBytesPerPixel(std::uint64_t bytes);

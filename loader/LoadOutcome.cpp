@@ -11,6 +11,11 @@ namespace {
 
 constexpr std::uint64_t Megabyte = 1024 * 1024;
 
+// Megabytes rounded up, for any number of bytes (no overflow near the top).
+std::uint64_t MegabytesUp(std::uint64_t bytes) {
+    return bytes / Megabyte + (bytes % Megabyte != 0 ? 1 : 0);
+}
+
 std::u16string Number(std::uint64_t value) {
     return Error::FromUtf8(std::to_string(value));
 }
@@ -51,7 +56,7 @@ std::u16string Reason(const LoadOutcome& o) {
         case LoadEnding::Unreadable:
             return Join({Unreadable, SystemText(o.errorNumber)});
         case LoadEnding::FileTooLarge:
-            return Join({FileTooLarge1, Number((o.bytes + Megabyte - 1) / Megabyte), FileTooLarge2,
+            return Join({FileTooLarge1, Number(MegabytesUp(o.bytes)), FileTooLarge2,
                          Number(o.limitBytes / Megabyte), FileTooLarge3,
                          o.countToolHint ? CountToolHint : std::u16string_view()});
         case LoadEnding::ChangedWhileRead:
@@ -65,16 +70,18 @@ std::u16string Reason(const LoadOutcome& o) {
             return std::u16string(Incomplete);
         case LoadEnding::Damaged:
             return std::u16string(Damaged);
+        case LoadEnding::Unsupported:
+            return std::u16string(Unsupported);
         case LoadEnding::TooLarge: {
             const std::u16string hint(o.countToolHint ? CountToolHint : std::u16string_view());
             if (o.pixelLimit != 0) {
                 return Join({TooLarge1, Number(o.width), TooLarge2, Number(o.height), TooLarge3,
-                             Number((o.bytes + Megabyte - 1) / Megabyte), PixelLimit1,
-                             Number(o.pixelLimit), PixelLimit2, hint});
+                             Number(MegabytesUp(o.bytes)), PixelLimit1, Number(o.pixelLimit),
+                             PixelLimit2, hint});
             }
             return Join({TooLarge1, Number(o.width), TooLarge2, Number(o.height), TooLarge3,
-                         Number((o.bytes + Megabyte - 1) / Megabyte), TooLarge4,
-                         Number(o.limitBytes / Megabyte), TooLarge5, hint});
+                         Number(MegabytesUp(o.bytes)), TooLarge4, Number(o.limitBytes / Megabyte),
+                         TooLarge5, hint});
         }
         case LoadEnding::OutOfMemory:
             return std::u16string(OutOfMemory);

@@ -30,6 +30,7 @@ enum class LoadEnding {
     OtherFormat,       // contentFormat, nameFormat
     Incomplete,        // less pixel data than the header declares
     Damaged,           // the library could not read the data
+    Unsupported,       // a format (or form of one) whose completeness cannot be checked
     TooLarge,          // width, height, bytes (needed), limitBytes
     OutOfMemory,       // an allocation failed (in the decoder, or reading the file)
     DecoderMissing,

@@ -54,6 +54,7 @@ constexpr std::u16string_view OtherFormat3 = u" biçimini gösteriyor.";
 constexpr std::u16string_view Incomplete =
     u"Dosya eksik: başlığında bildirilen piksel verisinin tamamı dosyada yok.";
 constexpr std::u16string_view Damaged = u"Dosya bozuk ya da eksik; resim verisi okunamadı.";
+constexpr std::u16string_view Unsupported = u"Bu biçim desteklenmiyor";
 constexpr std::u16string_view OutOfMemory = u"Resmi yüklemek için bellek yetmedi.";
 constexpr std::u16string_view DecoderMissing = u"Resim çözücü (halvora-decode) bulunamadı.";
 // Followed by the system's text.

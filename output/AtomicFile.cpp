@@ -1,9 +1,11 @@
 // Orvo::Output::AtomicFile: the temporary file, its checked writes and the
 // rename that publishes it.
 //
-//   Open    stat(target) -> folder, mode    open(folder, O_TMPFILE)
+//   Open    stat(target) -> folder, mode   open(folder) -> openat(., O_TMPFILE)
 //   Write   buffer -> write() loop (EINTR and short writes retried)
-//   Commit  flush -> linkat(/proc/self/fd/N, .name) -> close -> rename(.name, target)
+//   Commit  flush -> linkat(/proc/self/fd/N, folder, .name) -> close
+//           -> fstatat(folder, name) against the protected inputs
+//           -> renameat(folder, .name, folder, name)
 //
 // Any failing call records its stage and errno, closes the descriptor and
 // unlinks the temporary's name if it has one. An unnamed temporary vanishes
@@ -22,7 +24,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <system_error>
+#include <utility>
 
 namespace Orvo::Output {
 
@@ -40,24 +45,73 @@ std::string FolderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// A hidden name in folder that is unlikely to exist: ".halvora-" and 16 hex
-// digits of randomness.
-std::string TemporaryName(const std::string& folder) {
+struct ProtectedInputs {
+    std::mutex lock;
+    std::set<std::pair<dev_t, ino_t>> files;
+    void (*hook)(const std::string&) = nullptr;
+};
+
+ProtectedInputs& Protected() {
+    static ProtectedInputs inputs;
+    return inputs;
+}
+
+// A hidden name that is unlikely to exist: ".halvora-" and 16 hex digits of
+// randomness.
+std::string TemporaryName() {
     std::uint64_t random = 0;
     if (getrandom(&random, sizeof random, GRND_NONBLOCK) != sizeof random) {
         random = static_cast<std::uint64_t>(getpid()) * 0x9E3779B97F4A7C15u ^
                  reinterpret_cast<std::uintptr_t>(&random);
     }
     char name[40];
-    std::snprintf(name, sizeof name, "/.halvora-%016llx.tmp",
+    std::snprintf(name, sizeof name, ".halvora-%016llx.tmp",
                   static_cast<unsigned long long>(random));
-    return (folder == "/" ? std::string() : folder) + name;
+    return name;
 }
 
 }  // namespace
 
 std::string WriteFailure::Reason() const {
+    if (stage == Stage::Clash) {
+        return "the output has become one of the input files; nothing was written";
+    }
     return std::error_code(errorNumber, std::generic_category()).message();
+}
+
+bool AtomicFile::ProtectInput(const std::string& path) {
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0) {
+        return false;
+    }
+    ProtectedInputs& inputs = Protected();
+    std::lock_guard<std::mutex> hold(inputs.lock);
+    inputs.files.emplace(status.st_dev, status.st_ino);
+    return true;
+}
+
+void AtomicFile::ForgetProtectedInputs() {
+    ProtectedInputs& inputs = Protected();
+    std::lock_guard<std::mutex> hold(inputs.lock);
+    inputs.files.clear();
+}
+
+void AtomicFile::SetBeforeCommitHook(void (*hook)(const std::string&)) {
+    ProtectedInputs& inputs = Protected();
+    std::lock_guard<std::mutex> hold(inputs.lock);
+    inputs.hook = hook;
+}
+
+// The target's name in the held folder, followed if it is a link, is one of
+// the protected inputs (or is the same file under another name).
+bool AtomicFile::IsProtectedNow() const {
+    struct stat status {};
+    if (fstatat(folder, finalName.c_str(), &status, 0) != 0) {
+        return false;  // missing (or a dangling link): replacing it harms no input
+    }
+    ProtectedInputs& inputs = Protected();
+    std::lock_guard<std::mutex> hold(inputs.lock);
+    return inputs.files.count({status.st_dev, status.st_ino}) != 0;
 }
 
 AtomicFile::AtomicFile(std::string path) : target(std::move(path)) {}
@@ -83,8 +137,12 @@ void AtomicFile::Discard() {
         descriptor = -1;
     }
     if (!namedTemporary.empty()) {
-        unlink(namedTemporary.c_str());
+        unlinkat(folder, namedTemporary.c_str(), 0);
         namedTemporary.clear();
+    }
+    if (folder >= 0) {
+        close(folder);
+        folder = -1;
     }
     buffer.clear();
 }
@@ -124,7 +182,13 @@ bool AtomicFile::Open() {
     } else {
         return Fail(Stage::Open, errno);
     }
-    if (!OpenTemporary(FolderOf(finalPath), 0666)) {
+    const auto slash = finalPath.find_last_of('/');
+    finalName = slash == std::string::npos ? finalPath : finalPath.substr(slash + 1);
+    folder = open(FolderOf(finalPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) {
+        return Fail(Stage::Open, errno);
+    }
+    if (!OpenTemporary(0666)) {
         return false;
     }
     if (keepMode && fchmod(descriptor, status.st_mode & 07777) != 0) {
@@ -134,9 +198,15 @@ bool AtomicFile::Open() {
     return true;
 }
 
-bool AtomicFile::OpenTemporary(const std::string& folder, unsigned int mode) {
+bool AtomicFile::OpenTemporary(unsigned int mode) {
     using Stage = WriteFailure::Stage;
-    descriptor = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    // An unnamed file is given its name through /proc: with /proc hidden,
+    // a named one from the start.
+    const bool canName = access("/proc/self/fd", X_OK) == 0;
+    descriptor = canName ? openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode) : -1;
+    if (!canName) {
+        errno = EOPNOTSUPP;
+    }
     if (descriptor >= 0) {
         unnamed = true;
         return true;
@@ -146,8 +216,9 @@ bool AtomicFile::OpenTemporary(const std::string& folder, unsigned int mode) {
         return Fail(Stage::Open, errno);
     }
     for (int attempt = 0; attempt < NameAttempts; ++attempt) {
-        std::string name = TemporaryName(folder);
-        descriptor = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+        std::string name = TemporaryName();
+        descriptor = openat(folder, name.c_str(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
         if (descriptor >= 0) {
             namedTemporary = std::move(name);
             return true;
@@ -216,10 +287,11 @@ bool AtomicFile::Commit() {
         // The unnamed file gets a hidden name beside the target first: a
         // rename needs a name, and a link cannot replace an existing file.
         const std::string self = "/proc/self/fd/" + std::to_string(descriptor);
-        const std::string folder = FolderOf(finalPath);
         for (int attempt = 0; namedTemporary.empty(); ++attempt) {
-            std::string name = TemporaryName(folder);
-            if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            std::string name = TemporaryName();
+            // A name that exists (planted, even as a link) is never followed
+            // or replaced: another name is drawn.
+            if (linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
                 namedTemporary = std::move(name);
             } else if (errno != EEXIST || attempt + 1 == NameAttempts) {
                 return Fail(Stage::Replace, errno);
@@ -232,10 +304,24 @@ bool AtomicFile::Commit() {
         return Fail(Stage::Close, errno);
     }
     if (!direct) {
-        if (rename(namedTemporary.c_str(), finalPath.c_str()) != 0) {
+        void (*hook)(const std::string&) = nullptr;
+        {
+            ProtectedInputs& inputs = Protected();
+            std::lock_guard<std::mutex> hold(inputs.lock);
+            hook = inputs.hook;
+        }
+        if (hook != nullptr) {
+            hook(target);
+        }
+        if (IsProtectedNow()) {
+            return Fail(Stage::Clash, EEXIST);
+        }
+        if (renameat(folder, namedTemporary.c_str(), folder, finalName.c_str()) != 0) {
             return Fail(Stage::Replace, errno);
         }
         namedTemporary.clear();
+        close(folder);
+        folder = -1;
     }
     committed = true;
     buffer.clear();

@@ -19,6 +19,13 @@
 //     /dev/null or a pipe named on the command line work as a user expects.
 // A regular target with several hard links loses them: the other names keep
 // the old bytes. The data is not forced to the disk (no fsync).
+//
+// The target's folder is opened once, in Open, and every later step works
+// relative to it (the temporary's name, the rename), so a folder renamed or
+// replaced by a link meanwhile changes nothing. Just before the rename the
+// target's name in that folder is looked at again: when it is now (or now
+// leads to) one of the protected inputs, the commit fails with Stage::Clash
+// and nothing is written.
 #pragma once
 
 #include <cstddef>
@@ -30,12 +37,13 @@ namespace Orvo::Output {
 
 // Where a write failed; errorNumber is the errno of the failing call.
 struct WriteFailure {
-    enum class Stage { None, Open, Write, Close, Replace };
+    enum class Stage { None, Open, Write, Close, Replace, Clash };
     Stage stage = Stage::None;
     int errorNumber = 0;
 
     bool IsFailed() const { return stage != Stage::None; }
-    // The system's text for errorNumber ("No space left on device").
+    // The system's text for errorNumber ("No space left on device"); for a
+    // clash, that the target has become an input.
     std::string Reason() const;
 };
 
@@ -57,6 +65,14 @@ public:
 
     const std::string& GetTarget() const { return target; }
     const WriteFailure& GetFailure() const { return failure; }
+
+    // Files that no commit may replace (the program's inputs), known by
+    // device and inode from now on. False when the file cannot be looked at.
+    static bool ProtectInput(const std::string& path);
+    static void ForgetProtectedInputs();
+    // For tests: called in Commit with the target just before its last check
+    // and the rename (a test swaps the target for a link there).
+    static void SetBeforeCommitHook(void (*hook)(const std::string& target));
     // True when the target is a device or FIFO written in place.
     bool IsDirect() const { return direct; }
     std::uint64_t GetBytesWritten() const { return written; }
@@ -64,10 +80,13 @@ public:
 private:
     bool Fail(WriteFailure::Stage stage, int errorNumber);
     bool Flush();
-    bool OpenTemporary(const std::string& folder, unsigned int mode);
+    bool OpenTemporary(unsigned int mode);
+    bool IsProtectedNow() const;
 
     std::string target;          // as given
     std::string finalPath;       // where the file lands (a link resolved)
+    std::string finalName;       // its last component, in the folder held
+    int folder = -1;             // the folder of finalPath, opened in Open
     std::string namedTemporary;  // the temporary's name, once it has one
     int descriptor = -1;
     bool unnamed = false;  // opened with O_TMPFILE, not linked yet

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +29,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -1573,4 +1575,84 @@ TEST_F(CountTool, CloseGapsBridgesNarrowGapsAndShowsEveryBridge) {
         EXPECT_EQ(refused.status, 2) << wrong[1];
         EXPECT_TRUE(refused.out.empty());
     }
+}
+
+// The race on --output: while the map is counted, the output's name is
+// replaced by a link to the input (the tool pauses just before its commit).
+// The commit sees it: exit 1, the input keeps its bytes, nothing written.
+TEST_F(CountTool, AnOutputThatBecameALinkToTheInputIsAClashAtTheCommit) {
+    const fs::path input = Map("map.png", ThreeZones);
+    const std::string before = ReadFile(input);
+    const fs::path output = folder / "out.png";
+    const fs::path go = folder / "go";
+    setenv("HALVORA_TEST_PAUSE_BEFORE_COMMIT", go.c_str(), 1);
+    ToolRun run;
+    std::thread counting([&] { run = Count({"--output", output.string(), input.string()}); });
+    const fs::path waiting = go.string() + ".waiting";
+    for (int i = 0; i < 3000 && !fs::exists(waiting); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const bool paused = fs::exists(waiting);
+    fs::create_symlink(input, output);
+    std::ofstream(go) << "go";
+    counting.join();
+    unsetenv("HALVORA_TEST_PAUSE_BEFORE_COMMIT");
+    ASSERT_TRUE(paused);
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_EQ(ReadFile(input), before);
+    EXPECT_TRUE(run.out.empty()) << run.out;
+    EXPECT_NE(run.err.find("has become one of the input files"), std::string::npos) << run.err;
+    EXPECT_TRUE(fs::is_symlink(output));
+}
+
+// With /proc hidden (an empty file system mounted over it, in a mount
+// namespace of its own) the tool still finds its decoder beside itself and
+// writes its output. Skipped where a mount namespace cannot be made.
+TEST_F(CountTool, CountsAndWritesWithProcHidden) {
+    if (std::system("unshare -m true >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "no mount namespace here (unshare -m failed)";
+    }
+    const fs::path input = Map("map.png", ThreeZones);
+    const fs::path output = folder / "out.png";
+    const fs::path out = folder / "hidden.txt";
+    const std::string command = "unshare -m sh -c 'mount -t tmpfs none /proc && exec \"" +
+                                std::string(HALVORA_COUNT_PATH) + "\" --output \"" +
+                                output.string() + "\" \"" + input.string() + "\"' >\"" +
+                                out.string() + "\" 2>&1";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << ReadFile(out);
+    // The count's line last (the map's one near-black pixel is a doubt, said
+    // on standard error before it).
+    EXPECT_TRUE(ReadFile(out).ends_with(input.string() + "\t3\n")) << ReadFile(out);
+    EXPECT_TRUE(fs::exists(output));
+}
+
+// A file of several pages or frames: the first is counted, and the tool says
+// so on standard error (the count stays on standard output).
+TEST_F(CountTool, AFileOfSeveralPagesSaysOnlyTheFirstWasCounted) {
+    const fs::path first = Map("first.tif", ThreeZones);
+    const fs::path second = Map("second.tif", {"...", "###", "..."});
+    const fs::path pages = folder / "pages.tif";
+    FIMULTIBITMAP* multi = FreeImage_OpenMultiBitmap(FIF_TIFF, pages.c_str(), TRUE, FALSE, FALSE);
+    ASSERT_NE(multi, nullptr);
+    for (const fs::path& page : {first, second}) {
+        FIBITMAP* bitmap = FreeImage_Load(FIF_TIFF, page.c_str());
+        ASSERT_NE(bitmap, nullptr);
+        FreeImage_AppendPage(multi, bitmap);
+        FreeImage_Unload(bitmap);
+    }
+    ASSERT_TRUE(FreeImage_CloseMultiBitmap(multi));
+
+    const ToolRun run = Count({pages.string(), first.string()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.Lines(),
+              (std::vector<std::string>{pages.string() + "\t3", first.string() + "\t3"}));
+    // Said once, for the file of several frames (the doubts of the map's
+    // near-black pixel follow on their own lines).
+    EXPECT_TRUE(run.err.starts_with(pages.string() +
+                                    ": halvora-count: only the first of the file's 2 frames "
+                                    "(pages, icon entries) was counted\n"))
+        << run.err;
+    EXPECT_EQ(run.err.find(first.string() + ": halvora-count: only"), std::string::npos);
 }

@@ -106,6 +106,28 @@ std::string HugePng() {
            PngChunk("IEND", "");
 }
 
+// A whole 1-bit grey PNG of 6000 x 6000 pixels, all black: its few
+// kilobytes hold every row, yet its pixels need more than the test's memory.
+std::string LargeWholePng() {
+    constexpr std::uint32_t Side = 6000;
+    std::string header;
+    PutBig(header, Side);
+    PutBig(header, Side);
+    header += std::string("\x01\x00\x00\x00\x00", 5);
+    std::string rows;
+    for (std::uint32_t y = 0; y < Side; ++y) {
+        rows += '\0';
+        rows += std::string(Side / 8, '\0');
+    }
+    std::string compressed(rows.size() / 100 + 1024, '\0');
+    const DWORD size = FreeImage_ZLibCompress(
+        reinterpret_cast<BYTE*>(compressed.data()), static_cast<DWORD>(compressed.size()),
+        reinterpret_cast<BYTE*>(rows.data()), static_cast<DWORD>(rows.size()));
+    compressed.resize(size);
+    return std::string("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", header) +
+           PngChunk("IDAT", compressed) + PngChunk("IEND", "");
+}
+
 // A 54-byte BMP: file header and information header for 60000 x 60000 at 24
 // bits, and no pixels.
 std::string HugeBmp() {
@@ -273,7 +295,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"TruncatedPng", "kesik.png",
                     [](const fs::path& f) { return Truncated(f, "png", FIF_PNG, 24); }, Damaged},
         RefusalCase{"TruncatedGif", "kesik.gif",
-                    [](const fs::path& f) { return Truncated(f, "gif", FIF_GIF, 8); }, Damaged},
+                    [](const fs::path& f) { return Truncated(f, "gif", FIF_GIF, 8); }, Incomplete},
         RefusalCase{"TruncatedJpeg", "kesik.jpg",
                     [](const fs::path& f) { return Truncated(f, "jpg", FIF_JPEG, 24); }, Damaged},
         RefusalCase{"TruncatedTiff", "kesik.tif",
@@ -298,12 +320,16 @@ INSTANTIATE_TEST_SUITE_P(
                     WithReason(u"Dosyanın içeriği PNG biçiminde, ama adı JPEG biçimini "
                                u"gösteriyor.")},
         RefusalCase{"PngDeclaringHugeSize", "dev.png", [](const fs::path&) { return HugePng(); },
-                    TooLarge(60000, 60000)},
+                    Incomplete},
+        RefusalCase{"PngTooLargeForTheMemory", "büyük.png",
+                    [](const fs::path&) { return LargeWholePng(); }, TooLarge(6000, 6000)},
+        // A few bytes that cannot hold the pixels they declare: incomplete,
+        // whatever the memory.
         RefusalCase{"BmpDeclaringHugeSize", "dev.bmp", [](const fs::path&) { return HugeBmp(); },
-                    TooLarge(60000, 60000)},
-        RefusalCase{"JpegDeclaringHugeSize", "dev.jpg", HugeJpeg, TooLarge(60000, 60000)},
+                    Incomplete},
+        RefusalCase{"JpegDeclaringHugeSize", "dev.jpg", HugeJpeg, Incomplete},
         RefusalCase{"GifDeclaringHugeSize", "dev.gif", [](const fs::path&) { return HugeGif(); },
-                    TooLarge(60000, 60000)},
+                    Incomplete},
         RefusalCase{"IconWithHugeEntryCount", "çok.ico",
                     [](const fs::path&) { return IconWithHugeCount(); }, Damaged}),
     [](const testing::TestParamInfo<RefusalCase>& testCase) { return testCase.param.name; });

@@ -1,5 +1,7 @@
 // Every format the image library reads and can write here (PSD: see
-// EncoderFilesTest, the library's PSD writer leaks), decoded by the real
+// EncoderFilesTest, the library's PSD writer leaks; PFM: see
+// CraftedFormatTest, the library writes its rows top first, against the
+// format), decoded by the real
 // decoder under its real system-call filter: a small picture of each
 // loads with its pixels (within the format's loss). A call the filter lacks
 // would end the decoder with SIGSYS and fail the load. PNM and WBMP load when
@@ -143,7 +145,6 @@ INSTANTIATE_TEST_SUITE_P(
                     FormatCase{"Xpm", "a.xpm", FIF_XPM, 24, 0, 0},
                     FormatCase{"Hdr", "a.hdr", FIF_HDR, 96, 0, 1},
                     FormatCase{"Exr", "a.exr", FIF_EXR, 96, 0, 1},
-                    FormatCase{"Pfm", "a.pfm", FIF_PFM, 96, 0, 1},
                     FormatCase{"PbmText", "a.pbm", FIF_PBM, 1, PNM_SAVE_ASCII, 0},
                     FormatCase{"PbmBinary", "b.pbm", FIF_PBMRAW, 1, PNM_SAVE_RAW, 0},
                     FormatCase{"PgmText", "a.pgm", FIF_PGM, 8, PNM_SAVE_ASCII, 0},

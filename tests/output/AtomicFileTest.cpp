@@ -183,3 +183,63 @@ TEST_F(AtomicFileTest, ADeviceIsWrittenInPlace) {
 }
 
 }  // namespace
+
+// The race on an output: while the file is written, its target is swapped
+// for a link to one of the program's inputs (or a hard link to it). The
+// commit sees it at the last moment: a clash, the input keeps its bytes, and
+// no temporary is left behind. A link planted at the target before the run
+// to a file that is no input is followed as before.
+namespace SwapBeforeCommit {
+std::string input;
+bool hard = false;
+void Swap(const std::string& target) {
+    std::filesystem::remove(target);
+    if (hard) {
+        std::filesystem::create_hard_link(input, target);
+    } else {
+        std::filesystem::create_symlink(input, target);
+    }
+}
+}  // namespace SwapBeforeCommit
+
+TEST_F(AtomicFileTest, ATargetThatBecameAnInputBeforeTheCommitIsAClash) {
+    for (const bool hard : {false, true}) {
+        for (const bool existing : {false, true}) {
+            const std::string input = PathOf("input.png");
+            const std::string target = PathOf("out.png");
+            fs::remove(target);
+            Put(input, "the input's bytes");
+            if (existing) {
+                Put(target, "an old output");
+            }
+            ASSERT_TRUE(AtomicFile::ProtectInput(input));
+            SwapBeforeCommit::input = input;
+            SwapBeforeCommit::hard = hard;
+            AtomicFile::SetBeforeCommitHook(&SwapBeforeCommit::Swap);
+            AtomicFile file(target);
+            ASSERT_TRUE(file.Open());
+            ASSERT_TRUE(file.Write("processed", 9));
+            EXPECT_FALSE(file.Commit());
+            AtomicFile::SetBeforeCommitHook(nullptr);
+            AtomicFile::ForgetProtectedInputs();
+            EXPECT_EQ(file.GetFailure().stage, Stage::Clash);
+            EXPECT_EQ(Read(input), "the input's bytes") << hard << existing;
+            EXPECT_EQ(Listing(), (std::set<std::string>{"input.png", "out.png"}));
+        }
+    }
+}
+
+TEST_F(AtomicFileTest, ALinkToAFileThatIsNoInputIsStillFollowed) {
+    const std::string input = PathOf("input.png");
+    Put(input, "the input's bytes");
+    Put(PathOf("elsewhere.png"), "old");
+    fs::create_symlink("elsewhere.png", PathOf("out.png"));
+    ASSERT_TRUE(AtomicFile::ProtectInput(input));
+    AtomicFile file(PathOf("out.png"));
+    ASSERT_TRUE(file.Open());
+    ASSERT_TRUE(file.Write("processed", 9));
+    EXPECT_TRUE(file.Commit()) << file.GetFailure().Reason();
+    AtomicFile::ForgetProtectedInputs();
+    EXPECT_EQ(Read(PathOf("elsewhere.png")), "processed");
+    EXPECT_TRUE(fs::is_symlink(PathOf("out.png")));
+}
