@@ -37,6 +37,7 @@ bool Inside(std::int64_t px, std::int64_t py, ForEachEdge&& forEachEdge) {
 void ZoneOutlines::Trace(const ZoneLabeller& labeller) {
     // The labeller's zones are 4-connected: each is one part.
     zoneCount = labeller.GetZoneCount();
+    junctions = false;
     partZone.clear();
     Sweep(labeller.GetWidth(), labeller.GetHeight(), zoneCount, [&](std::int32_t y, auto&& emit) {
         for (const auto* run = labeller.RowBegin(y); run != labeller.RowEnd(y); ++run) {
@@ -49,11 +50,12 @@ void ZoneOutlines::Trace(const ZoneLabeller& labeller) {
 // parts first (runs of one zone overlapping in two rows, union-find, each
 // tree's root the part's first run), and the parts are traced.
 void ZoneOutlines::Trace(const std::uint32_t* labels, std::int32_t newWidth, std::int32_t newHeight,
-                         std::size_t rowLength, std::uint32_t newZoneCount) {
+                         std::size_t rowLength, std::uint32_t newZoneCount, Junctions keep) {
     if (newWidth < 0 || newHeight < 0) {
         throw std::invalid_argument("outlines of a grid of negative size");
     }
     zoneCount = newZoneCount;
+    junctions = keep == Junctions::Kept;
     const auto n = static_cast<std::uint32_t>(newWidth);
     struct PartRun {
         std::uint32_t start;
@@ -303,12 +305,17 @@ void ZoneOutlines::SweepLine(std::int32_t y) {
             if (in == Side::None) {
                 continue;
             }
-            if (in == Side::Above && out == Side::Below) {
-                b->down = a->down;  // straight on down
-            } else if (in == Side::Below && out == Side::Above) {
-                b->up = a->up;  // straight on up
-            } else if (!((in == Side::Left && out == Side::Right) ||
-                         (in == Side::Right && out == Side::Left))) {
+            // Straight on: a vertex only where the zone across changes and
+            // junctions are asked for.
+            if (in == Side::Above && out == Side::Below && !(junctions && ne != se)) {
+                b->down = a->down;
+            } else if (in == Side::Below && out == Side::Above && !(junctions && nw != sw)) {
+                b->up = a->up;
+            } else if (in == Side::Left && out == Side::Right && !(junctions && nw != ne)) {
+                continue;
+            } else if (in == Side::Right && out == Side::Left && !(junctions && sw != se)) {
+                continue;
+            } else {
                 turn(zone, in, out);
             }
         }

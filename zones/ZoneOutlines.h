@@ -100,11 +100,19 @@ public:
     // Traces a labeller's zones (zone numbers as it counted them).
     void Trace(const ZoneLabeller& labeller);
 
+    // Where the zone across an outline changes while the outline runs
+    // straight on (three or more zones meeting at a point, or a zone and no
+    // zone): Dropped keeps turns only; Kept adds a vertex there, so that
+    // two zones sharing a border both have exactly its vertices, as a
+    // coverage (zones that tile the picture) needs.
+    enum class Junctions { Dropped, Kept };
+
     // Traces a label raster: width x height labels, rows rowLength labels
     // apart, 0 for no zone, zones 1..zoneCount, each in one or several
     // parts. Throws std::invalid_argument for a label above zoneCount.
     void Trace(const std::uint32_t* labels, std::int32_t width, std::int32_t height,
-               std::size_t rowLength, std::uint32_t zoneCount);
+               std::size_t rowLength, std::uint32_t zoneCount,
+               Junctions junctions = Junctions::Dropped);
 
     std::int32_t GetWidth() const { return width; }
     std::int32_t GetHeight() const { return height; }
@@ -193,6 +201,7 @@ private:
     // are the zones.
     std::vector<std::uint32_t> partZone;
     std::uint32_t partCount = 0;
+    bool junctions = false;  // Junctions::Kept
 
     // The sweep's state.
     std::vector<Edge> above;  // the edges of row y-1

@@ -90,10 +90,11 @@ inline bool MeetBadly(const Segment& s, const Segment& t) {
 
 // Answers an empty text when the outlines are valid and cover exactly the
 // cells of their zones in labels (width x height, row-major, 0 no zone),
-// else the first fault found.
+// else the first fault found. turnsOnly: every vertex must be a turn (false
+// for outlines that keep the junctions of shared borders).
 inline std::string CheckOutlines(const std::vector<OutlineFeature>& features,
                                  const std::vector<std::uint32_t>& labels, std::int32_t width,
-                                 std::int32_t height) {
+                                 std::int32_t height, bool turnsOnly = true) {
     using namespace OutlineCheckDetail;
     std::vector<int> covered(labels.size(), 0);
     for (const OutlineFeature& feature : features) {
@@ -120,8 +121,11 @@ inline std::string CheckOutlines(const std::vector<OutlineFeature>& features,
                     if ((a.x != b.x) == (a.y != b.y)) {
                         return where + "an edge not along the pixel edges";
                     }
-                    if ((a.x == b.x) == (b.x == c.x)) {
+                    if (turnsOnly && (a.x == b.x) == (b.x == c.x)) {
                         return where + "a vertex that is not a turn";
+                    }
+                    if ((b.x - a.x) * (c.x - b.x) + (b.y - a.y) * (c.y - b.y) < 0) {
+                        return where + "an edge turning back on itself";
                     }
                     for (std::size_t k = 0; k < i; ++k) {
                         if (ring[k] == a) {
@@ -156,6 +160,7 @@ inline std::string CheckOutlines(const std::vector<OutlineFeature>& features,
         }
         for (std::size_t i = 0; i < segments.size(); ++i) {
             for (std::size_t j = i + 1; j < segments.size(); ++j) {
+                // Edges in a row of one ring meet at their shared vertex.
                 const bool neighbours = ringOf[i] == ringOf[j] && (segments[i].b == segments[j].a ||
                                                                    segments[j].b == segments[i].a);
                 if (!neighbours && MeetBadly(segments[i], segments[j])) {
