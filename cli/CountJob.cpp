@@ -21,12 +21,16 @@
 #include "graphics/Image.h"
 #include "map/RandomZoneColors.h"
 #include "memory/LargeBuffer.h"
+#include "output/GeoJsonWriter.h"
+#include "output/SvgWriter.h"
 #include "zones/BorderNarrowing.h"
 #include "zones/CountDiagnosis.h"
 #include "zones/DistinctColouring.h"
 #include "zones/LabelImageWriter.h"
+#include "zones/SeamlessZones.h"
 #include "zones/ZoneAdjacency.h"
 #include "zones/ZoneLabeller.h"
+#include "zones/ZoneOutlines.h"
 
 namespace Orvo::Count {
 
@@ -54,7 +58,12 @@ std::uint64_t CountJob::BytesPerPixel(const CountOptions& options) {
     // cells the narrowing walks, and a copy of the labels when the label
     // image needs them as counted.
     const std::uint64_t colouring = distinct ? 24 + 12 + (options.labels.empty() ? 0 : 4) : 0;
-    return 4 + 4 + (labels ? 4 : 0) + (exported ? 24 : 0) + colouring;
+    // The outlines: about a vertex (16 bytes) per pixel on a map of 2 x 2
+    // zones, far fewer on real maps; seamless: a label per pixel besides,
+    // and the waves.
+    const std::uint64_t polygons =
+        options.polygons.empty() ? 0 : 16 + (options.seamless ? 4 + 8 : 0);
+    return 4 + 4 + (labels ? 4 : 0) + (exported ? 24 : 0) + colouring + polygons;
 }
 
 CountResult CountJob::Run(std::size_t index, const std::string& file, const std::string& outputPath,
@@ -230,6 +239,40 @@ CountResult CountJob::Run(std::size_t index, const std::string& file, const std:
         ended("labels");
     }
     labelBuffer.reset();
+
+    if (!options.polygons.empty()) {
+        start = Clock::now();
+        Error::RunHandledAction(CountTexts::CaptionTool, [&] {
+            Tessel::ZoneOutlines outlines;
+            if (options.seamless) {
+                // The zones grown over the borders need a label per pixel.
+                Memory::LargeBuffer grown(pixels * sizeof(std::uint32_t));
+                auto* labels = static_cast<std::uint32_t*>(grown.GetData());
+                labeller.WriteLabels(labels, static_cast<std::size_t>(width));
+                Tessel::SeamlessZones::Grow(labels, width, height, static_cast<std::size_t>(width));
+                outlines.Trace(labels, width, height, static_cast<std::size_t>(width), zones,
+                               Tessel::ZoneOutlines::Junctions::Kept);
+            } else {
+                outlines.Trace(labeller);
+            }
+            Output::WriteFailure failure;
+            const bool written =
+                options.polygonFormat == CountOptions::PolygonFormat::Svg
+                    ? Output::SvgWriter::WriteFile(options.polygons, outlines, colours, failure)
+                    : Output::GeoJsonWriter::WriteFile(options.polygons, outlines, colours,
+                                                       failure);
+            if (!written) {
+                Fail(CountTexts::CannotWritePolygons +
+                     Error::FromUtf8(NameText::Readable(options.polygons) + ": " +
+                                     failure.Reason()));
+            }
+        });
+        result.polygonsMs = MillisecondsSince(start);
+        if (!shown.empty()) {
+            return failed();
+        }
+        ended("polygons");
+    }
 
     if (!outputPath.empty()) {
         start = Clock::now();

@@ -101,6 +101,9 @@ int main(int argc, char** argv) {
     if (!options.labels.empty()) {
         planned.push_back({"--labels", options.labels});
     }
+    if (!options.polygons.empty()) {
+        planned.push_back({"--polygons", options.polygons});
+    }
     if (error = Orvo::Count::OutputClash::Find(options.files, planned); !error.empty()) {
         return UsageError(error);
     }
