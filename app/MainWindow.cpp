@@ -33,6 +33,7 @@
 #include "app/ProcessedMapSave.h"
 #include "app/WindowFit.h"
 #include "app/ZoneHoverText.h"
+#include "app/ZoneVectorSave.h"
 #include "error/Handlers.h"
 #include "error/MessageBox.h"
 #include "error/TextConversion.h"
@@ -82,6 +83,7 @@ const QString DialogFilter =
 const QString CancelButton = QStringLiteral("İptal");
 const QString CancelTip = QStringLiteral("Harita açma işlemini durdur (Esc)");
 const QString MenuSaveMap = QStringLiteral("İşlenmiş haritayı kaydet...");
+const QString MenuSaveZoneVectors = QStringLiteral("Bölgeleri vektör olarak kaydet...");
 const QString MenuView = QStringLiteral("Görünüm");
 const QString MenuFitView = QStringLiteral("Tüm haritayı göster");
 const QString MenuZoomIn = QStringLiteral("Yakınlaştır");
@@ -203,6 +205,8 @@ THalvora::THalvora(QWidget* parent) : QMainWindow(parent) {
     MainMenuSaveMap = MainMenuFile->addAction(Texts::MenuSaveMap);
     MainMenuSaveMap->setObjectName(QStringLiteral("MainMenuSaveMap"));
     MainMenuSaveMap->setShortcut(QKeySequence::Save);
+    MainMenuSaveZoneVectors = MainMenuFile->addAction(Texts::MenuSaveZoneVectors);
+    MainMenuSaveZoneVectors->setObjectName(QStringLiteral("MainMenuSaveZoneVectors"));
     MainMenuView = MainWindowMenu->addMenu(Texts::MenuView);
     MainMenuView->setObjectName(QStringLiteral("MainMenuView"));
     MainMenuFitView = MainMenuView->addAction(Texts::MenuFitView);
@@ -222,6 +226,8 @@ THalvora::THalvora(QWidget* parent) : QMainWindow(parent) {
     MainMenuBorderThreshold = MainMenuView->addAction(Texts::MenuBorderThreshold);
     MainMenuBorderThreshold->setObjectName(QStringLiteral("MainMenuBorderThreshold"));
     connect(MainMenuSaveMap, &QAction::triggered, this, [this] { MainMenuSaveMapClick(); });
+    connect(MainMenuSaveZoneVectors, &QAction::triggered, this,
+            [this] { MainMenuSaveZoneVectorsClick(); });
     connect(MainMenuFitView, &QAction::triggered, MapViewPort, &MapView::ResetZoom);
     connect(MainMenuZoomIn, &QAction::triggered, this, [this] { MapViewPort->ZoomStep(1.0); });
     connect(MainMenuZoomOut, &QAction::triggered, this, [this] { MapViewPort->ZoomStep(-1.0); });
@@ -603,6 +609,7 @@ void THalvora::ShowMapDisplayed(std::uint64_t nearBlackPixels) {
 void THalvora::UpdateMapActions() {
     const bool ready = mapDisplayed && !IsWorking();
     MainMenuSaveMap->setEnabled(ready);
+    MainMenuSaveZoneVectors->setEnabled(ready);
     MainMenuFitView->setEnabled(mapDisplayed);
     MainMenuZoomIn->setEnabled(mapDisplayed);
     MainMenuZoomOut->setEnabled(mapDisplayed);
@@ -639,6 +646,22 @@ void THalvora::MainMenuSaveMapClick() {
     }
     setCursor(Qt::BusyCursor);
     SaveProcessedMap(*map, path, openedFile);
+    unsetCursor();
+}
+
+// The shown zones as GeoJSON or SVG (ZoneVectorSave.h); the test's chooser
+// stands in for the dialog as for the save command.
+void THalvora::MainMenuSaveZoneVectorsClick() {
+    if (!mapDisplayed || IsWorking()) {
+        return;
+    }
+    const QString path =
+        saveFileChooser ? saveFileChooser() : ChooseZoneVectorFile(this, openedFile);
+    if (path.isEmpty()) {
+        return;
+    }
+    setCursor(Qt::BusyCursor);
+    SaveZoneVectors(*map, path, openedFile);
     unsetCursor();
 }
 

@@ -158,6 +158,7 @@ private:
     void MainMenuExitProgramClick();
     void MainMenuAboutAboutClick();
     void MainMenuSaveMapClick();
+    void MainMenuSaveZoneVectorsClick();
     void MainMenuDistinctColoursClick(bool checked);
     void MainMenuBorderThresholdClick();
 
@@ -208,6 +209,7 @@ private:
     QAction* MainMenuAboutAbout = nullptr;
     QAction* N2 = nullptr;
     QAction* MainMenuSaveMap = nullptr;
+    QAction* MainMenuSaveZoneVectors = nullptr;
     QMenu* MainMenuView = nullptr;
     QAction* MainMenuFitView = nullptr;
     QAction* MainMenuZoomIn = nullptr;

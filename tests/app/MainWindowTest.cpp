@@ -157,7 +157,8 @@ void MainWindowTest::layoutMatchesTheForm() {
                     (action->isSeparator() ? QStringLiteral("-") : action->text());
     }
     QCOMPARE(file, QStringList({"MainMenuOpenFile=Aç", "N1=-", "MainMenuExitProgram=Kapat", "N2=-",
-                                "MainMenuSaveMap=İşlenmiş haritayı kaydet..."}));
+                                "MainMenuSaveMap=İşlenmiş haritayı kaydet...",
+                                "MainMenuSaveZoneVectors=Bölgeleri vektör olarak kaydet..."}));
     const auto about = window->findChild<QMenu*>(QStringLiteral("MainMenuAbout"))->actions();
     QCOMPARE(about.size(), 1);
     QCOMPARE(about.front()->objectName(), QStringLiteral("MainMenuAboutAbout"));
