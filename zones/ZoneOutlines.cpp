@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "memory/LargeBuffer.h"
 #include "zones/ZoneLabeller.h"
 
 namespace Orvo::Tessel {
@@ -126,13 +127,25 @@ void ZoneOutlines::Trace(const std::uint32_t* labels, std::int32_t newWidth, std
     std::vector<std::uint32_t>().swap(partZone);
 }
 
+ZoneOutlines::VertexStore::~VertexStore() {
+    Memory::LargeBuffer::Free(data, reserved);
+}
+
+void ZoneOutlines::VertexStore::Grow() {
+    const std::size_t bigger = std::max<std::size_t>(2 * reserved, 4096 * sizeof(Vertex));
+    data = static_cast<Vertex*>(data == nullptr
+                                    ? Memory::LargeBuffer::Allocate(bigger)
+                                    : Memory::LargeBuffer::Reallocate(data, reserved, bigger));
+    reserved = bigger;
+}
+
 std::span<const ZoneOutlines::Ring> ZoneOutlines::GetZoneRings(std::uint32_t zone) const {
     const ZoneInfo& info = zones.at(zone);
     return {rings.data() + info.firstRing, info.ringCount};
 }
 
 std::size_t ZoneOutlines::GetMemoryBytes() const {
-    return vertices.capacity() * sizeof(Vertex) + rings.capacity() * sizeof(Ring) +
+    return vertices.bytes() + rings.capacity() * sizeof(Ring) +
            zones.capacity() * sizeof(ZoneInfo) +
            (above.capacity() + below.capacity()) * sizeof(Edge);
 }

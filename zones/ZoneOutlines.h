@@ -151,6 +151,33 @@ private:
         std::uint32_t zone;
     };
 
+    // The vertices in one buffer that grows without copying once large
+    // (Memory::LargeBuffer::Reallocate): a map of small zones has millions.
+    class VertexStore {
+    public:
+        VertexStore() = default;
+        VertexStore(const VertexStore&) = delete;
+        VertexStore& operator=(const VertexStore&) = delete;
+        ~VertexStore();
+        Vertex& operator[](std::size_t i) { return data[i]; }
+        const Vertex& operator[](std::size_t i) const { return data[i]; }
+        std::size_t size() const { return count; }
+        std::size_t bytes() const { return reserved; }
+        void clear() { count = 0; }
+        void push_back(const Vertex& vertex) {
+            if ((count + 1) * sizeof(Vertex) > reserved) {
+                Grow();
+            }
+            data[count++] = vertex;
+        }
+
+    private:
+        void Grow();
+        Vertex* data = nullptr;
+        std::size_t count = 0;
+        std::size_t reserved = 0;
+    };
+
     // A vertical edge of a row at column x, between zone `left` (the cell
     // x-1) and zone `right` (the cell x). `down`: the vertex where left's
     // outline, running down this edge, last turned; `up`: the vertex where
@@ -194,7 +221,7 @@ private:
     std::int32_t width = 0;
     std::int32_t height = 0;
     std::uint32_t zoneCount = 0;
-    std::vector<Vertex> vertices;
+    VertexStore vertices;
     std::vector<Ring> rings;  // grouped by zone, each zone's in output order
     std::vector<ZoneInfo> zones;
     // The zone of each part traced (index 0 unused); empty when the parts
