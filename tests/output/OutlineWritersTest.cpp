@@ -189,7 +189,8 @@ TEST_F(OutlineWritersTest, FailedWritesAnswerFalseAndLeaveTheTargetAsItWas) {
     const std::vector<Color> colours = ColoursFor(map.zones, random);
     using Writer =
         bool (*)(const std::string&, const ZoneOutlines&, std::span<const Color>, WriteFailure&);
-    for (Writer write : {Writer(&GeoJsonWriter::WriteFile), Writer(&SvgWriter::WriteFile)}) {
+    for (Writer write : {Writer(&GeoJsonWriter::WriteFile<ZoneOutlines>),
+                         Writer(&SvgWriter::WriteFile<ZoneOutlines>)}) {
         WriteFailure failure;
         EXPECT_FALSE(write("/dev/full", outlines, colours, failure));
         EXPECT_EQ(failure.errorNumber, ENOSPC);
