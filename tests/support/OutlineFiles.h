@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <regex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -188,14 +187,30 @@ struct SvgPath {
 // rings of d (M x y, then H x and V y steps, Z).
 inline std::vector<SvgPath> ReadSvgPaths(const std::string& svg) {
     std::vector<SvgPath> paths;
-    const std::regex pathTag(
-        "<path id=\"zone-([0-9]+)\" fill=\"(#[0-9a-f]{6})\" fill-rule=\"([a-z]+)\" "
-        "d=\"([^\"]*)\"/>");
-    for (auto match = std::sregex_iterator(svg.begin(), svg.end(), pathTag);
-         match != std::sregex_iterator(); ++match) {
-        SvgPath path{
-            static_cast<std::uint32_t>(std::stoul((*match)[1])), (*match)[2], (*match)[3], {}};
-        const std::string d = (*match)[4];
+    // An attribute's value within a tag, or "" when the tag has none.
+    auto attribute = [](const std::string& tag, const std::string& name) {
+        std::string key = " ";
+        key += name;
+        key += "=\"";
+        const std::size_t start = tag.find(key);
+        if (start == std::string::npos) {
+            return std::string();
+        }
+        const std::size_t from = start + key.size();
+        return tag.substr(from, tag.find('"', from) - from);
+    };
+    for (std::size_t tagAt = svg.find("<path "); tagAt != std::string::npos;
+         tagAt = svg.find("<path ", tagAt + 1)) {
+        const std::string tag = svg.substr(tagAt, svg.find("/>", tagAt) - tagAt);
+        const std::string id = attribute(tag, "id");
+        if (id.rfind("zone-", 0) != 0) {
+            throw std::runtime_error("a path without a zone id");
+        }
+        SvgPath path{static_cast<std::uint32_t>(std::stoul(id.substr(5))),
+                     attribute(tag, "fill"),
+                     attribute(tag, "fill-rule"),
+                     {}};
+        const std::string d = attribute(tag, "d");
         std::size_t at = 0;
         OutlinePoint point;
         auto number = [&] {
