@@ -6,6 +6,7 @@
 // Each zone gets closed rings: an outer ring per part and an inner ring per
 // hole. Only turns are vertices (no two edges in a row point the same way),
 // and nothing is smoothed: the area inside a zone's rings is its cell count.
+// (On request also the points where the zone across changes: Junctions.)
 //
 // Orientation: with the coordinates taken as numbers, an outer ring has a
 // positive area (shoelace sum) and a hole a negative one, as RFC 7946 asks
