@@ -37,6 +37,7 @@
 #include "app/ViewerBorderRule.h"
 #include "app/WindowFit.h"
 #include "app/ZoneHoverText.h"
+#include "app/ZoneVectorSave.h"
 #include "error/Handlers.h"
 #include "error/MessageBox.h"
 #include "error/TextConversion.h"
@@ -87,6 +88,7 @@ const QString CancelButton = QStringLiteral("İptal");
 const QString CancelTip = QStringLiteral("Harita açma işlemini durdur (Esc)");
 const QString MenuSaveMap = QStringLiteral("İşlenmiş haritayı kaydet...");
 const QString MenuRecentFiles = QStringLiteral("Son açılanlar");
+const QString MenuSaveZoneVectors = QStringLiteral("Bölgeleri vektör olarak kaydet...");
 const QString MenuView = QStringLiteral("Görünüm");
 const QString MenuFitView = QStringLiteral("Tüm haritayı göster");
 const QString MenuZoomIn = QStringLiteral("Yakınlaştır");
@@ -217,6 +219,8 @@ THalvora::THalvora(QWidget* parent) : QMainWindow(parent) {
     MainMenuSaveMap = MainMenuFile->addAction(Texts::MenuSaveMap);
     MainMenuSaveMap->setObjectName(QStringLiteral("MainMenuSaveMap"));
     MainMenuSaveMap->setShortcut(QKeySequence::Save);
+    MainMenuSaveZoneVectors = MainMenuFile->addAction(Texts::MenuSaveZoneVectors);
+    MainMenuSaveZoneVectors->setObjectName(QStringLiteral("MainMenuSaveZoneVectors"));
     MainMenuRecentFiles = MainMenuFile->addMenu(Texts::MenuRecentFiles);
     MainMenuRecentFiles->setObjectName(QStringLiteral("MainMenuRecentFiles"));
     MainMenuRecentFiles->menuAction()->setObjectName(QStringLiteral("MainMenuRecentFiles"));
@@ -244,6 +248,8 @@ THalvora::THalvora(QWidget* parent) : QMainWindow(parent) {
     MainMenuCloseGaps->setObjectName(QStringLiteral("MainMenuCloseGaps"));
     MainMenuCloseGaps->setCheckable(true);
     connect(MainMenuSaveMap, &QAction::triggered, this, [this] { MainMenuSaveMapClick(); });
+    connect(MainMenuSaveZoneVectors, &QAction::triggered, this,
+            [this] { MainMenuSaveZoneVectorsClick(); });
     connect(MainMenuFitView, &QAction::triggered, MapViewPort, &MapView::ResetZoom);
     connect(MainMenuZoomIn, &QAction::triggered, this, [this] { MapViewPort->ZoomStep(1.0); });
     connect(MainMenuZoomOut, &QAction::triggered, this, [this] { MapViewPort->ZoomStep(-1.0); });
@@ -698,6 +704,7 @@ void THalvora::ShowMapDisplayed(std::uint64_t nearBlackPixels, const QString& ve
 void THalvora::UpdateMapActions() {
     const bool ready = mapDisplayed && !IsWorking();
     MainMenuSaveMap->setEnabled(ready);
+    MainMenuSaveZoneVectors->setEnabled(ready);
     MainMenuFitView->setEnabled(mapDisplayed);
     MainMenuZoomIn->setEnabled(mapDisplayed);
     MainMenuZoomOut->setEnabled(mapDisplayed);
@@ -745,6 +752,23 @@ void THalvora::MainMenuSaveMapClick() {
     // On the worker, with the progress bar: a large map takes seconds to
     // write. A cancel leaves no file (nothing is put in place half written).
     StartWork([this, path, input = openedFile] { SaveProcessedMap(*map, path, input); },
+              [](bool) {});
+}
+
+// The shown zones as GeoJSON or SVG (ZoneVectorSave.h); the test's chooser
+// stands in for the dialog as for the save command.
+void THalvora::MainMenuSaveZoneVectorsClick() {
+    if (!mapDisplayed || IsWorking()) {
+        return;
+    }
+    const QString path =
+        saveFileChooser ? saveFileChooser() : ChooseZoneVectorFile(this, openedFile);
+    if (path.isEmpty()) {
+        return;
+    }
+    // Beside the window, as the processed map's save: tracing a large map's
+    // zones takes seconds.
+    StartWork([this, path, input = openedFile] { SaveZoneVectors(*map, path, input); },
               [](bool) {});
 }
 

@@ -179,6 +179,7 @@ private:
     void MainMenuExitProgramClick();
     void MainMenuAboutAboutClick();
     void MainMenuSaveMapClick();
+    void MainMenuSaveZoneVectorsClick();
     void MainMenuDistinctColoursClick(bool checked);
     void MainMenuBorderThresholdClick();
     // Dosya's "Son açılanlar": the recent files, one entry each.
@@ -238,6 +239,7 @@ private:
     QAction* N2 = nullptr;
     QAction* MainMenuSaveMap = nullptr;
     QMenu* MainMenuRecentFiles = nullptr;
+    QAction* MainMenuSaveZoneVectors = nullptr;
     QMenu* MainMenuView = nullptr;
     QAction* MainMenuFitView = nullptr;
     QAction* MainMenuZoomIn = nullptr;

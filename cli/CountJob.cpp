@@ -23,6 +23,8 @@
 #include "loader/LoadLimits.h"
 #include "map/RandomZoneColors.h"
 #include "memory/LargeBuffer.h"
+#include "output/GeoJsonWriter.h"
+#include "output/SvgWriter.h"
 #include "zones/BorderNarrowing.h"
 #include "zones/CountDiagnosis.h"
 #include "zones/CountVerdict.h"
@@ -30,9 +32,11 @@
 #include "zones/DistinctColouring.h"
 #include "zones/GapBridges.h"
 #include "zones/LabelImageWriter.h"
+#include "zones/SeamlessZones.h"
 #include "zones/StreamedLabeller.h"
 #include "zones/ZoneAdjacency.h"
 #include "zones/ZoneLabeller.h"
+#include "zones/ZoneOutlines.h"
 
 namespace Orvo::Count {
 
@@ -64,7 +68,13 @@ std::uint64_t CountJob::BytesPerPixel(const CountOptions& options) {
     const std::uint64_t automatic = options.automaticBorders ? 2 : 0;
     // Closing gaps copies the runs of the first labelling for the second.
     const std::uint64_t bridging = options.closeGaps > 0 ? 4 : 0;
-    return 4 + 4 + (labels ? 4 : 0) + (exported ? 24 : 0) + colouring + automatic + bridging;
+    // The outlines: about a vertex (16 bytes) per pixel on a map of 2 x 2
+    // zones, far fewer on real maps; seamless: a label per pixel besides,
+    // and the waves.
+    const std::uint64_t polygons =
+        options.polygons.empty() ? 0 : 16 + (options.seamless ? 4 + 8 : 0);
+    return 4 + 4 + (labels ? 4 : 0) + (exported ? 24 : 0) + colouring + automatic + bridging +
+           polygons;
 }
 
 CountResult CountJob::Run(std::size_t index, const std::string& file, const std::string& outputPath,
@@ -283,6 +293,40 @@ CountResult CountJob::Run(std::size_t index, const std::string& file, const std:
         ended("labels");
     }
     labelBuffer.reset();
+
+    if (!options.polygons.empty()) {
+        start = Clock::now();
+        Error::RunHandledAction(CountTexts::CaptionTool, [&] {
+            Tessel::ZoneOutlines outlines;
+            if (options.seamless) {
+                // The zones grown over the borders need a label per pixel.
+                Memory::LargeBuffer grown(pixels * sizeof(std::uint32_t));
+                auto* labels = static_cast<std::uint32_t*>(grown.GetData());
+                labeller.WriteLabels(labels, static_cast<std::size_t>(width));
+                Tessel::SeamlessZones::Grow(labels, width, height, static_cast<std::size_t>(width));
+                outlines.Trace(labels, width, height, static_cast<std::size_t>(width), zones,
+                               Tessel::ZoneOutlines::Junctions::Kept);
+            } else {
+                outlines.Trace(labeller);
+            }
+            Output::WriteFailure failure;
+            const bool written =
+                options.polygonFormat == CountOptions::PolygonFormat::Svg
+                    ? Output::SvgWriter::WriteFile(options.polygons, outlines, colours, failure)
+                    : Output::GeoJsonWriter::WriteFile(options.polygons, outlines, colours,
+                                                       failure);
+            if (!written) {
+                Fail(CountTexts::CannotWritePolygons +
+                     Error::FromUtf8(NameText::Readable(options.polygons) + ": " +
+                                     failure.Reason()));
+            }
+        });
+        result.polygonsMs = MillisecondsSince(start);
+        if (!shown.empty()) {
+            return failed();
+        }
+        ended("polygons");
+    }
 
     if (!outputPath.empty()) {
         start = Clock::now();

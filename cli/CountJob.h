@@ -51,7 +51,7 @@ struct CountRun {
     // CSVs get their rows in input order; null: at once.
     std::function<void(std::size_t index, const std::function<void()>& append)> inOrder;
     // Called on the job's thread as each stage of a file ends ("load",
-    // "count", "adjacency", "colour", "labels", "write", "stats"; a stage not
+    // "count", "adjacency", "colour", "labels", "polygons", "write", "stats"; a stage not
     // asked for is skipped), for measurements; null: nothing.
     std::function<void(const char* stage)> stageEnded;
 };

@@ -6,6 +6,7 @@
 
 #include <charconv>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,26 @@ bool ParseNumber(std::string_view text, std::uint64_t limit, std::uint64_t& valu
 
 // More files at once than this gains nothing and only takes memory.
 constexpr std::uint64_t MaxJobs = 256;
+
+// The format a file name asks for by its extension (any case).
+std::optional<CountOptions::PolygonFormat> PolygonFormatOf(std::string_view name) {
+    const std::size_t dot = name.rfind('.');
+    const std::size_t slash = name.rfind('/');
+    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) {
+        return std::nullopt;
+    }
+    std::string extension(name.substr(dot + 1));
+    for (char& c : extension) {
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    if (extension == "geojson") {
+        return CountOptions::PolygonFormat::GeoJson;
+    }
+    if (extension == "svg") {
+        return CountOptions::PolygonFormat::Svg;
+    }
+    return std::nullopt;
+}
 
 std::string JobsError(std::string_view value) {
     return "-j needs a whole number of files at once from 1 to " + std::to_string(MaxJobs) +
@@ -78,6 +99,10 @@ CountOptions::Action CountOptions::Parse(int argc, const char* const* argv, Coun
             options.streaming = wanted;
             continue;
         }
+        if (argument == "--seamless") {
+            options.seamless = true;
+            continue;
+        }
         // -jN as well as -j N.
         if (argument.starts_with("-j") && argument.size() > 2) {
             std::uint64_t jobs = 0;
@@ -101,7 +126,7 @@ CountOptions::Action CountOptions::Parse(int argc, const char* const* argv, Coun
                      name == "--stats" || name == "--seed" || name == "--max-memory" ||
                      name == "--adjacency" || name == "--labels" || name == "--colours" ||
                      name == "--black-threshold" || name == "--jobs" || name == "-j" ||
-                     name == "--close-gaps" || name == "--bridges";
+                     name == "--close-gaps" || name == "--bridges" || name == "--polygons";
         if (!known) {
             error = "unknown option " + std::string(argument);
             return Action::UsageError;
@@ -158,6 +183,20 @@ CountOptions::Action CountOptions::Parse(int argc, const char* const* argv, Coun
                 return Action::UsageError;
             }
             options.closeGaps = static_cast<std::int32_t>(gap);
+        } else if (name == "--polygons") {
+            if (!options.polygons.empty() || value.empty()) {
+                error = !options.polygons.empty() ? "--polygons given twice"
+                                                  : "--polygons needs a file name";
+                return Action::UsageError;
+            }
+            const std::optional<PolygonFormat> format = PolygonFormatOf(value);
+            if (!format) {
+                error =
+                    "--polygons writes .geojson or .svg files, not '" + std::string(value) + "'";
+                return Action::UsageError;
+            }
+            options.polygons = value;
+            options.polygonFormat = *format;
         } else if (name == "--colours") {
             if (value == "random") {
                 options.colours = Colouring::Random;
@@ -205,6 +244,10 @@ CountOptions::Action CountOptions::Parse(int argc, const char* const* argv, Coun
             options.maxMemoryMb = megabytes;
         }
     }
+    if (options.seamless && options.polygons.empty()) {
+        error = "--seamless needs --polygons";
+        return Action::UsageError;
+    }
     if (seenOutput && seenOutputDir) {
         error = "--output and --output-dir exclude each other";
         return Action::UsageError;
@@ -212,8 +255,8 @@ CountOptions::Action CountOptions::Parse(int argc, const char* const* argv, Coun
     if (options.streaming == Streaming::Always && !options.OutputsAllowStreaming()) {
         error =
             "--stream counts, checks and writes --stats with random colours; --output, "
-            "--output-dir, --labels, --adjacency, distinct colours, --black-threshold auto and "
-            "--close-gaps need the whole picture";
+            "--output-dir, --labels, --adjacency, --polygons, distinct colours, --black-threshold "
+            "auto and --close-gaps need the whole picture";
         return Action::UsageError;
     }
     if (seenBridges && options.closeGaps == 0) {
@@ -231,7 +274,7 @@ bool CountOptions::OutputsAllowStreaming() const {
     // Distinct colours need the zones' adjacency, and the automatic rule each
     // pixel's neighbours on every side: both need the whole picture.
     return output.empty() && outputDir.empty() && labels.empty() && adjacency.empty() &&
-           colours == Colouring::Random && !automaticBorders && closeGaps == 0;
+           colours == Colouring::Random && !automaticBorders && closeGaps == 0 && polygons.empty();
 }
 
 std::string CountOptions::CheckInputs() const {
@@ -243,6 +286,9 @@ std::string CountOptions::CheckInputs() const {
     }
     if (!labels.empty() && files.size() != 1) {
         return "--labels takes one input file";
+    }
+    if (!polygons.empty() && files.size() != 1) {
+        return "--polygons takes one input file";
     }
     return {};
 }
@@ -315,8 +361,8 @@ Options:
                       the count is doubtful under the exact rule and clean
                       under 32, else null), load_ms, count_ms, colour_ms
                       (and adjacency_ms, write_ms and output, labels_ms,
-                      stats_ms as the options ask), bridges with
-                      --close-gaps; a failed file gives
+                      polygons_ms, stats_ms as the options ask), bridges
+                      with --close-gaps; a failed file gives
                       {"file": ..., "error": ...}
   --check             after each file's line, a second one with the
                       verdict and the diagnosis in words: "FILE<TAB>check:
@@ -350,6 +396,24 @@ Options:
   --labels PATH.tif   write the zone of every pixel as a TIFF image of 32-bit
                       unsigned samples (0 border, zones 1, 2, ... in counting
                       order); one input file only
+  --polygons PATH.geojson|PATH.svg
+                      write every zone's outline along the pixel edges
+                      (corners as coordinates: x right, y down, 0,0 the
+                      picture's top-left corner; holes as inner rings;
+                      outer rings counter-clockwise in the numbers, holes
+                      clockwise; only turns as vertices). .geojson: a
+                      feature collection (RFC 7946 structure), one feature
+                      per zone with properties zone (the number of --stats
+                      and --labels), cells and colour (#rrggbb) and its
+                      bounding box. .svg: one path per zone in its colour
+                      on a black ground, the picture's size, drawn like the
+                      processed map. One input file only
+  --seamless          with --polygons: give every border pixel to the zone
+                      nearest to it (steps left, right, up or down through
+                      border pixels; of zones equally near, the one counted
+                      first), so that the outlines tile the picture; each
+                      border two zones share is written in both with the
+                      same vertices (a vertex also where three zones meet)
   --colours random|distinct
                       random (the default): the program's colours, three
                       random bytes per zone, as in the viewer; two
@@ -434,6 +498,8 @@ Examples:
   halvora-count --check --black-threshold auto scan.jpg
   halvora-count --close-gaps 3 --bridges bridges.csv -o map.zones.png map.png
   halvora-count --colours distinct --adjacency graph.csv -o map.zones.png map.png
+  halvora-count --seed 7 --polygons zones.geojson map.png
+  halvora-count --seamless --polygons tiles.svg map.png
   find maps -name '*.bmp' | halvora-count -j 2 -
 )";
 }

@@ -38,6 +38,10 @@ struct CountOptions {
     std::optional<std::uint64_t> maxMemoryMb;
     std::string adjacency;  // --adjacency: one CSV of neighbouring zones for all inputs
     std::string labels;     // --labels: the label image of one input
+    std::string polygons;   // --polygons: the zones' outlines of one input
+    enum class PolygonFormat { GeoJson, Svg };
+    PolygonFormat polygonFormat = PolygonFormat::GeoJson;  // by the extension
+    bool seamless = false;  // --seamless: the borders given to the zones
     Colouring colours = Colouring::Random;
     std::uint8_t blackThreshold = 0;  // 0: exactly black is a border
     bool automaticBorders = false;    // --black-threshold auto: dark lines found (DarkLines)
@@ -58,7 +62,8 @@ struct CountOptions {
 
     // Checks what depends on the final list of inputs (after "-" was
     // expanded): --output and --labels need exactly one input, at least
-    // one input is needed. Answers an empty text when all is well.
+    // one input is needed; so do --polygons. Answers an empty text when all
+    // is well.
     std::string CheckInputs() const;
 
     // Replaces each "-" among the files by the names read from input, one per

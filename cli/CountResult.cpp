@@ -176,6 +176,9 @@ std::string CountResult::FormatLine(bool json) const {
     if (labelsMs) {
         line += ",\"labels_ms\":" + Milliseconds(*labelsMs);
     }
+    if (polygonsMs) {
+        line += ",\"polygons_ms\":" + Milliseconds(*polygonsMs);
+    }
     if (statsMs) {
         line += ",\"stats_ms\":" + Milliseconds(*statsMs);
     }

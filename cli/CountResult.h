@@ -49,6 +49,7 @@ struct CountResult {
     std::optional<double> adjacencyMs;  // when the zone adjacency was needed
     std::optional<double> writeMs;      // when a picture was written
     std::optional<double> labelsMs;     // when the label image was written
+    std::optional<double> polygonsMs;   // when the zones' outlines were written
     std::optional<double> statsMs;      // when statistics (or the adjacency) were written
     std::string output;                 // the picture written, if any
 

@@ -28,6 +28,7 @@ inline const std::u16string StatisticsContents = u"zone statistics";
 inline const std::u16string AdjacencyContents = u"zone adjacency";
 inline const std::u16string BridgesContents = u"gap bridges";
 inline const std::u16string CannotWriteLabels = u"cannot write the label image to ";
+inline const std::u16string CannotWritePolygons = u"cannot write the zone outlines to ";
 inline const std::u16string TooManyZones = u"more zones than a count can hold: ";
 inline const std::u16string TooManyColours =
     u"the neighbouring zones need more colours than the palette has: ";

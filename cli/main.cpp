@@ -129,6 +129,9 @@ int main(int argc, char** argv) {
     if (!options.bridges.empty()) {
         planned.push_back({"--bridges", options.bridges});
     }
+    if (!options.polygons.empty()) {
+        planned.push_back({"--polygons", options.polygons});
+    }
     if (error = Orvo::Count::OutputClash::Find(options.files, planned); !error.empty()) {
         return UsageError(error);
     }

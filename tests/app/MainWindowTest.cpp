@@ -161,6 +161,7 @@ void MainWindowTest::layoutMatchesTheForm() {
     }
     QCOMPARE(file, QStringList({"MainMenuOpenFile=Aç", "N1=-", "MainMenuExitProgram=Kapat", "N2=-",
                                 "MainMenuSaveMap=İşlenmiş haritayı kaydet...",
+                                "MainMenuSaveZoneVectors=Bölgeleri vektör olarak kaydet...",
                                 "MainMenuRecentFiles=Son açılanlar"}));
     const auto about = window->findChild<QMenu*>(QStringLiteral("MainMenuAbout"))->actions();
     QCOMPARE(about.size(), 1);

@@ -19,6 +19,7 @@
 #include "app/ViewerBorderRule.h"
 #include "map/Map.h"
 #include "support/DrawnMaps.h"
+#include "support/OutlineFiles.h"
 #include "zones/ZoneAdjacency.h"
 
 using RecordingPresenter = HalvoraTest::WindowThreadRecorder;
@@ -84,6 +85,7 @@ private slots:
     void saveWritesTheProcessedMapAtFullSize();
     void failedSaveShowsWhyAndLeavesNothing_data();
     void failedSaveShowsWhyAndLeavesNothing();
+    void vectorSaveWritesTheShownZones();
     void distinctColoursTellNeighboursApartAndSwitchBack();
     void distinctSwitchRunsBesideTheWindow();
     void thresholdTakesDarkLinesAsBorders();
@@ -344,6 +346,71 @@ void MapViewingTest::failedSaveShowsWhyAndLeavesNothing() {
     QVERIFY(HalvoraTest::WaitUntilIdle(*window));
     QCOMPARE(presenter.boxes.size(), std::size_t{1});
     QCOMPARE(QImage(elsewhere).size(), QSize(8, 6));
+}
+
+// The vector save writes the zones as shown (numbers, colours, cells) as
+// GeoJSON or SVG by the extension; any other name is refused with a box.
+void MapViewingTest::vectorSaveWritesTheShownZones() {
+    RecordingPresenter presenter;
+    QAction* save = Action("MainMenuSaveZoneVectors");
+    QVERIFY(!save->isEnabled());
+    QVERIFY(Open(SamplePath("harita_halkalar.gif")));
+    QVERIFY(save->isEnabled());
+    Action("MainMenuDistinctColours")->trigger();  // the colours shown are written
+    QVERIFY(HalvoraTest::WaitUntilIdle(*window));
+    presenter.boxes.clear();
+    const Orvo::Tessel::Map& map = DisplayedMap();
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    map.GetSize(width, height);
+    std::vector<std::uint32_t> labels(std::size_t(width) * height);
+    QVERIFY(map.WriteZoneLabels(labels.data()));
+    std::vector<Orvo::Graphics::Color> colours;
+    QVERIFY(map.GetZoneColours(colours));
+    auto hex = [](const Orvo::Graphics::Color& c) {
+        return QStringLiteral("#%1%2%3")
+            .arg(c.red, 2, 16, QLatin1Char('0'))
+            .arg(c.green, 2, 16, QLatin1Char('0'))
+            .arg(c.blue, 2, 16, QLatin1Char('0'))
+            .toStdString();
+    };
+    auto read = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+    };
+
+    const QString json = folder->filePath(QStringLiteral("bolgeler.geojson"));
+    window->SetSaveFileChooser([json] { return json; });
+    save->trigger();
+    QVERIFY(HalvoraTest::WaitUntilIdle(*window));
+    QCOMPARE(presenter.boxes.size(), std::size_t{0});
+    const HalvoraTest::JsonValue collection = HalvoraTest::JsonReader::Read(read(json));
+    const auto features = HalvoraTest::ReadGeoJsonFeatures(collection);
+    QCOMPARE(features.size(), colours.size());
+    const std::string fault = HalvoraTest::CheckOutlines(features, labels, width, height);
+    QVERIFY2(fault.empty(), fault.c_str());
+    for (std::size_t k = 0; k < colours.size(); ++k) {
+        QCOMPARE(collection["features"].items[k]["properties"]["colour"].text, hex(colours[k]));
+    }
+
+    const QString svg = folder->filePath(QStringLiteral("bolgeler.svg"));
+    window->SetSaveFileChooser([svg] { return svg; });
+    save->trigger();
+    QVERIFY(HalvoraTest::WaitUntilIdle(*window));
+    QCOMPARE(presenter.boxes.size(), std::size_t{0});
+    const auto paths = HalvoraTest::ReadSvgPaths(read(svg));
+    QCOMPARE(paths.size(), colours.size());
+    QCOMPARE(paths.back().fill, hex(colours.back()));
+
+    const QString text = folder->filePath(QStringLiteral("bolgeler.txt"));
+    window->SetSaveFileChooser([text] { return text; });
+    save->trigger();
+    QVERIFY(HalvoraTest::WaitUntilIdle(*window));
+    QCOMPARE(presenter.boxes.size(), std::size_t{1});
+    QCOMPARE(QString::fromStdU16String(presenter.boxes[0].caption),
+             QStringLiteral("Harita Kaydetme Hatası"));
+    QVERIFY(QString::fromStdU16String(presenter.boxes[0].text).contains(text));
+    QVERIFY(!QFile::exists(text));
 }
 
 void MapViewingTest::distinctColoursTellNeighboursApartAndSwitchBack() {
