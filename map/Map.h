@@ -108,6 +108,8 @@ public:
     bool HasZoneLabels() const { return labelled; }
     std::uint32_t GetZoneAt(std::int32_t x, std::int32_t y) const;
     std::uint64_t GetZoneArea(std::uint32_t zone) const;
+    // The labels themselves (their runs, for the zone list), null without.
+    const ZoneLabeller* GetZoneLabeller() const { return labelled ? &labeller : nullptr; }
     // Bytes the kept labels take.
     std::size_t GetZoneLabelBytes() const { return labeller.GetMemoryBytes(); }
     // With labels: writes one label per cell, row-major (0 for a border
