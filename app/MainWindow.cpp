@@ -33,6 +33,7 @@
 #include "app/ProcessedMapSave.h"
 #include "app/WindowFit.h"
 #include "app/ZoneHoverText.h"
+#include "app/ZoneInspection.h"
 #include "error/Handlers.h"
 #include "error/MessageBox.h"
 #include "error/TextConversion.h"
@@ -229,6 +230,8 @@ THalvora::THalvora(QWidget* parent) : QMainWindow(parent) {
             [this](bool checked) { MainMenuDistinctColoursClick(checked); });
     connect(MainMenuBorderThreshold, &QAction::triggered, this,
             [this] { MainMenuBorderThresholdClick(); });
+    zoneInspection = new ZoneInspection(this, MapViewPort, MainMenuView);
+    connect(zoneInspection, &ZoneInspection::DockedWidthChanged, this, [this] { FitToScreen(); });
     UpdateMapActions();
 
     // Qt's own dialog on every desktop, so its filter works the same everywhere.
@@ -398,6 +401,7 @@ void THalvora::OpenFile(const QString& fileName) {
 
 void THalvora::StartOpenWork(const std::u16string& fileName) {
     // The displayed map is the worker's from here on.
+    zoneInspection->SetMap(nullptr, nullptr, QString());
     MapViewPort->SetMapCells(nullptr, 0, 0);
     mapDisplayed = false;
     zoneHint.clear();
@@ -453,6 +457,7 @@ void THalvora::FinishOpenWork() {
     }
     if (cancelRequested) {
         // A display shown just before the cancel goes with its map.
+        zoneInspection->SetMap(nullptr, nullptr, QString());
         MapViewPort->SetMapCells(nullptr, 0, 0);
         mapDisplayed = false;
         zoneHint.clear();
@@ -595,6 +600,7 @@ void THalvora::ShowMapDisplayed(std::uint64_t nearBlackPixels) {
     MapViewPort->SetMapCells(map->GetCells(), width, height);
     mapDisplayed = true;
     openedFile = workFile;
+    zoneInspection->SetMap(map, image, openedFile);
     zoneHint = nearBlackPixels == 0 ? QString() : Texts::NearBlackHint.arg(nearBlackPixels);
     zonePanel->setText(zoneHint);
     UpdateMapActions();
@@ -657,6 +663,7 @@ void THalvora::MainMenuDistinctColoursClick(bool checked) {
         if (map->IsRendered()) {
             MapViewPort->ShowPicture(renderedPicture.GetImage(), true);
         }
+        zoneInspection->ColoursChanged();
     });
     unsetCursor();
 }
@@ -693,12 +700,14 @@ bool THalvora::FitToScreen() {
     fittedFrame = frame;
     const QSize before = size();
     const int menuHeight = MainWindowMenu->sizeHint().height();
+    // The docked zone list widens the window; the view keeps its size.
+    const int docked = zoneInspection != nullptr ? zoneInspection->GetDockedWidth() : 0;
     const QSize view =
         FitViewSize(target->availableGeometry().size(),
-                    QSize(frame.width(), frame.height() + menuHeight + StatusBarHeight));
+                    QSize(frame.width() + docked, frame.height() + menuHeight + StatusBarHeight));
     MapViewPort->setFixedSize(view);
     clientArea->setFixedSize(view.width() - 1, view.height());
-    setFixedSize(view.width() - 1, menuHeight + view.height() + StatusBarHeight);
+    setFixedSize(view.width() - 1 + docked, menuHeight + view.height() + StatusBarHeight);
     return size() != before;
 }
 

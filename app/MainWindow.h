@@ -34,7 +34,9 @@
 // (ProcessedMapSave.h). The menu Görünüm, after the documented ones, holds
 // the zoom commands, the neighbour-distinct colouring (DisplayedZoneColours)
 // and the border threshold, which the next processing uses (a displayed map
-// is opened again with it). These commands wait while an open works.
+// is opened again with it). These commands wait while an open works. Then
+// the zone list, the selection of a zone and the original picture
+// (ZoneInspection.h); the window grows by the docked list's width.
 #pragma once
 
 #include <QMainWindow>
@@ -64,6 +66,7 @@ class QTimer;
 class QToolButton;
 class MapView;
 class OpenWorkMonitor;
+class ZoneInspection;
 
 namespace Orvo::Graphics {
 class Image;
@@ -126,6 +129,7 @@ public:
     // The border threshold the next processing uses (0: exactly black).
     int GetBorderThreshold() const { return borderThreshold; }
     MapView* GetMapViewPort() const { return MapViewPort; }
+    ZoneInspection* GetZoneInspection() const { return zoneInspection; }
     const Orvo::Graphics::Image* GetImage() const { return image; }
     const Orvo::Kelsa::MapInterface* GetMap() const;
     const Orvo::Kelsa::ZoneCounterInterface* GetZoneCounter() const;
@@ -216,6 +220,8 @@ private:
     QAction* MainMenuBorderThreshold = nullptr;
     QLabel* zonePanel = nullptr;
     QWidget* clientArea = nullptr;
+    // The zone list, the selected zone and the original picture.
+    ZoneInspection* zoneInspection = nullptr;
     QFileDialog* MainWindowOpenPictureDialog = nullptr;
 
     // Owned, released through their virtual destructors. Used by the worker

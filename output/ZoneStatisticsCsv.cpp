@@ -8,9 +8,9 @@ namespace Orvo::Output::ZoneStatisticsCsv {
 
 namespace {
 
-constexpr std::array<std::string_view, 11> Columns = {
-    "zone", "first_x", "first_y", "area", "min_x", "min_y", "max_x", "max_y", "red", "green",
-    "blue"};
+constexpr std::array<std::string_view, 11> Columns = {"zone",  "first_x", "first_y", "area",
+                                                      "min_x", "min_y",   "max_x",   "max_y",
+                                                      "red",   "green",   "blue"};
 
 template <typename Number>
 void Put(std::string& text, Number value, char after) {

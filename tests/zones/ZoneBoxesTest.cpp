@@ -141,13 +141,14 @@ TEST(ZoneBoxesTest, EmptyAndAllBorderMapsHaveNoBoxes) {
 
 TEST(ZoneOrderTest, FilterAndSortKeepZoneOrderAmongEqualKeys) {
     std::mt19937 random(77);
-    for (const std::uint64_t largestKey : {std::uint64_t{1}, std::uint64_t{5000},
-                                           std::uint64_t{1} << 40, ~std::uint64_t{0}}) {
+    for (const std::uint64_t largestKey :
+         {std::uint64_t{1}, std::uint64_t{5000}, std::uint64_t{1} << 40, ~std::uint64_t{0}}) {
         const std::uint32_t zones = 3000;
         std::vector<std::uint64_t> keys(zones + 1);
         for (auto& key : keys) {
-            key = random() % 4 == 0 ? largestKey : std::uniform_int_distribution<std::uint64_t>(
-                                                       0, largestKey)(random);
+            key = random() % 4 == 0
+                      ? largestKey
+                      : std::uniform_int_distribution<std::uint64_t>(0, largestKey)(random);
         }
         const auto key = [&](std::uint32_t zone) { return keys[zone]; };
         const auto keep = [](std::uint32_t zone) { return zone % 3 != 0; };
