@@ -116,6 +116,11 @@ ZoneInspection::ZoneInspection(QMainWindow* mainWindow, MapView* mapView, QMenu*
         UpdateActions();
     });
     connect(model, &ZoneListModel::RowsRebuilt, this, [this] { dock->ShowZone(selected); });
+    connect(model, &ZoneListModel::Prepared, this, [this] {
+        ShowSelected(centreWhenPrepared);
+        centreWhenPrepared = false;
+        view->update();
+    });
     connect(view, &MapView::CellClicked, this, [this](int x, int y) {
         if (map != nullptr) {
             SelectZone(x < 0 ? 0 : map->GetZoneAt(x, y), false);
@@ -145,6 +150,7 @@ void ZoneInspection::SetMap(const Orvo::Tessel::Map* newMap, const Orvo::Graphic
     map = newMap != nullptr && newMap->GetZoneLabeller() != nullptr ? newMap : nullptr;
     image = map != nullptr ? newImage : nullptr;
     selected = 0;
+    centreWhenPrepared = false;
     spaceHeld = false;
     originalFrame = QImage();
     if (map == nullptr) {
@@ -181,19 +187,29 @@ void ZoneInspection::ShowList(bool shown) {
 }
 
 void ZoneInspection::SelectZone(std::uint32_t zone, bool centre) {
-    if (map == nullptr || zone > map->GetZoneLabeller()->GetZoneCount() ||
-        (zone != 0 && !model->Prepare())) {
+    if (map == nullptr || zone > map->GetZoneLabeller()->GetZoneCount()) {
         zone = 0;
     }
     selected = zone;
-    dock->ShowZone(zone);
-    if (centre && zone != 0) {
-        const auto& boxes = model->GetBoxes();
-        view->ShowCellBox(boxes.GetMinX(zone), boxes.GetMinY(zone), boxes.GetMaxX(zone),
-                          boxes.GetMaxY(zone), ChosenSize);
+    centreWhenPrepared = false;
+    if (zone != 0 && !model->Prepare()) {
+        // The boxes are being made on the worker (or could not be): shown
+        // once they are in.
+        centreWhenPrepared = centre;
+    } else {
+        ShowSelected(centre);
     }
     view->update();
     UpdateActions();
+}
+
+void ZoneInspection::ShowSelected(bool centre) {
+    dock->ShowZone(selected);
+    if (centre && selected != 0 && model->IsPrepared()) {
+        const auto& boxes = model->GetBoxes();
+        view->ShowCellBox(boxes.GetMinX(selected), boxes.GetMinY(selected), boxes.GetMaxX(selected),
+                          boxes.GetMaxY(selected), ChosenSize);
+    }
 }
 
 void ZoneInspection::StepZone(int step) {

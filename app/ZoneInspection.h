@@ -18,7 +18,9 @@
 //   the space bar held down          colours, at the same zoom and place,
 //                                    blended by "Özgün resim karışımı"
 //
-// The selected zone is drawn over the view: its cells hatched, and a frame
+// On a large map the list's boxes and orders are made on a worker
+// (ZoneListModel): a selection made before they are in is drawn once they
+// are. The selected zone is drawn over the view: its cells hatched, and a frame
 // around its box at least MarkSize view pixels wide, so a zone smaller than
 // a pixel of the fitted view is still seen. Window's thread only.
 #pragma once
@@ -91,6 +93,8 @@ protected:
 
 private:
     void ShowList(bool shown);
+    // Shows the selected zone's row and, with centre, the zone in the view.
+    void ShowSelected(bool centre);
     void UpdateActions();
     void Paint(QPainter& painter, const ViewZoom& zoom);
     void PaintOriginal(QPainter& painter, const ViewZoom& zoom);
@@ -110,6 +114,7 @@ private:
     const Orvo::Tessel::Map* map = nullptr;
     const Orvo::Graphics::Image* image = nullptr;
     std::uint32_t selected = 0;
+    bool centreWhenPrepared = false;
     bool originalShown = false;
     bool spaceHeld = false;
     // The original picture as last drawn for the view, and where.

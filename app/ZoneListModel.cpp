@@ -4,6 +4,7 @@
 #include <QColor>
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 
@@ -44,7 +45,12 @@ bool SameFile(const QString& first, const QString& second) {
 
 ZoneListModel::ZoneListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
+ZoneListModel::~ZoneListModel() {
+    StopWorker();
+}
+
 void ZoneListModel::SetMap(const Orvo::Tessel::Map* newMap) {
+    StopWorker();
     beginResetModel();
     map = newMap;
     prepared = false;
@@ -55,24 +61,76 @@ void ZoneListModel::SetMap(const Orvo::Tessel::Map* newMap) {
     emit RowsRebuilt();
 }
 
+void ZoneListModel::StopWorker() {
+    ++generation;
+    if (worker.joinable()) {
+        worker.join();
+    }
+    rebuildWanted = false;
+}
+
+void ZoneListModel::Run(std::function<void()> work, std::function<void(bool done)> finish) {
+    auto failure = std::make_shared<std::exception_ptr>();
+    auto guarded = [work = std::move(work), failure] {
+        try {
+            work();
+        } catch (...) {
+            *failure = std::current_exception();
+        }
+    };
+    auto complete = [failure, finish = std::move(finish)] {
+        finish(Orvo::Error::RunHandled(Texts::PrepareCaption, false, [&] {
+            if (*failure) {
+                std::rethrow_exception(*failure);
+            }
+            return true;
+        }));
+    };
+    if (map->GetZoneLabeller()->GetZoneCount() < backgroundZones) {
+        guarded();
+        complete();
+        return;
+    }
+    const std::uint64_t started = generation;
+    worker = std::thread(
+        [this, guarded = std::move(guarded), complete = std::move(complete), started]() mutable {
+            guarded();
+            QMetaObject::invokeMethod(
+                this,
+                [this, complete = std::move(complete), started] {
+                    if (started != generation) {
+                        return;  // the map changed: StopWorker has collected the thread
+                    }
+                    worker.join();
+                    complete();
+                    if (rebuildWanted) {
+                        rebuildWanted = false;
+                        Rebuild();
+                    }
+                },
+                Qt::QueuedConnection);
+        });
+}
+
 bool ZoneListModel::Prepare() {
     if (prepared) {
         return true;
     }
-    if (map == nullptr || map->GetZoneLabeller() == nullptr) {
+    if (map == nullptr || map->GetZoneLabeller() == nullptr || IsBusy()) {
         return false;
     }
-    const bool built = Orvo::Error::RunHandled(Texts::PrepareCaption, false, [&] {
-        boxes.Build(*map->GetZoneLabeller());
-        return true;
-    });
-    if (!built) {
-        boxes.Clear();
-        return false;
-    }
-    prepared = true;
-    Rebuild();
-    return true;
+    auto made = std::make_shared<Orvo::Tessel::ZoneBoxes>();
+    Run([made, labels = map->GetZoneLabeller()] { made->Build(*labels); },
+        [this, made](bool done) {
+            if (!done) {
+                return;
+            }
+            boxes = std::move(*made);
+            prepared = true;
+            emit Prepared();
+            Rebuild();
+        });
+    return prepared;
 }
 
 std::uint32_t ZoneListModel::GetShownCount() const {
@@ -126,74 +184,92 @@ void ZoneListModel::Rebuild() {
     if (!prepared) {
         return;
     }
-    beginResetModel();
-    order = {};  // the old order goes before the new one is made
-    const Orvo::Tessel::ZoneLabeller& labels = *map->GetZoneLabeller();
+    if (IsBusy()) {
+        rebuildWanted = true;
+        return;
+    }
     const bool filtered = minCells > 0 || hideEdge;
     const bool descending = sortOrder == Qt::DescendingOrder;
-    allInZoneOrder = !filtered && sortColumn == ZoneColumn && !descending;
-    const bool sorted = Orvo::Error::RunHandled(Texts::PrepareCaption, false, [&] {
-        if (allInZoneOrder) {
-            return true;
-        }
-        order = Orvo::Tessel::ZoneOrder::Filter(boxes.GetZoneCount(), [&](std::uint32_t zone) {
-            return labels.GetZoneArea(zone) >= minCells && !(hideEdge && boxes.TouchesEdge(zone));
-        });
-        using Orvo::Tessel::ZoneOrder::SortByKey;
-        switch (sortColumn) {
-            case ZoneColumn:
-                if (descending) {
-                    std::reverse(order.begin(), order.end());
-                }
-                break;
-            case CellsColumn:
-                SortByKey(
-                    order, [&](std::uint32_t zone) { return labels.GetZoneArea(zone); },
-                    descending);
-                break;
-            case ColourColumn: {
-                std::vector<Orvo::Graphics::Color> colours;
-                map->GetZoneColours(colours);
-                SortByKey(
-                    order,
-                    [&](std::uint32_t zone) -> std::uint64_t {
-                        const Orvo::Graphics::Color c = colours[zone - 1];
-                        return (std::uint64_t{c.red} << 16) | (std::uint64_t{c.green} << 8) |
-                               c.blue;
-                    },
-                    descending);
-                break;
-            }
-            case BoxColumn:
-                SortByKey(
-                    order,
-                    [&](std::uint32_t zone) -> std::uint64_t {
-                        const auto w = static_cast<std::uint64_t>(boxes.GetMaxX(zone) -
-                                                                  boxes.GetMinX(zone) + 1);
-                        const auto h = static_cast<std::uint64_t>(boxes.GetMaxY(zone) -
-                                                                  boxes.GetMinY(zone) + 1);
-                        return w * h;
-                    },
-                    descending);
-                break;
-            default:
-                SortByKey(
-                    order,
-                    [&](std::uint32_t zone) -> std::uint64_t {
-                        return boxes.TouchesEdge(zone) ? 1 : 0;
-                    },
-                    descending);
-                break;
-        }
-        return true;
-    });
-    if (!sorted) {
-        // No memory for the order: every zone, in zone order.
+    if (!filtered && sortColumn == ZoneColumn && !descending) {
+        beginResetModel();
         order = {};
         allInZoneOrder = true;
+        endResetModel();
+        emit RowsRebuilt();
+        return;
     }
-    endResetModel();
-    emit RowsRebuilt();
+    // The colours are read here: the window may recolour the cells while
+    // the worker sorts.
+    auto colours = std::make_shared<std::vector<Orvo::Graphics::Color>>();
+    if (sortColumn == ColourColumn) {
+        map->GetZoneColours(*colours);
+    }
+    auto made = std::make_shared<Orvo::Tessel::ZoneOrder::Zones>();
+    Run(
+        [this, made, colours, labels = map->GetZoneLabeller(), least = minCells,
+         edgeHidden = hideEdge, column = sortColumn, descending] {
+            using Orvo::Tessel::ZoneOrder::SortByKey;
+            *made = Orvo::Tessel::ZoneOrder::Filter(boxes.GetZoneCount(), [&](std::uint32_t zone) {
+                return labels->GetZoneArea(zone) >= least &&
+                       !(edgeHidden && boxes.TouchesEdge(zone));
+            });
+            Orvo::Tessel::ZoneOrder::Zones& zones = *made;
+            switch (column) {
+                case ZoneColumn:
+                    if (descending) {
+                        std::reverse(zones.begin(), zones.end());
+                    }
+                    break;
+                case CellsColumn:
+                    SortByKey(
+                        zones, [&](std::uint32_t zone) { return labels->GetZoneArea(zone); },
+                        descending);
+                    break;
+                case ColourColumn:
+                    SortByKey(
+                        zones,
+                        [&](std::uint32_t zone) -> std::uint64_t {
+                            const Orvo::Graphics::Color c = (*colours)[zone - 1];
+                            return (std::uint64_t{c.red} << 16) | (std::uint64_t{c.green} << 8) |
+                                   c.blue;
+                        },
+                        descending);
+                    break;
+                case BoxColumn:
+                    SortByKey(
+                        zones,
+                        [&](std::uint32_t zone) -> std::uint64_t {
+                            const auto w = static_cast<std::uint64_t>(boxes.GetMaxX(zone) -
+                                                                      boxes.GetMinX(zone) + 1);
+                            const auto h = static_cast<std::uint64_t>(boxes.GetMaxY(zone) -
+                                                                      boxes.GetMinY(zone) + 1);
+                            return w * h;
+                        },
+                        descending);
+                    break;
+                default:
+                    SortByKey(
+                        zones,
+                        [&](std::uint32_t zone) -> std::uint64_t {
+                            return boxes.TouchesEdge(zone) ? 1 : 0;
+                        },
+                        descending);
+                    break;
+            }
+        },
+        [this, made](bool done) {
+            beginResetModel();
+            if (done) {
+                order = std::move(*made);
+                allInZoneOrder = false;
+            } else {
+                // No memory for the order: every zone, in zone order.
+                order = {};
+                allInZoneOrder = true;
+            }
+            endResetModel();
+            emit RowsRebuilt();
+        });
 }
 
 Orvo::Graphics::Color ZoneListModel::ColourOf(std::uint32_t zone) const {

@@ -11,7 +11,9 @@ void ZoneBoxes::Build(const ZoneLabeller& labels) {
     Clear();
     const std::uint32_t zones = labels.GetZoneCount();
     const std::int32_t rows = labels.GetHeight();
-    auto made = std::make_unique_for_overwrite<Box[]>(zones);
+    auto madeMemory =
+        std::make_unique<Memory::LargeBuffer>(std::max<std::size_t>(zones, 1) * sizeof(Box));
+    Box* const made = static_cast<Box*>(madeMemory->GetData());
     std::vector<std::uint32_t> firstZones(static_cast<std::size_t>(std::max(rows, 0)) + 1);
     std::uint32_t next = 1;  // the next zone not seen yet
     for (std::int32_t y = 0; y < rows; ++y) {
@@ -36,7 +38,8 @@ void ZoneBoxes::Build(const ZoneLabeller& labels) {
         throw std::logic_error("zone boxes: a zone without a run");
     }
     firstZones.back() = next;
-    boxes = std::move(made);
+    memory = std::move(madeMemory);
+    boxes = made;
     rowFirstZone = std::move(firstZones);
     zoneCount = zones;
     width = labels.GetWidth();
@@ -44,7 +47,8 @@ void ZoneBoxes::Build(const ZoneLabeller& labels) {
 }
 
 void ZoneBoxes::Clear() {
-    boxes.reset();
+    memory.reset();
+    boxes = nullptr;
     rowFirstZone = {};
     zoneCount = 0;
     width = 0;

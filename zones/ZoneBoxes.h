@@ -23,6 +23,7 @@
 #include <memory>
 #include <vector>
 
+#include "memory/LargeBuffer.h"
 #include "zones/ZoneLabeller.h"
 
 namespace Orvo::Tessel {
@@ -64,7 +65,10 @@ private:
     };
     bool IsZone(std::uint32_t zone) const { return zone >= 1 && zone <= zoneCount; }
 
-    std::unique_ptr<Box[]> boxes;  // zone z's at boxes[z - 1]
+    // Zone z's at boxes[z - 1], in a large buffer (huge pages: a first
+    // touch of fresh 4 KiB pages would cost more than the pass itself).
+    std::unique_ptr<Memory::LargeBuffer> memory;
+    Box* boxes = nullptr;
     std::vector<std::uint32_t> rowFirstZone;
     std::uint32_t zoneCount = 0;
     std::int32_t width = 0;

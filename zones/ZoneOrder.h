@@ -15,17 +15,22 @@
 #include <cstdint>
 #include <vector>
 
+#include "memory/LargeAllocator.h"
+
 namespace Orvo::Tessel::ZoneOrder {
+
+// Zone numbers in the order shown, in huge pages (made again at every sort).
+using Zones = std::vector<std::uint32_t, Memory::LargeAllocator<std::uint32_t>>;
 
 // The zones 1..zoneCount for which keep(zone) holds, rising.
 template <typename Keep>
-std::vector<std::uint32_t> Filter(std::uint32_t zoneCount, Keep&& keep) {
+Zones Filter(std::uint32_t zoneCount, Keep&& keep) {
     // Counted first, so the array is made once at its size.
     std::size_t kept = 0;
     for (std::uint32_t zone = 1; zone <= zoneCount; ++zone) {
         kept += keep(zone) ? 1 : 0;
     }
-    std::vector<std::uint32_t> zones;
+    Zones zones;
     zones.reserve(kept);
     for (std::uint32_t zone = 1; zone <= zoneCount; ++zone) {
         if (keep(zone)) {
@@ -37,7 +42,7 @@ std::vector<std::uint32_t> Filter(std::uint32_t zoneCount, Keep&& keep) {
 
 // Orders zones by key(zone) (std::uint64_t), stable; falling when descending.
 template <typename Key>
-void SortByKey(std::vector<std::uint32_t>& zones, Key&& key, bool descending) {
+void SortByKey(Zones& zones, Key&& key, bool descending) {
     if (zones.size() < 2) {
         return;
     }
@@ -53,7 +58,7 @@ void SortByKey(std::vector<std::uint32_t>& zones, Key&& key, bool descending) {
     constexpr unsigned DigitBits = 11;
     constexpr std::size_t Digits = std::size_t{1} << DigitBits;
     const unsigned bits = static_cast<unsigned>(std::bit_width(largest));
-    std::vector<std::uint32_t> buffer(zones.size());
+    Zones buffer(zones.size());
     for (unsigned shift = 0; shift < bits; shift += DigitBits) {
         std::array<std::size_t, Digits + 1> starts{};
         for (const std::uint32_t zone : zones) {

@@ -81,6 +81,7 @@ private slots:
     void rowCentresItsZoneAndKeysStepAndClear();
     void originalShowsTheLoadedPixels();
     void copiedAndSavedListEqualTheCountToolsStatistics();
+    void largeMapsAreListedOnAWorker();
 
 private:
     bool Open(const QString& path);
@@ -493,6 +494,43 @@ void ZoneInspectionTest::copiedAndSavedListEqualTheCountToolsStatistics() {
     QFile again(path);
     QVERIFY(again.open(QIODevice::ReadOnly));
     QCOMPARE(again.readAll(), before);
+}
+
+// The worker's path, taken here for every map: the list and the selection
+// follow once its results are in, and a new open while it works drops them.
+void ZoneInspectionTest::largeMapsAreListedOnAWorker() {
+    RecordingPresenter presenter;
+    Model()->SetBackgroundZones(1);
+    QVERIFY(Open(Saved(HalvoraTest::DrawnImage(FourZones), QStringLiteral("dort.png"))));
+
+    // A click before the boxes exist: the zone is marked once they do.
+    Click(ViewPointOf(7, 2));
+    QCOMPARE(Inspection()->GetSelectedZone(), 3u);
+    QVERIFY(Model()->IsBusy());
+    QTRY_VERIFY(Model()->IsPrepared() && !Model()->IsBusy());
+    QVERIFY(View()->grab().toImage() != View()->GetImage());
+
+    Action("MainMenuZoneList")->trigger();
+    QCOMPARE(ShownText(), QStringLiteral("Gösterilen: 4 / 4 bölge"));
+    QCOMPARE(Table()->currentIndex().row(), 2);
+    Table()->horizontalHeader()->setSortIndicator(ZoneListModel::CellsColumn, Qt::DescendingOrder);
+    QVERIFY(Model()->IsBusy());
+    QCOMPARE(ListedZones(), (std::vector<std::uint32_t>{1, 2, 3, 4}));  // until it is done
+    // Asked again meanwhile: served once the first is in.
+    window->findChild<QSpinBox*>(QStringLiteral("ZoneListMinCells"))->setValue(12);
+    QTRY_VERIFY(!Model()->IsBusy());
+    QCOMPARE(ListedZones(), (std::vector<std::uint32_t>{4, 1}));
+    QCOMPARE(ShownText(), QStringLiteral("Gösterilen: 2 / 4 bölge"));
+
+    // A new open while a sort works: the sort is dropped, the new map listed.
+    Table()->horizontalHeader()->setSortIndicator(ZoneListModel::CellsColumn, Qt::AscendingOrder);
+    QVERIFY(Model()->IsBusy());
+    QVERIFY(Open(Saved(HalvoraTest::DrawnImage({"..#..", "..#.."}), QStringLiteral("iki.png"))));
+    QTRY_VERIFY(Model()->IsPrepared() && !Model()->IsBusy());
+    QCOMPARE(ListedZones(), (std::vector<std::uint32_t>{}));  // both zones have 4 cells
+    window->findChild<QSpinBox*>(QStringLiteral("ZoneListMinCells"))->setValue(0);
+    QTRY_VERIFY(!Model()->IsBusy());
+    QCOMPARE(ListedZones(), (std::vector<std::uint32_t>{1, 2}));
 }
 
 int RunZoneInspectionTest(int argc, char* argv[]) {

@@ -154,10 +154,10 @@ TEST(ZoneOrderTest, FilterAndSortKeepZoneOrderAmongEqualKeys) {
         const auto keep = [](std::uint32_t zone) { return zone % 3 != 0; };
         for (const bool descending : {false, true}) {
             SCOPED_TRACE(::testing::Message() << largestKey << (descending ? " falling" : ""));
-            std::vector<std::uint32_t> order = Orvo::Tessel::ZoneOrder::Filter(zones, keep);
+            Orvo::Tessel::ZoneOrder::Zones order = Orvo::Tessel::ZoneOrder::Filter(zones, keep);
             ASSERT_EQ(order.size(), 2000u);
             EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
-            std::vector<std::uint32_t> expected = order;
+            Orvo::Tessel::ZoneOrder::Zones expected = order;
             std::stable_sort(expected.begin(), expected.end(),
                              [&](std::uint32_t a, std::uint32_t b) {
                                  return descending ? keys[a] > keys[b] : keys[a] < keys[b];
