@@ -231,7 +231,13 @@ THalvora::THalvora(QWidget* parent) : QMainWindow(parent) {
     connect(MainMenuBorderThreshold, &QAction::triggered, this,
             [this] { MainMenuBorderThresholdClick(); });
     zoneInspection = new ZoneInspection(this, MapViewPort, MainMenuView);
-    connect(zoneInspection, &ZoneInspection::DockedWidthChanged, this, [this] { FitToScreen(); });
+    connect(zoneInspection, &ZoneInspection::DockedWidthChanged, this, [this] {
+        // Grown past the screen's edge, the window is centred again.
+        if (FitToScreen() && screen() != nullptr &&
+            !screen()->availableGeometry().contains(frameGeometry())) {
+            CentreOnScreen();
+        }
+    });
     UpdateMapActions();
 
     // Qt's own dialog on every desktop, so its filter works the same everywhere.

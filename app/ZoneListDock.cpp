@@ -36,10 +36,10 @@ const QString SaveFilter = QStringLiteral("CSV (*.csv)");
 const QString SavedSuffix = QStringLiteral("_bolgeler.csv");
 }  // namespace Texts
 
-constexpr int ZoneColumnWidth = 64;
-constexpr int CellsColumnWidth = 72;
-constexpr int ColourColumnWidth = 104;
-constexpr int BoxColumnWidth = 120;
+constexpr int ZoneColumnWidth = 60;
+constexpr int CellsColumnWidth = 64;
+constexpr int ColourColumnWidth = 100;
+constexpr int BoxColumnWidth = 160;
 
 }  // namespace
 

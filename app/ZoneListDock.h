@@ -31,7 +31,7 @@ public:
     ZoneListDock(ZoneListModel* model, QWidget* parent);
 
     // The fixed width of the dock.
-    static constexpr int DockWidth = 440;
+    static constexpr int DockWidth = 470;
 
     // Selects and shows zone's row (clears the selection for 0 or a zone the
     // filter hides) without announcing it.
