@@ -265,6 +265,8 @@ THalvora::~THalvora() {
         monitor->Cancel();
         worker.join();
     }
+    // The zone list's worker may be reading the map's labels.
+    zoneInspection->SetMap(nullptr, nullptr, QString());
     FormDestroy();
 }
 
