@@ -265,8 +265,10 @@ THalvora::~THalvora() {
         monitor->Cancel();
         worker.join();
     }
-    // The zone list's worker may be reading the map's labels.
+    // The zone list's worker may be reading the map's labels; its dock,
+    // closed with the window, must not fit the window any more.
     zoneInspection->SetMap(nullptr, nullptr, QString());
+    disconnect(zoneInspection, nullptr, this, nullptr);
     FormDestroy();
 }
 

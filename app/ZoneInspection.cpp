@@ -143,6 +143,9 @@ ZoneInspection::ZoneInspection(QMainWindow* mainWindow, MapView* mapView, QMenu*
 
 ZoneInspection::~ZoneInspection() {
     qApp->removeEventFilter(this);
+    // The dock belongs to the window but shows this object's model: it goes
+    // first, so that it never reads the model while both are destroyed.
+    delete dock;
 }
 
 void ZoneInspection::SetMap(const Orvo::Tessel::Map* newMap, const Orvo::Graphics::Image* newImage,
