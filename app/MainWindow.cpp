@@ -37,6 +37,7 @@
 #include "app/ViewerBorderRule.h"
 #include "app/WindowFit.h"
 #include "app/ZoneHoverText.h"
+#include "app/ZoneInspection.h"
 #include "app/ZoneVectorSave.h"
 #include "error/Handlers.h"
 #include "error/MessageBox.h"
@@ -259,6 +260,14 @@ THalvora::THalvora(QWidget* parent) : QMainWindow(parent) {
             [this] { MainMenuBorderThresholdClick(); });
     connect(MainMenuCloseGaps, &QAction::triggered, this,
             [this](bool checked) { MainMenuCloseGapsClick(checked); });
+    zoneInspection = new ZoneInspection(this, MapViewPort, MainMenuView);
+    connect(zoneInspection, &ZoneInspection::DockedWidthChanged, this, [this] {
+        // Grown past the screen's edge, the window is centred again.
+        if (FitToScreen() && screen() != nullptr &&
+            !screen()->availableGeometry().contains(frameGeometry())) {
+            CentreOnScreen();
+        }
+    });
     UpdateMapActions();
 
     // Qt's own dialog on every desktop, so its filter works the same everywhere.
@@ -286,6 +295,10 @@ THalvora::~THalvora() {
         monitor->Cancel();
         worker.join();
     }
+    // The zone list's worker may be reading the map's labels; its dock,
+    // closed with the window, must not fit the window any more.
+    zoneInspection->SetMap(nullptr, nullptr, QString());
+    disconnect(zoneInspection, nullptr, this, nullptr);
     FormDestroy();
 }
 
@@ -464,6 +477,7 @@ void THalvora::OpenFile(const QString& fileName) {
 
 void THalvora::StartOpenWork(const std::u16string& fileName) {
     // The displayed map is the worker's from here on.
+    zoneInspection->SetMap(nullptr, nullptr, QString());
     MapViewPort->SetMapCells(nullptr, 0, 0);
     mapDisplayed = false;
     zoneHint.clear();
@@ -545,6 +559,7 @@ void THalvora::RunOpenWork(const std::u16string& fileName) {
 void THalvora::EndOpenWork(bool cancelled) {
     if (cancelled) {
         // A display shown just before the cancel goes with its map.
+        zoneInspection->SetMap(nullptr, nullptr, QString());
         MapViewPort->SetMapCells(nullptr, 0, 0);
         mapDisplayed = false;
         zoneHint.clear();
@@ -695,6 +710,7 @@ void THalvora::ShowMapDisplayed(std::uint64_t nearBlackPixels, const QString& ve
     if (settings) {
         settings->AddRecentFile(QFileInfo(openedFile).absoluteFilePath());
     }
+    zoneInspection->SetMap(map, image, openedFile);
     zoneHint = nearBlackPixels == 0 ? QString() : Texts::NearBlackHint.arg(nearBlackPixels);
     zonePanel->setText(zoneHint);
     countPanels->ShowVerdict(verdict);
@@ -801,6 +817,7 @@ void THalvora::MainMenuDistinctColoursClick(bool checked) {
                 if (map->IsRendered()) {
                     PostToWindow([this, finished = renderedPicture.GetImage()] {
                         MapViewPort->ShowPicture(finished, true);
+                        zoneInspection->ColoursChanged();
                     });
                 }
             });
@@ -870,12 +887,14 @@ bool THalvora::FitToScreen() {
     fittedFrame = frame;
     const QSize before = size();
     const int menuHeight = MainWindowMenu->sizeHint().height();
+    // The docked zone list widens the window; the view keeps its size.
+    const int docked = zoneInspection != nullptr ? zoneInspection->GetDockedWidth() : 0;
     const QSize view =
         FitViewSize(target->availableGeometry().size(),
-                    QSize(frame.width(), frame.height() + menuHeight + StatusBarHeight));
+                    QSize(frame.width() + docked, frame.height() + menuHeight + StatusBarHeight));
     MapViewPort->setFixedSize(view);
     clientArea->setFixedSize(view.width() - 1, view.height());
-    setFixedSize(view.width() - 1, menuHeight + view.height() + StatusBarHeight);
+    setFixedSize(view.width() - 1 + docked, menuHeight + view.height() + StatusBarHeight);
     return size() != before;
 }
 

@@ -34,7 +34,9 @@
 // (ProcessedMapSave.h). The menu Görünüm, after the documented ones, holds
 // the zoom commands, the neighbour-distinct colouring (DisplayedZoneColours)
 // and the border threshold, which the next processing uses (a displayed map
-// is opened again with it). These commands wait while an open works.
+// is opened again with it). These commands wait while an open works. Then
+// the zone list, the selection of a zone and the original picture
+// (ZoneInspection.h); the window grows by the docked list's width.
 // Dosya's "Son açılanlar" reopens one of the last files; with settings
 // (ViewerSettings.h) the window keeps them, the dialogs' folders and the
 // colour choice from one run to the next.
@@ -70,6 +72,7 @@ class QTimer;
 class QToolButton;
 class MapView;
 class OpenWorkMonitor;
+class ZoneInspection;
 
 namespace Orvo::Graphics {
 class Image;
@@ -147,6 +150,7 @@ public:
     // ViewerBorderRule::AutomaticThreshold: the automatic rule).
     int GetBorderThreshold() const { return borderThreshold; }
     MapView* GetMapViewPort() const { return MapViewPort; }
+    ZoneInspection* GetZoneInspection() const { return zoneInspection; }
     const Orvo::Graphics::Image* GetImage() const { return image; }
     const Orvo::Kelsa::MapInterface* GetMap() const;
     const Orvo::Kelsa::ZoneCounterInterface* GetZoneCounter() const;
@@ -250,6 +254,8 @@ private:
     QLabel* zonePanel = nullptr;
     std::unique_ptr<CountStatusPanels> countPanels;
     QWidget* clientArea = nullptr;
+    // The zone list, the selected zone and the original picture.
+    ZoneInspection* zoneInspection = nullptr;
     QFileDialog* MainWindowOpenPictureDialog = nullptr;
 
     // Owned, released through their virtual destructors. Used by the worker

@@ -6,12 +6,16 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
 
 #include "app/ZoomedCells.h"
 
 namespace {
 // The wheel's angle of one notch, in eighths of a degree.
 constexpr double NotchAngle = 120.0;
+// A press and release further apart than this, in widget pixels, is a drag.
+constexpr double ClickSlack = 3.0;
 }  // namespace
 
 MapView::MapView(QWidget* parent) : QWidget(parent) {
@@ -97,6 +101,27 @@ void MapView::ResetZoom() {
     }
 }
 
+void MapView::ShowCellBox(std::int32_t minX, std::int32_t minY, std::int32_t maxX,
+                          std::int32_t maxY, double minPixels) {
+    if (!zoom.HasMap()) {
+        return;
+    }
+    const double side = std::max(maxX - minX + 1, maxY - minY + 1);
+    const double scale = std::max(zoom.GetScale(), minPixels / side);
+    if (zoom.IsFitted() && scale <= zoom.GetFittedScale()) {
+        return;  // the whole map is shown and the box is large enough in it
+    }
+    if (zoom.CentreOn((minX + maxX + 1) / 2.0, (minY + maxY + 1) / 2.0, scale)) {
+        ZoomChanged();
+        AnnounceCell(lastMouse);
+    }
+}
+
+void MapView::SetOverlay(Overlay newOverlay) {
+    overlay = std::move(newOverlay);
+    update();
+}
+
 QPointF MapView::ToView(QPointF widgetPosition) const {
     return {widgetPosition.x() * Orvo::Kelsa::ViewWidth / width(),
             widgetPosition.y() * Orvo::Kelsa::ViewHeight / height()};
@@ -107,6 +132,7 @@ void MapView::ZoomChanged() {
         DrawZoomedCells(cells, zoom, zoomed);
     }
     update();
+    emit ZoomMoved();
 }
 
 void MapView::AnnounceCell(QPointF viewPosition) {
@@ -130,6 +156,12 @@ void MapView::paintEvent(QPaintEvent* event) {
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(rect(), shown);
     }
+    if (overlay) {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        painter.scale(static_cast<double>(width()) / Orvo::Kelsa::ViewWidth,
+                      static_cast<double>(height()) / Orvo::Kelsa::ViewHeight);
+        overlay(painter, zoom);
+    }
 }
 
 void MapView::wheelEvent(QWheelEvent* event) {
@@ -146,6 +178,8 @@ void MapView::wheelEvent(QWheelEvent* event) {
 void MapView::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && zoom.HasMap()) {
         dragging = true;
+        dragMoved = false;
+        pressedAt = event->position();
         dragFrom = ToView(event->position());
         setCursor(Qt::ClosedHandCursor);
         event->accept();
@@ -157,6 +191,9 @@ void MapView::mousePressEvent(QMouseEvent* event) {
 void MapView::mouseMoveEvent(QMouseEvent* event) {
     lastMouse = ToView(event->position());
     if (dragging) {
+        const QPointF moved = event->position() - pressedAt;
+        dragMoved =
+            dragMoved || std::abs(moved.x()) > ClickSlack || std::abs(moved.y()) > ClickSlack;
         PanBy(lastMouse - dragFrom);
         dragFrom = lastMouse;
     }
@@ -168,6 +205,16 @@ void MapView::mouseReleaseEvent(QMouseEvent* event) {
         dragging = false;
         unsetCursor();
         event->accept();
+        if (!dragMoved) {
+            const QPointF at = ToView(event->position());
+            std::int32_t x = -1;
+            std::int32_t y = -1;
+            if (!zoom.CellAt(at.x(), at.y(), x, y)) {
+                x = -1;
+                y = -1;
+            }
+            emit CellClicked(x, y);
+        }
         return;
     }
     QWidget::mouseReleaseEvent(event);

@@ -23,11 +23,14 @@
 #include <QPointF>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 
 #include "app/ViewPicture.h"
 #include "app/ViewZoom.h"
 #include "map/DrawingSurface.h"
 #include "map/MapCell.h"
+
+class QPainter;
 
 class MapView final : public QWidget, public Orvo::Kelsa::DrawingSurface {
     Q_OBJECT
@@ -77,6 +80,17 @@ public:
     void ResetZoom();
     const ViewZoom& GetZoom() const { return zoom; }
 
+    // Shows the cells [minX, maxX] x [minY, maxY] at the view's centre,
+    // zoomed in when the box's larger side would be drawn smaller than
+    // minPixels view pixels (never zoomed out).
+    void ShowCellBox(std::int32_t minX, std::int32_t minY, std::int32_t maxX, std::int32_t maxY,
+                     double minPixels);
+
+    // Drawn over the view's picture at every repaint, in view pixels (the
+    // zoom tells where the cells lie); an empty one draws nothing.
+    using Overlay = std::function<void(QPainter& painter, const ViewZoom& zoom)>;
+    void SetOverlay(Overlay overlay);
+
     // A position of the widget in view pixels (the same unless the widget is
     // smaller than the view).
     QPointF ToView(QPointF widgetPosition) const;
@@ -84,6 +98,11 @@ public:
 signals:
     // The cell under the mouse, or (-1, -1) when it is over no cell.
     void CellUnderMouse(int x, int y);
+    // A click (a press and release of the left button that did not drag)
+    // on cell (x, y), or on no cell: (-1, -1).
+    void CellClicked(int x, int y);
+    // The zoom or pan changed.
+    void ZoomMoved();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -104,6 +123,9 @@ private:
     bool cellsHeld = false;
     QImage zoomed;
     bool dragging = false;
+    bool dragMoved = false;
     QPointF dragFrom;
+    QPointF pressedAt;
+    Overlay overlay;
     QPointF lastMouse{-1.0, -1.0};  // in view pixels; negative: not over the view
 };

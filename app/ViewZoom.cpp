@@ -90,6 +90,38 @@ bool ViewZoom::PanBy(double dx, double dy) {
     return originX != oldX || originY != oldY;
 }
 
+bool ViewZoom::CentreOn(double cellX, double cellY, double newScale) {
+    if (!HasMap()) {
+        return false;
+    }
+    const double to = std::min(newScale, std::max(MaxScale, fittedScale));
+    if (to <= fittedScale) {
+        const bool changed = !fitted;
+        Reset();
+        return changed;
+    }
+    const bool wasFitted = fitted;
+    const double oldScale = scale;
+    const double oldX = originX;
+    const double oldY = originY;
+    fitted = false;
+    scale = to;
+    originX = Orvo::Kelsa::ViewWidth / 2.0 - cellX * scale;
+    originY = Orvo::Kelsa::ViewHeight / 2.0 - cellY * scale;
+    Clamp();
+    return wasFitted || scale != oldScale || originX != oldX || originY != oldY;
+}
+
+void ViewZoom::ToView(double cellX, double cellY, double& viewX, double& viewY) const {
+    if (fitted) {
+        viewX = fit.left + (mapWidth > 0 ? cellX * fit.width / mapWidth : 0.0);
+        viewY = fit.top + (mapHeight > 0 ? cellY * fit.height / mapHeight : 0.0);
+    } else {
+        viewX = originX + cellX * scale;
+        viewY = originY + cellY * scale;
+    }
+}
+
 void ViewZoom::Clamp() {
     originX = ClampOrigin(originX, mapWidth * scale, Orvo::Kelsa::ViewWidth);
     originY = ClampOrigin(originY, mapHeight * scale, Orvo::Kelsa::ViewHeight);

@@ -52,6 +52,14 @@ public:
     // its edges allow. Answers whether anything changed.
     bool PanBy(double dx, double dy);
 
+    // Zooms to newScale view pixels per cell (kept between the fit's scale
+    // and MaxScale) with the map's point (cellX, cellY), in cells, at the
+    // view's centre as far as the map's edges allow. A scale at or below the
+    // fit's gives the fitted view. Answers whether anything changed.
+    bool CentreOn(double cellX, double cellY, double newScale);
+    // Where the map's point (cellX, cellY), in cells, lies in the view.
+    void ToView(double cellX, double cellY, double& viewX, double& viewY) const;
+
     // The cell under the view position (viewX, viewY); false when the
     // position shows no cell (outside the map, or no map).
     bool CellAt(double viewX, double viewY, std::int32_t& x, std::int32_t& y) const;

@@ -43,12 +43,12 @@ void MarkBorders(Orvo::Tessel::Map& map, const Orvo::Graphics::Image& image,
 
 Orvo::Tessel::CountVerdict Judge(const Orvo::Tessel::Map& map, const Orvo::Graphics::Image& image,
                                  Orvo::Tessel::BorderSetting setting) {
-    if (!map.HasZoneLabels()) {
+    const Orvo::Tessel::ZoneLabeller* labels = map.GetZoneLabeller();
+    if (labels == nullptr) {
         return {};
     }
-    return Orvo::Tessel::CountVerdict::Judge(image.GetBits(),
-                                             static_cast<std::size_t>(image.GetWidth()) * 4,
-                                             map.GetZoneLabeller(), setting);
+    return Orvo::Tessel::CountVerdict::Judge(
+        image.GetBits(), static_cast<std::size_t>(image.GetWidth()) * 4, *labels, setting);
 }
 
 }  // namespace ViewerBorderRule

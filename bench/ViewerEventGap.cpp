@@ -3,6 +3,7 @@
 // and to the end of the work.
 //
 //   viewer_event_gap [--size N] [--runs R] [--map FILE] [--tick MS]
+//                    [--kind grid] [--inspect]
 //
 // Makes a Voronoi zone map of N x N pixels (8000 by default: 64 megapixels,
 // 50 zones) as a PNG file in the temporary folder, unless --map names one,
@@ -14,12 +15,24 @@
 // longest time the window did not handle its events. The ticks cost processor
 // time of their own (a turn of the event loop each): --tick 0 runs without
 // them, to time Aç to the count box alone. Prints one line per run.
+//
+// --kind grid makes the grid map instead (every third row and column black:
+// 7.1 million zones at 8000 x 8000). --inspect then checks a count by eye
+// after each open, as a user would: Görünüm > Bölge listesi, the list sorted
+// by cells rising, then falling (a click on the Hücre header each), a row
+// chosen in the middle of the list (its zone centred in the view), a click
+// on the map, and n. Each step runs on the window's thread followed by its
+// repaints; its time is printed with the longest event gap over the steps
+// and the list's bytes per zone.
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHeaderView>
 #include <QImage>
+#include <QTableView>
+#include <QTest>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -28,20 +41,26 @@
 
 #include "app/ApplicationSetup.h"
 #include "app/MainWindow.h"
+#include "app/MapView.h"
 #include "app/WindowThreadPresenter.h"
+#include "app/ZoneInspection.h"
+#include "app/ZoneListDock.h"
+#include "app/ZoneListModel.h"
 #include "bench/ZoneMapGenerator.h"
 #include "error/MessageBox.h"
 
 namespace {
 
-QString MakeMap(int size) {
-    const QString path =
-        QDir::temp().filePath(QStringLiteral("halvora-event-gap-%1.png").arg(size));
+QString MakeMap(int size, const std::string& kind) {
+    const QString path = QDir::temp().filePath(
+        QStringLiteral("halvora-event-gap-%1%2.png")
+            .arg(size)
+            .arg(kind == "voronoi" ? QString() : "-" + QString::fromStdString(kind)));
     if (QFile::exists(path)) {
         return path;
     }
     HalvoraBench::ZoneMapGenerator generator;
-    const HalvoraBench::ZoneMap map = generator.Voronoi(size, size, 50);
+    const HalvoraBench::ZoneMap map = generator.Make(kind, size, size, 50);
     // B, G, R, A bytes are a little-endian ARGB32 word.
     const QImage image(map.pixels.data(), map.width, map.height, map.width * 4,
                        QImage::Format_ARGB32);
@@ -52,6 +71,94 @@ QString MakeMap(int size) {
     return path;
 }
 
+// The process's resident bytes (/proc/self/statm), 0 when unknown.
+double ResidentBytes() {
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly)) {
+        return 0.0;
+    }
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() * 4096.0 : 0.0;
+}
+
+// Runs one step of checking the count, then the window's events (its
+// repaints); answers its time on the window's thread in milliseconds, and in
+// done the time until the list's worker has finished with it too.
+template <typename Step>
+double Timed(ZoneListModel& model, Step&& step, double& done) {
+    QElapsedTimer timer;
+    timer.start();
+    step();
+    QApplication::processEvents();
+    const double answered = timer.nsecsElapsed() / 1e6;
+    while (model.IsBusy()) {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    QApplication::processEvents();
+    done = timer.nsecsElapsed() / 1e6;
+    return answered;
+}
+
+// The zone list, a sort, a chosen row, a click and n on the displayed map.
+void Inspect(THalvora& window, const qint64& longestGap, int tick) {
+    ZoneInspection* inspection = window.GetZoneInspection();
+    ZoneListModel& model = *inspection->GetModel();
+    QTableView* table = inspection->GetDock()->GetTable();
+    auto* list = window.findChild<QAction*>(QStringLiteral("MainMenuZoneList"));
+    double done[6] = {};
+    const double residentBefore = ResidentBytes();
+    const double opened = Timed(
+        model, [&] { list->trigger(); }, done[0]);
+    const double sortedUp = Timed(
+        model,
+        [&] {
+            table->horizontalHeader()->setSortIndicator(ZoneListModel::CellsColumn,
+                                                        Qt::AscendingOrder);
+        },
+        done[1]);
+    const double sortedDown = Timed(
+        model,
+        [&] {
+            table->horizontalHeader()->setSortIndicator(ZoneListModel::CellsColumn,
+                                                        Qt::DescendingOrder);
+        },
+        done[2]);
+    const int middle = model.rowCount() / 2;
+    const double chosen = Timed(
+        model, [&] { table->setCurrentIndex(model.index(middle, ZoneListModel::ZoneColumn)); },
+        done[3]);
+    const double clicked = Timed(
+        model,
+        [&] {
+            QTest::mouseClick(window.GetMapViewPort(), Qt::LeftButton, Qt::NoModifier,
+                              QPoint(640, 360));
+        },
+        done[4]);
+    const std::uint32_t clickedZone = inspection->GetSelectedZone();
+    const double stepped = Timed(
+        model, [&] { QTest::keyClick(&window, Qt::Key_N); }, done[5]);
+    // The boxes, and the order while the list is sorted; and what the
+    // process grew by (the table view's own bytes per row included).
+    const double bytes =
+        static_cast<double>(model.GetBoxes().GetMemoryBytes()) + 4.0 * model.GetShownCount();
+    const double grown = ResidentBytes() - residentBefore;
+    std::printf(
+        "  inspect %u zones, window's thread (until done): list opened %.1f (%.1f) ms, sorted by "
+        "cells rising %.1f (%.1f) ms, falling %.1f (%.1f) ms, row chosen %.1f ms, map clicked "
+        "%.1f ms (zone %u), n %.1f ms; longest event gap %.1f ms; list %.1f bytes per zone, "
+        "process grew %.1f bytes per zone\n",
+        model.GetZoneCount(), opened, done[0], sortedUp, done[1], sortedDown, done[2], chosen,
+        clicked, clickedZone, stepped, tick > 0 ? (longestGap - tick * 1000000) / 1e6 : 0.0,
+        bytes / std::max<double>(model.GetZoneCount(), 1.0),
+        grown / std::max<double>(model.GetZoneCount(), 1.0));
+    std::fflush(stdout);
+    list->trigger();  // closed again for the next open
+    table->horizontalHeader()->setSortIndicator(ZoneListModel::ZoneColumn, Qt::AscendingOrder);
+    while (model.IsBusy()) {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -59,15 +166,26 @@ int main(int argc, char* argv[]) {
     int runs = 3;
     int tick = 1;
     QString map;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--size") == 0) {
-            size = std::atoi(argv[i + 1]);
+    std::string kind = "voronoi";
+    bool inspect = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--inspect") == 0) {
+            inspect = true;
+            continue;
+        }
+        if (i + 1 >= argc) {
+            break;
+        }
+        if (std::strcmp(argv[i], "--kind") == 0) {
+            kind = argv[++i];
+        } else if (std::strcmp(argv[i], "--size") == 0) {
+            size = std::atoi(argv[++i]);
         } else if (std::strcmp(argv[i], "--runs") == 0) {
-            runs = std::atoi(argv[i + 1]);
+            runs = std::atoi(argv[++i]);
         } else if (std::strcmp(argv[i], "--tick") == 0) {
-            tick = std::atoi(argv[i + 1]);
+            tick = std::atoi(argv[++i]);
         } else if (std::strcmp(argv[i], "--map") == 0) {
-            map = QString::fromLocal8Bit(argv[i + 1]);
+            map = QString::fromLocal8Bit(argv[++i]);
         }
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
@@ -77,7 +195,7 @@ int main(int argc, char* argv[]) {
     PrepareApplication(application);
     QApplication::setQuitOnLastWindowClosed(false);
     if (map.isEmpty()) {
-        map = MakeMap(size);
+        map = MakeMap(size, kind);
     }
     if (map.isEmpty()) {
         std::fprintf(stderr, "viewer_event_gap: cannot write the map\n");
@@ -141,6 +259,10 @@ int main(int argc, char* argv[]) {
             untilFinished.exec();
         }
         const qint64 endAt = clock.nsecsElapsed();
+        if (inspect) {
+            longestGap = 0;
+            Inspect(window, longestGap, tick);
+        }
         ticker.stop();
         QObject::disconnect(phase);
         std::printf(

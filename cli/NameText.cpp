@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "output/ZoneStatisticsCsv.h"
+
 namespace Orvo::Count::NameText {
 
 namespace {
@@ -88,18 +90,7 @@ std::string Escaped(std::string_view name) {
 }
 
 std::string CsvField(std::string_view name) {
-    const std::string text = Readable(name);
-    if (text.find_first_of(",\"\r\n") == std::string::npos) {
-        return text;
-    }
-    std::string out = "\"";
-    for (char c : text) {
-        out += c;
-        if (c == '"') {
-            out += '"';
-        }
-    }
-    return out + "\"";
+    return Output::ZoneStatisticsCsv::QuotedField(Readable(name));
 }
 
 std::string FoldLines(std::string_view text) {

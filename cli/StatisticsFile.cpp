@@ -1,16 +1,14 @@
 // The run's zone statistics: rows made as text, a block at a time.
 #include "cli/StatisticsFile.h"
 
-#include <charconv>
-
 #include "cli/CountTexts.h"
 #include "cli/NameText.h"
+#include "output/ZoneStatisticsCsv.h"
 
 namespace Orvo::Count {
 
 StatisticsFile::StatisticsFile(const std::string& path)
-    : RunCsvFile(path, "file,zone,first_x,first_y,area,min_x,min_y,max_x,max_y,red,green,blue",
-                 CountTexts::StatisticsContents) {}
+    : RunCsvFile(path, Output::ZoneStatisticsCsv::Header(), CountTexts::StatisticsContents) {}
 
 bool StatisticsFile::Append(const std::string& input, const ZoneSource& forEachZone,
                             std::uint64_t& zones) {
@@ -21,27 +19,12 @@ bool StatisticsFile::Append(const std::string& input, const ZoneSource& forEachZ
     const std::string name = NameText::CsvField(input) + ",";
     std::string text;
     bool written = true;
-    auto put = [&text](auto value, char after) {
-        char digits[24];
-        text.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
-        text += after;
-    };
     zones = forEachZone([&](const ZoneRecord& zone) {
         if (!written) {
             return;
         }
         text += name;
-        put(zone.zone, ',');
-        put(zone.firstX, ',');
-        put(zone.firstY, ',');
-        put(zone.area, ',');
-        put(zone.minX, ',');
-        put(zone.minY, ',');
-        put(zone.maxX, ',');
-        put(zone.maxY, ',');
-        put(unsigned(zone.color.red), ',');
-        put(unsigned(zone.color.green), ',');
-        put(unsigned(zone.color.blue), '\n');
+        Output::ZoneStatisticsCsv::AppendZone(text, zone, ',');
         written = Add(text);
     });
     return written && Flush(text);

@@ -14,21 +14,13 @@
 #include <vector>
 
 #include "graphics/Color.h"
+#include "output/ZoneStatisticsCsv.h"
 #include "zones/ZoneLabeller.h"
 
 namespace Orvo::Count {
 
-struct ZoneRecord {
-    std::int32_t zone = 0;  // 1 for the first zone counted
-    std::int32_t firstX = 0;
-    std::int32_t firstY = 0;
-    std::uint64_t area = 0;  // cells
-    std::int32_t minX = 0;
-    std::int32_t minY = 0;
-    std::int32_t maxX = 0;
-    std::int32_t maxY = 0;
-    Graphics::Color color;  // the zone's colour
-};
+// A zone's record: the row of the statistics (output/ZoneStatisticsCsv.h).
+using ZoneRecord = Output::ZoneStatisticsRow;
 
 class ZoneStatistics {
 public:

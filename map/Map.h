@@ -108,11 +108,11 @@ public:
     bool HasZoneLabels() const { return labelled; }
     std::uint32_t GetZoneAt(std::int32_t x, std::int32_t y) const;
     std::uint64_t GetZoneArea(std::uint32_t zone) const;
+    // The labels themselves (their runs: the zone list, the count's
+    // verdict), null without.
+    const ZoneLabeller* GetZoneLabeller() const { return labelled ? &labeller : nullptr; }
     // Bytes the kept labels take.
     std::size_t GetZoneLabelBytes() const { return labeller.GetMemoryBytes(); }
-    // The kept labels themselves (empty without labels), for judging the
-    // count (CountVerdict).
-    const ZoneLabeller& GetZoneLabeller() const { return labeller; }
     // With labels: writes one label per cell, row-major (0 for a border
     // cell), into width * height numbers; answers false without labels.
     bool WriteZoneLabels(std::uint32_t* labels) const;

@@ -1,6 +1,7 @@
 // The viewer's tests in one program: its first argument names the suite to
 // run (MainWindow, MapView, MapViewing, OpenWork, QtMessagePresenter,
-// ViewerSettings, ViewZoom or WindowThreadPresenter); the rest go to Qt Test.
+// ViewerSettings, ViewZoom, WindowThreadPresenter or ZoneInspection); the rest
+// go to Qt Test.
 // The application is prepared as the viewer prepares it (style, font,
 // Turkish button texts).
 #include <QApplication>
@@ -18,6 +19,7 @@ int RunQtMessagePresenterTest(int argc, char* argv[]);
 int RunViewerSettingsTest(int argc, char* argv[]);
 int RunViewZoomTest(int argc, char* argv[]);
 int RunWindowThreadPresenterTest(int argc, char* argv[]);
+int RunZoneInspectionTest(int argc, char* argv[]);
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
@@ -36,7 +38,8 @@ int main(int argc, char* argv[]) {
                             {"QtMessagePresenter", RunQtMessagePresenterTest},
                             {"ViewerSettings", RunViewerSettingsTest},
                             {"ViewZoom", RunViewZoomTest},
-                            {"WindowThreadPresenter", RunWindowThreadPresenterTest}};
+                            {"WindowThreadPresenter", RunWindowThreadPresenterTest},
+                            {"ZoneInspection", RunZoneInspectionTest}};
     const char* wanted = argc > 1 ? argv[1] : "";
     std::vector<char*> rest = {argv[0]};
     for (int i = 2; i < argc; ++i) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QDeadlineTimer>
+#include <QImage>
 #include <QSignalSpy>
 #include <QStringList>
 #include <QTest>
@@ -10,6 +11,7 @@
 #include "app/MainWindow.h"
 #include "app/WindowThreadPresenter.h"
 #include "error/MessageBox.h"
+#include "support/DrawnMaps.h"
 #include "support/RecordingPresenter.h"
 
 namespace HalvoraTest {
@@ -40,6 +42,20 @@ inline bool WaitUntilIdle(const THalvora& window) {
         QTest::qWait(5);
     }
     return !window.IsWorking();
+}
+
+// A map drawn as text (support/DrawnMaps.h: '#' black, '+' dark grey, any
+// other character light) as a picture to save and open.
+inline QImage DrawnImage(const std::vector<std::string>& rows) {
+    const Picture picture = Draw(rows);
+    QImage image(picture.width, picture.height, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const Orvo::Graphics::Color color = picture.At(x, y);
+            image.setPixel(x, y, qRgb(color.red, color.green, color.blue));
+        }
+    }
+    return image;
 }
 
 // The texts a StatusTextChanged spy has seen, in order.
