@@ -1617,6 +1617,11 @@ TEST_F(CountTool, AnOutputThatBecameALinkToTheInputIsAClashAtTheCommit) {
 // namespace of its own) the tool still finds its decoder beside itself and
 // writes its output. Skipped where a mount namespace cannot be made.
 TEST_F(CountTool, CountsAndWritesWithProcHidden) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizers read their options and, at the end, the threads from
+    // /proc: with it hidden the leak checker fails whatever the tool does.
+    GTEST_SKIP() << "a sanitizer build needs /proc";
+#endif
     if (std::system("unshare -m true >/dev/null 2>&1") != 0) {
         GTEST_SKIP() << "no mount namespace here (unshare -m failed)";
     }
