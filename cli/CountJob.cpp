@@ -345,18 +345,12 @@ CountResult CountJob::Run(std::size_t index, const std::string& file, const std:
         auto append = [&] {
             start = Clock::now();
             if (run.stats != nullptr) {
-                std::uint64_t listed = 0;
-                const bool written = run.stats->Append(
-                    file,
+                AppendZoneStatistics(
+                    run, file,
                     [&](const ZoneStatistics::Visitor& visit) {
                         return ZoneStatistics::ForEachZone(labeller, colours, visit);
                     },
-                    listed);
-                if (written && listed != zones) {
-                    Error::ShowErrorBox(
-                        CountTexts::CountFailed + Error::FromUtf8(NameText::Readable(file)),
-                        CountTexts::CaptionTool);
-                }
+                    zones);
             }
             if (run.adjacency != nullptr) {
                 run.adjacency->Append(file, adjacency);
@@ -366,13 +360,7 @@ CountResult CountJob::Run(std::size_t index, const std::string& file, const std:
             }
             result.statsMs = MillisecondsSince(start);
         };
-        Error::RunHandledAction(CountTexts::CaptionTool, [&] {
-            if (run.inOrder) {
-                run.inOrder(index, append);
-            } else {
-                append();
-            }
-        });
+        AppendInOrder(run, index, append);
         if (!shown.empty()) {
             return failed();
         }
@@ -523,30 +511,18 @@ std::optional<CountResult> CountJob::RunStreamed(std::size_t index, const std::s
         const auto zones = static_cast<std::uint64_t>(result.zones);
         auto append = [&] {
             start = Clock::now();
-            std::uint64_t listed = 0;
-            const bool written = run.stats->Append(
-                file,
+            AppendZoneStatistics(
+                run, file,
                 [&](const ZoneStatistics::Visitor& visit) {
                     for (const ZoneRecord& record : records) {
                         visit(record);
                     }
                     return static_cast<std::uint64_t>(records.size());
                 },
-                listed);
-            if (written && listed != zones) {
-                Error::ShowErrorBox(
-                    CountTexts::CountFailed + Error::FromUtf8(NameText::Readable(file)),
-                    CountTexts::CaptionTool);
-            }
+                zones);
             result.statsMs = MillisecondsSince(start);
         };
-        Error::RunHandledAction(CountTexts::CaptionTool, [&] {
-            if (run.inOrder) {
-                run.inOrder(index, append);
-            } else {
-                append();
-            }
-        });
+        AppendInOrder(run, index, append);
         if (!shown.empty()) {
             return failed();
         }
@@ -554,6 +530,30 @@ std::optional<CountResult> CountJob::RunStreamed(std::size_t index, const std::s
     }
     result.counted = true;
     return result;
+}
+
+void CountJob::AppendZoneStatistics(CountRun& run, const std::string& file,
+                                    const StatisticsFile::ZoneSource& zonesOf,
+                                    std::uint64_t zones) {
+    std::uint64_t listed = 0;
+    const bool written = run.stats->Append(file, zonesOf, listed);
+    if (written && listed != zones) {
+        Error::ShowErrorBox(CountTexts::CountFailed + Error::FromUtf8(NameText::Readable(file)),
+                            CountTexts::CaptionTool);
+    }
+}
+
+// A CSV that fails is the run's failure: the caller reports it for every file
+// once the run is over.
+void CountJob::AppendInOrder(CountRun& run, std::size_t index,
+                             const std::function<void()>& append) {
+    Error::RunHandledAction(CountTexts::CaptionTool, [&] {
+        if (run.inOrder) {
+            run.inOrder(index, append);
+        } else {
+            append();
+        }
+    });
 }
 
 }  // namespace Orvo::Count

@@ -82,6 +82,13 @@ private:
     std::optional<CountResult> RunStreamed(std::size_t index, const std::string& file,
                                            CountRun& run);
 
+    // Writes this file's rows into the run's CSVs, in input order when the
+    // run asks for it, under the tool's caption: `append` writes them, and
+    // the zones listed for --stats (zonesOf) must be the count's (zones).
+    void AppendZoneStatistics(CountRun& run, const std::string& file,
+                              const StatisticsFile::ZoneSource& zonesOf, std::uint64_t zones);
+    void AppendInOrder(CountRun& run, std::size_t index, const std::function<void()>& append);
+
     const CountOptions& options;
     std::vector<std::string> shown;  // boxes of the file being counted
 };
