@@ -33,6 +33,7 @@
 #include "zones/GapBridges.h"
 #include "zones/LabelImageWriter.h"
 #include "zones/SeamlessZones.h"
+#include "zones/StreamedJudge.h"
 #include "zones/StreamedLabeller.h"
 #include "zones/ZoneAdjacency.h"
 #include "zones/ZoneLabeller.h"
@@ -426,6 +427,14 @@ std::optional<CountResult> CountJob::RunStreamed(std::size_t index, const std::s
     };
 
     std::optional<Tessel::StreamedLabeller> labeller;
+    // The verdict gathered as the rows pass (never the automatic rule here).
+    std::optional<Tessel::StreamedJudge> judge;
+    // With the diagnosis of an exact count: the same rows counted and judged
+    // under the near-black threshold as well, to suggest it when it makes
+    // the count clean (as the whole path does with a second labelling).
+    const Tessel::BorderSetting trialSetting{Tessel::CountDiagnosis::NearBlackLimit, false};
+    std::optional<Tessel::StreamedLabeller> trialLabeller;
+    std::optional<Tessel::StreamedJudge> trialJudge;
     std::optional<MemoryBudget::Reservation> reservation;
     std::uint32_t width = 0;
     std::uint32_t height = 0;
@@ -442,13 +451,6 @@ std::optional<CountResult> CountJob::RunStreamed(std::size_t index, const std::s
             refused.limitBytes = limit;
             return refused;
         }
-        // Unless asked for (--stream), a picture is streamed only when it
-        // cannot be held whole: the whole path judges the count (the
-        // verdict needs every row at once), the streamed one cannot.
-        if (options.streaming == CountOptions::Streaming::Auto &&
-            std::uint64_t{w} * h * BytesPerPixel(options) <= limit) {
-            return Loader::LoadOutcome(Loader::LoadEnding::NotStreamed);
-        }
         width = w;
         height = h;
         reservation.emplace(run.budget, index, needed);
@@ -457,6 +459,15 @@ std::optional<CountResult> CountJob::RunStreamed(std::size_t index, const std::s
         labeller.emplace(static_cast<std::int32_t>(w),
                          diagnose || colours ? Tessel::StreamedLabeller::ZoneSink(numbered)
                                              : Tessel::StreamedLabeller::ZoneSink());
+        judge.emplace(static_cast<std::int32_t>(w),
+                      Tessel::BorderSetting{options.blackThreshold, false});
+        labeller->SetAreaSink([&judge](std::uint64_t area) { judge->AddZone(area); });
+        if (diagnose && options.blackThreshold == 0) {
+            trialLabeller.emplace(static_cast<std::int32_t>(w));
+            trialJudge.emplace(static_cast<std::int32_t>(w), trialSetting);
+            trialLabeller->SetAreaSink(
+                [&trialJudge](std::uint64_t area) { trialJudge->AddZone(area); });
+        }
         return Loader::LoadOutcome(Loader::LoadEnding::Loaded);
     };
     receiver.row = [&](const std::uint8_t* pixels) {
@@ -465,6 +476,11 @@ std::optional<CountResult> CountJob::RunStreamed(std::size_t index, const std::s
             Error::ThrowIfWorkCancelled();
         }
         labeller->AddPixelRow(pixels, rule);
+        judge->AddPixelRow(pixels);
+        if (trialLabeller) {
+            trialLabeller->AddPixelRow(pixels, trialSetting.PixelRule());
+            trialJudge->AddPixelRow(pixels);
+        }
         if (diagnose) {
             diagnosis.nearBlackPixels += Tessel::CountDiagnosis::CountNearBlackPixels(
                 pixels, static_cast<std::int32_t>(width), 1, rule);
@@ -492,7 +508,13 @@ std::optional<CountResult> CountJob::RunStreamed(std::size_t index, const std::s
             Fail(CountTexts::TooManyZones + Error::FromUtf8(std::to_string(zones)));
         }
         result.zones = static_cast<std::int32_t>(zones);
-        result.verdict = Tessel::CountVerdict::NotJudged();
+        result.verdict = judge->Finish();
+        if (trialLabeller && result.verdict->IsDoubtful() && diagnosis.nearBlackPixels != 0) {
+            trialLabeller->Finish();
+            if (!trialJudge->Finish().IsDoubtful()) {
+                result.suggestedThreshold = trialSetting.threshold;
+            }
+        }
     });
     result.width = static_cast<std::int32_t>(width);
     result.height = static_cast<std::int32_t>(height);

@@ -458,31 +458,28 @@ Options:
                       would need more than MB megabytes; the default is the
                       memory the machine has free
   --stream            read each picture a row at a time, never holding it
-                      whole: memory grows with the picture's width and the
-                      zones open at once, not with its size, so a map of
-                      any size is counted. For PNG (not interlaced, up to 8
-                      bits per sample), BMP (24 or 32 bits, uncompressed)
-                      and binary PBM, PGM and PPM; other files are decoded
-                      whole. Gives the count, --json, --check and --stats
-                      (random colours); with --output, --output-dir,
-                      --labels, --adjacency, --colours distinct or
-                      --black-threshold auto it is a usage error. A
-                      streamed count is not judged (the verdict needs the
-                      whole picture): it is reported doubtful, not_judged.
-                      Chosen by itself for a picture too large to hold
+                      whole (the default where it can be done): memory
+                      grows with the picture's width and the zones open at
+                      once, not with its size, so a map of any size is
+                      counted. For PNG (not interlaced, up to 8 bits per
+                      sample), BMP (24 or 32 bits, uncompressed) and binary
+                      PBM, PGM and PPM; other files are decoded whole.
+                      Gives the count, its verdict, --json, --check and
+                      --stats (random colours); with --output,
+                      --output-dir, --labels, --adjacency, --polygons,
+                      --colours distinct, --black-threshold auto or
+                      --close-gaps it is a usage error
   --no-stream         decode every picture whole first (the in-memory path,
                       needed for the outputs above, and limited by memory)
   --                  everything after this is a file name
   -h, --help          show this text
   --version           show the version
 
-Which path runs: a picture is decoded whole and its count judged, unless the
-whole picture would not fit the memory limit: then it is streamed (see
---stream) when its format can be read a row at a time and the outputs asked
-for allow it. Both give the same counts, diagnosis and CSV rows; a streamed
-count's verdict is not_judged. In JSON, a streamed file's load_ms holds
-decoding and counting together (they overlap) and count_ms what remains after
-the last row.
+Which path runs: a picture is streamed (see --stream) when its format can be
+read a row at a time and the outputs asked for allow it, and decoded whole
+otherwise. Both give the same counts, verdicts, diagnosis and CSV rows. In
+JSON, a streamed file's load_ms holds decoding and counting together (they
+overlap) and count_ms what remains after the last row.
 Every count is judged: a count that may be wrong (dark pixels not taken as
 borders, lines that end in the open, specks, one zone holding most of a
 blurred map) is reported as doubtful by --check and --json, and without them

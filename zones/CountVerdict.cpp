@@ -93,23 +93,27 @@ CountVerdict CountVerdict::Judge(const std::uint8_t* pixels, std::size_t stride,
     }
     verdict.largestZoneShare =
         static_cast<double>(largest) / (static_cast<double>(width) * static_cast<double>(height));
-    using Reason = CountDoubt::Reason;
-    const bool lossy = verdict.darkPixels != 0;
-    const LineEnds::Found found = LineEnds::Find(labels, &verdict.ends, EndsKept);
-    verdict.lineEnds = lossy ? found.ends : found.facing;
-    if (verdict.nearBlackPixels != 0) {
-        verdict.doubts.push_back({Reason::NearBlackPixels, double(verdict.nearBlackPixels)});
-    }
-    if (verdict.lineEnds != 0) {
-        verdict.doubts.push_back({Reason::LineEnds, double(verdict.lineEnds)});
-    }
-    if (lossy && verdict.specks != 0) {
-        verdict.doubts.push_back({Reason::Specks, double(verdict.specks)});
-    }
-    if (lossy && verdict.largestZoneShare >= MostOfTheMap) {
-        verdict.doubts.push_back({Reason::LargestZone, verdict.largestZoneShare});
-    }
+    verdict.Conclude(LineEnds::Find(labels, &verdict.ends, EndsKept));
     return verdict;
+}
+
+void CountVerdict::Conclude(const LineEnds::Found& found) {
+    using Reason = CountDoubt::Reason;
+    const bool lossy = darkPixels != 0;
+    lineEnds = lossy ? found.ends : found.facing;
+    doubts.clear();
+    if (nearBlackPixels != 0) {
+        doubts.push_back({Reason::NearBlackPixels, double(nearBlackPixels)});
+    }
+    if (lineEnds != 0) {
+        doubts.push_back({Reason::LineEnds, double(lineEnds)});
+    }
+    if (lossy && specks != 0) {
+        doubts.push_back({Reason::Specks, double(specks)});
+    }
+    if (lossy && largestZoneShare >= MostOfTheMap) {
+        doubts.push_back({Reason::LargestZone, largestZoneShare});
+    }
 }
 
 void CountVerdict::AddDistantEnds(std::uint64_t distant) {

@@ -94,6 +94,11 @@ struct CountVerdict {
     // of a judgement, never silently trusted.
     static CountVerdict NotJudged();
 
+    // Raises the doubts from the figures above (the line ends as found by
+    // LineEnds over the border the count took): the last step of Judge and
+    // of a judgement made a row at a time (StreamedJudge.h).
+    void Conclude(const LineEnds::Found& found);
+
     // Adds line ends that face a border ahead farther away than the finder's
     // own look (LineEnds::Reach), as a gap bridger found them left open
     // (GapBridges.h): gaps too wide to bridge. On a picture with dark pixels

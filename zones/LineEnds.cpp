@@ -3,6 +3,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "error/WorkProgress.h"
 
 namespace Orvo::Tessel {
 
@@ -120,6 +124,66 @@ bool LineEnds::IsEnd(const std::uint8_t* window, bool* facing, std::int32_t thin
         }
     }
     return true;
+}
+
+LineEnds::Scanner::Scanner(std::int32_t width_, std::vector<End>* ends_, std::size_t keep_,
+                           std::int32_t thinRings_)
+    : width(std::max(width_, 1)),
+      padded(static_cast<std::size_t>(width) + 2 * Reach),
+      ends(ends_),
+      keep(keep_),
+      thinRings(thinRings_),
+      // The rows above the picture are border.
+      cells(padded * Side, 1) {}
+
+void LineEnds::Scanner::RowFilled() {
+    ++rows;
+    if (rows > Reach) {
+        Look(rows - 1 - Reach);
+    }
+}
+
+LineEnds::Found LineEnds::Scanner::Finish() {
+    for (std::int64_t y = std::max<std::int64_t>(rows - Reach, 0); y < rows; ++y) {
+        // Row y + Reach is below the picture: border.
+        std::memset(Slot(y + Reach), 1, padded);
+        Look(y);
+    }
+    rows = 0;
+    std::fill(cells.begin(), cells.end(), std::uint8_t{1});
+    return std::exchange(found, Found{});
+}
+
+void LineEnds::Scanner::Look(std::int64_t y) {
+    if (y % ZoneLabeller::RowsPerReport == 0) {
+        Error::ThrowIfWorkCancelled();
+    }
+    const std::uint8_t* above = Slot(y - 1) + Reach;
+    const std::uint8_t* row = Slot(y) + Reach;
+    const std::uint8_t* below = Slot(y + 1) + Reach;
+    for (std::int32_t x = 0; x < width; ++x) {
+        if (row[x] == 0) {
+            continue;
+        }
+        const auto ring = static_cast<std::uint8_t>(
+            above[x - 1] | above[x] << 1 | above[x + 1] << 2 | row[x + 1] << 3 | below[x + 1] << 4 |
+            below[x] << 5 | below[x - 1] << 6 | row[x - 1] << 7);
+        const std::uint8_t arc = ArcLength(ring);
+        if (arc == 0 || arc > ThinCrossing) {
+            continue;  // inside or along a line, a joint, a dot
+        }
+        for (std::int32_t dy = 0; dy < Side; ++dy) {
+            std::memcpy(window.data() + dy * Side, Slot(y - Reach + dy) + x, Side);
+        }
+        bool facing = false;
+        if (IsEnd(window.data(), &facing, thinRings)) {
+            if (ends != nullptr && found.ends < keep) {
+                ends->push_back(End{x, static_cast<std::int32_t>(y), facing});
+            }
+            ++found.ends;
+            found.facing += facing;
+        }
+    }
 }
 
 LineEnds::Found LineEnds::Find(const ZoneLabeller& labels, std::vector<End>* ends, std::size_t keep,

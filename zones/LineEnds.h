@@ -42,18 +42,17 @@
 // end) asks for fewer thin rings: with thinRings 2, the line behind the end
 // need only cross rings 1 and 2 thin, and ring 3 may meet a joint.
 //
-// The cells come row by row from a callback, so the finder works on any
-// border picture: the runs of a labelling (what was counted), or a mask
-// being made before a labelling. It keeps seven rows at a time.
+// The cells come row by row, from a callback or pushed (Scanner), so the
+// finder works on any border picture: the runs of a labelling (what was
+// counted), a mask being made before a labelling, or the rows of a picture
+// read a row at a time. It keeps seven rows at a time.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
-#include "error/WorkProgress.h"
 #include "zones/ZoneLabeller.h"
 
 namespace Orvo::Tessel {
@@ -126,6 +125,45 @@ public:
     static bool IsEnd(const std::uint8_t* window, bool* facing = nullptr,
                       std::int32_t thinRings = Reach);
 
+    // The finder fed a row at a time, top to bottom, for a picture that
+    // arrives row by row (a streamed count): it looks at row y once row
+    // y + Reach has come, and at the last rows when the picture ends. The
+    // ends are those Find answers for the same rows.
+    class Scanner {
+    public:
+        // A picture `width` cells wide (at least 1); ends and keep as Find's.
+        explicit Scanner(std::int32_t width, std::vector<End>* ends = nullptr, std::size_t keep = 0,
+                         std::int32_t thinRings = Reach);
+        // The next row's cells, width of them, to be set to 1 for border and
+        // 0 for the others, then RowFilled().
+        std::uint8_t* NextRow() { return Slot(rows) + Reach; }
+        // Looks for ends in the row Reach rows above the one just filled.
+        // Throws Error::WorkCancelled when the calling thread's work is cancelled.
+        void RowFilled();
+        // Looks at the rows not yet looked at (the rows below the picture
+        // are border) and answers what was found. No row may follow.
+        Found Finish();
+
+    private:
+        static constexpr std::int32_t Side = 2 * Reach + 1;
+        // Row y lives in slot y mod Side, padded with Reach border cells on
+        // both sides.
+        std::uint8_t* Slot(std::int64_t y) {
+            return cells.data() + static_cast<std::size_t>(((y % Side) + Side) % Side) * padded;
+        }
+        void Look(std::int64_t y);
+
+        std::int32_t width;
+        std::size_t padded;
+        std::vector<End>* ends;
+        std::size_t keep;
+        std::int32_t thinRings;
+        std::int64_t rows = 0;  // rows filled
+        Found found;
+        std::vector<std::uint8_t> cells;
+        std::array<std::uint8_t, Side * Side> window{};
+    };
+
     // For each pattern of ring 1 (bit i for the i-th cell clockwise from the
     // top-left), the length of its one arc of border cells, or 0 when the
     // border cells form no arc or more than one, or fill the ring.
@@ -138,63 +176,15 @@ private:
 template <typename FillRow>
 LineEnds::Found LineEnds::Find(std::int32_t width, std::int32_t height, FillRow&& fillRow,
                                std::vector<End>* ends, std::size_t keep, std::int32_t thinRings) {
-    Found found;
     if (width <= 0 || height <= 0) {
-        return found;
+        return {};
     }
-    constexpr std::int32_t Side = 2 * Reach + 1;
-    // Seven rows of the picture, each padded with Reach border cells on both
-    // sides; row y lives in slot y mod Side. Rows outside the picture are
-    // all border.
-    const std::size_t padded = static_cast<std::size_t>(width) + 2 * Reach;
-    std::vector<std::uint8_t> rows(padded * Side, 1);
-    auto slot = [&](std::int32_t y) {
-        return rows.data() + static_cast<std::size_t>(((y % Side) + Side) % Side) * padded;
-    };
-    auto load = [&](std::int32_t y) {
-        std::uint8_t* row = slot(y);
-        std::memset(row, 1, padded);
-        if (y >= 0 && y < height) {
-            fillRow(y, row + Reach);
-        }
-    };
-    for (std::int32_t y = -Reach; y < Reach; ++y) {
-        load(y);
-    }
-    std::array<std::uint8_t, Side * Side> window{};
+    Scanner scanner(width, ends, keep, thinRings);
     for (std::int32_t y = 0; y < height; ++y) {
-        if (y % ZoneLabeller::RowsPerReport == 0) {
-            Error::ThrowIfWorkCancelled();
-        }
-        load(y + Reach);
-        const std::uint8_t* above = slot(y - 1) + Reach;
-        const std::uint8_t* row = slot(y) + Reach;
-        const std::uint8_t* below = slot(y + 1) + Reach;
-        for (std::int32_t x = 0; x < width; ++x) {
-            if (row[x] == 0) {
-                continue;
-            }
-            const auto ring = static_cast<std::uint8_t>(
-                above[x - 1] | above[x] << 1 | above[x + 1] << 2 | row[x + 1] << 3 |
-                below[x + 1] << 4 | below[x] << 5 | below[x - 1] << 6 | row[x - 1] << 7);
-            const std::uint8_t arc = ArcLength(ring);
-            if (arc == 0 || arc > ThinCrossing) {
-                continue;  // inside or along a line, a joint, a dot
-            }
-            for (std::int32_t dy = 0; dy < Side; ++dy) {
-                std::memcpy(window.data() + dy * Side, slot(y - Reach + dy) + x, Side);
-            }
-            bool facing = false;
-            if (IsEnd(window.data(), &facing, thinRings)) {
-                if (ends != nullptr && found.ends < keep) {
-                    ends->push_back(End{x, y, facing});
-                }
-                ++found.ends;
-                found.facing += facing;
-            }
-        }
+        fillRow(y, scanner.NextRow());
+        scanner.RowFilled();
     }
-    return found;
+    return scanner.Finish();
 }
 
 }  // namespace Orvo::Tessel

@@ -152,6 +152,9 @@ void StreamedLabeller::Close(std::uint32_t root) {
         birth.zone = Zone{0,          label.firstX, label.firstY, label.area,
                           label.minX, label.maxX,   label.maxY,   label.edges};
     }
+    if (areaSink) {
+        areaSink(label.area);
+    }
     label.lastRow = ClosedRow;
     freeLabels.push_back(root);
     ++closedZones;

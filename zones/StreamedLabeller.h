@@ -36,6 +36,7 @@
 #include <deque>
 #include <functional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "zones/BorderRule.h"
@@ -60,6 +61,10 @@ public:
     };
     // Called once per zone, in number order.
     using ZoneSink = std::function<void(const Zone&)>;
+    // Called once per zone with its area as it closes, in the order zones
+    // close: for what needs no zone number (a verdict), so that nothing
+    // waits in the window of births for it.
+    using AreaSink = std::function<void(std::uint64_t area)>;
 
     // A run of open cells of one row: columns [start, end).
     struct Span {
@@ -72,6 +77,9 @@ public:
     explicit StreamedLabeller(std::int32_t width, ZoneSink sink = {});
     StreamedLabeller(const StreamedLabeller&) = delete;
     StreamedLabeller& operator=(const StreamedLabeller&) = delete;
+
+    // Sets the sink of closing zones' areas (before the first row).
+    void SetAreaSink(AreaSink areas) { areaSink = std::move(areas); }
 
     // The next row from the top: width pixels of four bytes (blue, green,
     // red, alpha), open unless the rule takes them as a border.
@@ -144,6 +152,7 @@ private:
 
     const std::int32_t width;
     ZoneSink sink;
+    AreaSink areaSink;
     std::int64_t rows = 0;
     bool finished = false;
     std::vector<Span> spans;  // the row being cut into runs

@@ -1276,24 +1276,9 @@ std::string WithoutTimes(const std::string& out) {
     return std::regex_replace(out, std::regex(",\"load_ms\".*"), "");
 }
 
-// A record or check line without its verdict and what follows from it: a
-// streamed count is never judged (its verdict is not_judged), a whole one
-// always.
-std::string WithoutVerdict(const std::string& line) {
-    const std::string json = std::regex_replace(
-        line, std::regex(",\"doubtful\":(true|false),\"doubts\":\\[[^\\]]*\\]"), "");
-    // The threshold suggested is one whose count the verdict finds clean.
-    const std::string suggestion = std::regex_replace(
-        json,
-        std::regex("(\"suggested_black_threshold\":|try --black-threshold )(null|auto|[0-9]+)"),
-        "$1?");
-    return std::regex_replace(
-        suggestion, std::regex("check: count (looks right|may be wrong: [^;]*); "), "check: ");
-}
-
 // Every format that can be read a row at a time, and some that fall back
-// to a whole decoding, give the same records, check lines and statistics
-// either way.
+// to a whole decoding, give the same records, verdicts, check lines and
+// statistics either way.
 TEST_F(CountTool, StreamedAndWholeCountsAgree) {
     const std::vector<std::vector<std::string>> maps = {
         ThreeZones,
@@ -1304,6 +1289,9 @@ TEST_F(CountTool, StreamedAndWholeCountsAgree) {
         {".........", "########.", ".......#.", ".#####.#.", ".#ddd#.#.", ".#####.#.", ".#.....#.",
          ".#######.", "........."},
         {"..#..#...#."},
+        // A line broken by a gap: two ends facing each other.
+        {"....#....", "....#....", "....#....", "....#....", "....#....", ".........", "....#....",
+         "....#....", "....#....", "....#....", "....#...."},
         {".", "#", ".", ".", "#", "."},
         {"###", "###"},
     };
@@ -1343,14 +1331,9 @@ TEST_F(CountTool, StreamedAndWholeCountsAgree) {
             const std::vector<std::string> streamedLines = streamed.Lines();
             ASSERT_EQ(streamedLines.size(), wholeLines.size());
             for (std::size_t i = 0; i < wholeLines.size(); ++i) {
-                const std::string streamedLine = WithoutTimes(streamedLines[i]);
-                const std::string wholeLine = WithoutTimes(wholeLines[i]);
-                EXPECT_EQ(WithoutVerdict(streamedLine), WithoutVerdict(wholeLine));
-                // Streamed, or decoded whole after all (TIFF, interlaced PNG).
-                const bool unjudged = streamedLine.find("not_judged") != std::string::npos ||
-                                      streamedLine.find("not judged") != std::string::npos;
-                EXPECT_TRUE(unjudged || streamedLine == wholeLine) << streamedLine;
-                EXPECT_EQ(wholeLine.find("judged"), std::string::npos) << wholeLine;
+                // The verdict and the threshold suggested included: a
+                // streamed count is judged as a whole one.
+                EXPECT_EQ(WithoutTimes(streamedLines[i]), WithoutTimes(wholeLines[i]));
             }
             EXPECT_EQ(ReadFile(folder / "--stream.csv"), ReadFile(folder / "--no-stream.csv"));
         }
@@ -1495,8 +1478,7 @@ TEST_F(CountTool, StreamedPngsKeepTheColoursOfTheWholeDecoding) {
         ASSERT_EQ(streamedLines.size(), files.size());
         ASSERT_EQ(wholeLines.size(), files.size());
         for (std::size_t i = 0; i < files.size(); ++i) {
-            EXPECT_EQ(WithoutVerdict(WithoutTimes(streamedLines[i])),
-                      WithoutVerdict(WithoutTimes(wholeLines[i])));
+            EXPECT_EQ(WithoutTimes(streamedLines[i]), WithoutTimes(wholeLines[i]));
         }
     }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,8 @@
 #include "zones/CountVerdict.h"
 #include "zones/DarkLines.h"
 #include "zones/LineEnds.h"
+#include "zones/StreamedJudge.h"
+#include "zones/StreamedLabeller.h"
 #include "zones/ZoneGraphPictures.h"
 #include "zones/ZoneLabeller.h"
 
@@ -22,6 +25,8 @@ using Orvo::Tessel::CountDoubt;
 using Orvo::Tessel::CountVerdict;
 using Orvo::Tessel::DarkLines;
 using Orvo::Tessel::LineEnds;
+using Orvo::Tessel::StreamedJudge;
+using Orvo::Tessel::StreamedLabeller;
 using Orvo::Tessel::ZoneLabeller;
 using Reason = CountDoubt::Reason;
 
@@ -167,6 +172,65 @@ TEST(CountVerdict, NoFalseAlarmOnRandomExactVoronoiMaps) {
             EXPECT_FALSE(judged.verdict.IsDoubtful()) << seeds << " seeds, rule " << setting.Kind();
         }
     }
+}
+
+// The verdict of a count read a row at a time: rows to the streamed labeller
+// and the judge, each zone's area to the judge as it closes.
+CountVerdict JudgeRowByRow(const Picture& picture, BorderSetting setting) {
+    const std::vector<std::uint8_t> bits = picture.Bits();
+    const std::size_t stride = static_cast<std::size_t>(picture.width) * 4;
+    StreamedLabeller labeller(picture.width);
+    StreamedJudge judge(picture.width, setting);
+    labeller.SetAreaSink([&judge](std::uint64_t area) { judge.AddZone(area); });
+    for (std::int32_t y = 0; y < picture.height; ++y) {
+        const std::uint8_t* row = bits.data() + static_cast<std::size_t>(y) * stride;
+        labeller.AddPixelRow(row, setting.PixelRule());
+        judge.AddPixelRow(row);
+    }
+    labeller.Finish();
+    return judge.Finish();
+}
+
+TEST(CountVerdict, CountReadRowByRowIsJudgedAsTheWholePicture) {
+    const Picture exact = CrossedMap();
+    Picture gap = exact;
+    gap.At(40, 15) = HalvoraTest::Light;
+    gap.At(85, 77) = HalvoraTest::Light;  // an end three rows above the bottom
+    std::mt19937 random(23);
+    struct Case {
+        const char* name;
+        Picture picture;
+    };
+    const Case cases[] = {
+        {"exact map", exact},
+        {"gaps, one near the bottom", gap},
+        {"JPEG q90", HalvoraTest::ThroughJpeg(exact, 90, JPEG_ACCURATE)},
+        {"JPEG q75", HalvoraTest::ThroughJpeg(exact, 75, JPEG_ACCURATE)},
+        {"Voronoi through JPEG q85",
+         HalvoraTest::ThroughJpeg(HalvoraTest::VoronoiPicture(random, 160, 120, 40), 85,
+                                  JPEG_ACCURATE)},
+        // Fewer rows than the line-end finder's window.
+        {"one row", HalvoraTest::Draw({"..#..##...#"})},
+        {"two rows ending lines", HalvoraTest::Draw({"#.##.....", "#...#.#.."})},
+        {"a line stopping a row above the bottom",
+         HalvoraTest::Draw({"..#...", "..#...", "..#...", "..#...", "......"})},
+    };
+    for (const Case& c : cases) {
+        for (BorderSetting setting : {Exact, BorderSetting{32, false}, BorderSetting{90, false}}) {
+            SCOPED_TRACE(std::string(c.name) + ", threshold " + std::to_string(setting.threshold));
+            const CountVerdict whole = Count(c.picture, setting).verdict;
+            const CountVerdict streamed = JudgeRowByRow(c.picture, setting);
+            EXPECT_EQ(streamed.doubts, whole.doubts);
+            EXPECT_EQ(streamed.nearBlackPixels, whole.nearBlackPixels);
+            EXPECT_EQ(streamed.darkPixels, whole.darkPixels);
+            EXPECT_EQ(streamed.lineEnds, whole.lineEnds);
+            EXPECT_EQ(streamed.specks, whole.specks);
+            EXPECT_EQ(streamed.largestZoneShare, whole.largestZoneShare);
+            EXPECT_EQ(streamed.ends, whole.ends);
+        }
+    }
+    // The automatic rule looks at every side of a pixel: never row by row.
+    EXPECT_THROW(StreamedJudge(10, Automatic), std::invalid_argument);
 }
 
 // Line ends in drawings: '#' border, anything else open.
