@@ -162,6 +162,16 @@ void LineEnds::Scanner::Look(std::int64_t y) {
     const std::uint8_t* row = Slot(y) + Reach;
     const std::uint8_t* below = Slot(y + 1) + Reach;
     for (std::int32_t x = 0; x < width; ++x) {
+        // Open cells are most of a row: passed eight at a time.
+        for (std::uint64_t cells8 = 0; x + 8 <= width; x += 8) {
+            std::memcpy(&cells8, row + x, sizeof cells8);
+            if (cells8 != 0) {
+                break;
+            }
+        }
+        if (x >= width) {
+            break;
+        }
         if (row[x] == 0) {
             continue;
         }

@@ -30,16 +30,25 @@ StreamedJudge::StreamedJudge(std::int32_t width_, BorderSetting setting_)
       ends(width_, &verdict.ends, CountVerdict::EndsKept) {}
 
 void StreamedJudge::AddPixelRow(const std::uint8_t* bgra) {
-    std::uint8_t* border = ends.NextRow();
-    std::uint64_t dark = 0;
-    std::uint64_t nearBlack = 0;
-    for (std::int32_t x = 0; x < width; ++x) {
-        const std::uint8_t* pixel = bgra + 4 * static_cast<std::size_t>(x);
-        const std::uint8_t brightest = std::max({pixel[0], pixel[1], pixel[2]});
-        const bool taken = rule.IsBorder(pixel);
+    std::uint8_t* __restrict border = ends.NextRow();
+    const std::uint8_t* __restrict pixels = bgra;
+    const std::int32_t cells = width;
+    // Every figure of a pixel follows from its brightest channel (the border
+    // rule's own test is that channel against the threshold); written as
+    // plain byte arithmetic so that the loop runs many pixels at a time.
+    const std::uint8_t threshold = rule.threshold;
+    std::uint32_t dark = 0;
+    std::uint32_t nearBlack = 0;
+    for (std::int32_t x = 0; x < cells; ++x) {
+        const std::uint8_t* pixel = pixels + 4 * static_cast<std::size_t>(x);
+        const std::uint8_t blueGreen = pixel[0] > pixel[1] ? pixel[0] : pixel[1];
+        const std::uint8_t brightest = blueGreen > pixel[2] ? blueGreen : pixel[2];
+        const std::uint8_t taken = brightest <= threshold;
         border[x] = taken;
-        dark += brightest != 0 && brightest <= CountVerdict::NearBlackLimit;
-        nearBlack += !taken && brightest <= darkLimit;
+        dark += static_cast<std::uint32_t>(brightest != 0) &
+                static_cast<std::uint32_t>(brightest <= CountVerdict::NearBlackLimit);
+        nearBlack += static_cast<std::uint32_t>(taken ^ 1U) &
+                     static_cast<std::uint32_t>(brightest <= darkLimit);
     }
     verdict.darkPixels += dark;
     verdict.nearBlackPixels += nearBlack;
