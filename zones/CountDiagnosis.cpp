@@ -144,20 +144,30 @@ CountDiagnosis CountDiagnosis::Diagnose(const std::uint8_t* pixels, std::size_t 
                                         const ZoneLabeller& labels, BorderRule rule) {
     const auto w = static_cast<std::size_t>(labels.GetWidth());
     const auto h = static_cast<std::size_t>(labels.GetHeight());
-    CountDiagnosis diagnosis;
     if (w == 0 || h == 0) {
-        return diagnosis;
+        return CountDiagnosis{};
     }
     if (pixels == nullptr || stride < w * 4) {
         throw std::invalid_argument("count diagnosis: no pixels or rows shorter than the map's");
     }
+    std::uint64_t nearBlack = 0;
     for (std::size_t y = 0; y < h; ++y) {
         if (y % RowsPerCheck == 0) {
             Error::ThrowIfWorkCancelled();
         }
-        diagnosis.nearBlackPixels += NearBlackInRow(pixels + y * stride, w, rule);
+        nearBlack += NearBlackInRow(pixels + y * stride, w, rule);
     }
+    return Diagnose(nearBlack, labels);
+}
 
+CountDiagnosis CountDiagnosis::Diagnose(std::uint64_t nearBlackPixels, const ZoneLabeller& labels) {
+    const auto w = static_cast<std::size_t>(labels.GetWidth());
+    const auto h = static_cast<std::size_t>(labels.GetHeight());
+    CountDiagnosis diagnosis;
+    diagnosis.nearBlackPixels = nearBlackPixels;
+    if (w == 0 || h == 0) {
+        return diagnosis;
+    }
     const std::uint32_t zoneCount = labels.GetZoneCount();
     for (std::uint32_t zone = 1; zone <= zoneCount; ++zone) {
         const std::uint64_t cells = labels.GetZoneArea(zone);

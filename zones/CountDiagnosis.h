@@ -73,6 +73,11 @@ struct CountDiagnosis {
     static CountDiagnosis Diagnose(const std::uint8_t* pixels, std::size_t stride,
                                    const ZoneLabeller& labels, BorderRule rule);
 
+    // The same once the near-black pixels have been counted as the rows
+    // passed (CountNearBlackPixels row by row): the rest comes from the
+    // labeller alone.
+    static CountDiagnosis Diagnose(std::uint64_t nearBlackPixels, const ZoneLabeller& labels);
+
     friend bool operator==(const CountDiagnosis&, const CountDiagnosis&) = default;
 };
 

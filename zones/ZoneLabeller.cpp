@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <stdexcept>
 
 #include "memory/LargeBuffer.h"
 
@@ -90,36 +91,33 @@ std::uint32_t ZoneLabeller::LabelStates(const std::uint8_t* states, std::int32_t
     });
 }
 
-std::uint32_t ZoneLabeller::LabelPixels(const std::uint8_t* pixels, std::int32_t newWidth,
-                                        std::int32_t newHeight, std::size_t stride,
-                                        BorderRule rule) {
-    const auto n = static_cast<std::uint32_t>(std::max(newWidth, 0));
-    // Cuts a row into runs of pixels for which open(row, x) holds.
+namespace {
+
+// Cuts a row of pixels into runs of open pixels under the rule: emit(start,
+// end) for each, left to right.
+template <typename Emit>
+void FindPixelRuns(const std::uint8_t* row, std::uint32_t n, BorderRule rule, Emit&& emit) {
     auto scan = [&](auto open) {
-        return Label(newWidth, newHeight, [&](std::int32_t y, auto&& emit) {
-            const std::uint8_t* row = pixels + static_cast<std::size_t>(y) * stride;
-            std::uint32_t x = 0;
-            while (x < n) {
-                while (x < n && !open(row, x)) {
-                    ++x;
-                }
-                if (x == n) {
-                    break;
-                }
-                const std::uint32_t start = x;
-                while (x < n && open(row, x)) {
-                    ++x;
-                }
-                emit(start, x);
+        std::uint32_t x = 0;
+        while (x < n) {
+            while (x < n && !open(x)) {
+                ++x;
             }
-        });
+            if (x == n) {
+                break;
+            }
+            const std::uint32_t start = x;
+            while (x < n && open(x)) {
+                ++x;
+            }
+            emit(start, x);
+        }
     };
     if (rule.threshold != 0) {
-        return scan([rule](const std::uint8_t* row, std::uint32_t x) {
-            return !rule.IsBorder(row + std::size_t{x} * 4);
-        });
+        scan([&](std::uint32_t x) { return !rule.IsBorder(row + std::size_t{x} * 4); });
+        return;
     }
-    return scan([](const std::uint8_t* row, std::uint32_t x) {
+    scan([&](std::uint32_t x) {
         if constexpr (std::endian::native == std::endian::little) {
             return (Load4(row + std::size_t{x} * 4) & ColourBits) != 0;
         } else {
@@ -127,6 +125,90 @@ std::uint32_t ZoneLabeller::LabelPixels(const std::uint8_t* pixels, std::int32_t
             return (pixel[0] | pixel[1] | pixel[2]) != 0;
         }
     });
+}
+
+}  // namespace
+
+std::uint32_t ZoneLabeller::LabelPixels(const std::uint8_t* pixels, std::int32_t newWidth,
+                                        std::int32_t newHeight, std::size_t stride,
+                                        BorderRule rule) {
+    const auto n = static_cast<std::uint32_t>(std::max(newWidth, 0));
+    return Label(newWidth, newHeight, [&](std::int32_t y, auto&& emit) {
+        FindPixelRuns(pixels + static_cast<std::size_t>(y) * stride, n, rule, emit);
+    });
+}
+
+void ZoneLabeller::BeginRows(std::int32_t newWidth, std::int32_t newHeight) {
+    StartLabelling(newWidth, newHeight);
+}
+
+void ZoneLabeller::AddPixelRow(const std::uint8_t* bgra, BorderRule rule) {
+    if (rowsDone >= labellingHeight) {
+        throw std::logic_error("zone labeller: a row beyond the grid's height");
+    }
+    FindPixelRuns(bgra, static_cast<std::uint32_t>(labellingWidth), rule,
+                  [this](std::uint32_t start, std::uint32_t end) { JoinRun(start, end); });
+    EndRow();
+}
+
+std::uint32_t ZoneLabeller::FinishRows() {
+    if (rowsDone != labellingHeight) {
+        throw std::logic_error("zone labeller: the grid ended before its last row");
+    }
+    EndLabelling();
+    return zoneCount;
+}
+
+void ZoneLabeller::StartLabelling(std::int32_t newWidth, std::int32_t newHeight) {
+    width = 0;
+    height = 0;
+    zoneCount = 0;
+    runCount = 0;
+    rowStarts.clear();
+    areas.clear();
+    above = aboveEnd = touching = 0;
+    rowsDone = 0;
+    if (newWidth <= 0 || newHeight <= 0) {
+        labellingWidth = labellingHeight = 0;
+        return;
+    }
+    labellingWidth = newWidth;
+    labellingHeight = newHeight;
+    rowStarts.reserve(static_cast<std::size_t>(newHeight) + 1);
+    rowStarts.push_back(0);
+    BeginRow();
+}
+
+void ZoneLabeller::BeginRow() {
+    if (rowsDone % RowsPerReport == 0) {
+        Error::ReportWork(Error::WorkStage::Counting, static_cast<std::uint64_t>(rowsDone),
+                          static_cast<std::uint64_t>(labellingHeight));
+        Error::ThrowIfWorkCancelled();
+    }
+    aboveEnd = runCount;
+    touching = above;
+}
+
+void ZoneLabeller::EndRow() {
+    above = aboveEnd;
+    rowStarts.push_back(runCount);
+    if (++rowsDone < labellingHeight) {
+        BeginRow();
+    }
+}
+
+void ZoneLabeller::EndLabelling() {
+    if (labellingWidth <= 0 || labellingHeight <= 0) {
+        rowStarts.assign(1, 0);
+        return;
+    }
+    Error::ReportWork(Error::WorkStage::Counting, static_cast<std::uint64_t>(labellingHeight),
+                      static_cast<std::uint64_t>(labellingHeight));
+    // The size is the result's only once every row has its runs: a labelling
+    // that was cancelled or failed part way leaves an empty result.
+    width = labellingWidth;
+    height = labellingHeight;
+    NumberZones();
 }
 
 void ZoneLabeller::GrowRuns() {

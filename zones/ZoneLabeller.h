@@ -73,6 +73,16 @@ public:
     template <typename FindRuns>
     std::uint32_t Label(std::int32_t width, std::int32_t height, FindRuns&& findRuns);
 
+    // Labels a grid that arrives a row at a time (a picture read row by row
+    // and never held whole): BeginRows, AddPixelRow once per row from the
+    // top, then FinishRows, which answers the number of zones. The result is
+    // the one LabelPixels gives for the same rows and rule; until FinishRows
+    // the labeller holds no result. Throws std::logic_error for a row beyond
+    // the height or FinishRows before the last row, std::bad_alloc.
+    void BeginRows(std::int32_t width, std::int32_t height);
+    void AddPixelRow(const std::uint8_t* bgra, BorderRule rule = BorderRule());
+    std::uint32_t FinishRows();
+
     // The result of the last labelling.
     std::int32_t GetWidth() const { return width; }
     std::int32_t GetHeight() const { return height; }
@@ -108,6 +118,14 @@ private:
         }
         return i;
     }
+    // The steps of a labelling: the buffers of the previous result kept for
+    // this one; a run of the current row joined to the runs above it; the
+    // end of a row; the zones numbered once every row has its runs.
+    void StartLabelling(std::int32_t newWidth, std::int32_t newHeight);
+    void BeginRow();
+    void JoinRun(std::uint32_t start, std::uint32_t end);
+    void EndRow();
+    void EndLabelling();
     // Gives the runs their zones and the zones their areas.
     void NumberZones();
     // Makes room for more runs, keeping those there are.
@@ -127,71 +145,55 @@ private:
     std::vector<std::size_t> rowStarts;
     // areas[zone], index 0 unused.
     std::vector<std::uint64_t> areas;
+    // While labelling: the size being labelled, the rows done, the runs of
+    // the row above [above, aboveEnd) and the first of them that a later
+    // run of the current row can still touch.
+    std::int32_t labellingWidth = 0;
+    std::int32_t labellingHeight = 0;
+    std::int32_t rowsDone = 0;
+    std::size_t above = 0;
+    std::size_t aboveEnd = 0;
+    std::size_t touching = 0;
 };
+
+inline void ZoneLabeller::JoinRun(std::uint32_t start, std::uint32_t end) {
+    constexpr std::size_t MaxRuns = std::numeric_limits<std::uint32_t>::max();
+    if (runCount >= MaxRuns) {
+        throw std::bad_alloc();
+    }
+    if ((runCount + 1) * sizeof(Run) > runBytes) {
+        GrowRuns();
+    }
+    const auto self = static_cast<std::uint32_t>(runCount);
+    std::uint32_t root = self;
+    // Runs above that end before this one starts touch neither this run nor
+    // any later one of the row.
+    while (touching < aboveEnd && runs[touching].end <= start) {
+        ++touching;
+    }
+    for (std::size_t k = touching; k < aboveEnd && runs[k].start < end; ++k) {
+        const std::uint32_t other = FindRoot(static_cast<std::uint32_t>(k));
+        if (other < root) {
+            if (root != self) {
+                runs[root].zone = other;
+            }
+            root = other;
+        } else if (other > root) {
+            runs[other].zone = root;
+        }
+    }
+    runs[runCount++] = Run{start, end, root};
+}
 
 template <typename FindRuns>
 std::uint32_t ZoneLabeller::Label(std::int32_t newWidth, std::int32_t newHeight,
                                   FindRuns&& findRuns) {
-    // The buffers of the previous result are kept for this one.
-    width = 0;
-    height = 0;
-    zoneCount = 0;
-    runCount = 0;
-    rowStarts.clear();
-    areas.clear();
-    if (newWidth <= 0 || newHeight <= 0) {
-        rowStarts.assign(1, 0);
-        return 0;
+    StartLabelling(newWidth, newHeight);
+    for (std::int32_t y = 0; y < labellingHeight; ++y) {
+        findRuns(y, [this](std::uint32_t start, std::uint32_t end) { JoinRun(start, end); });
+        EndRow();
     }
-    rowStarts.reserve(static_cast<std::size_t>(newHeight) + 1);
-    rowStarts.push_back(0);
-    constexpr std::size_t MaxRuns = std::numeric_limits<std::uint32_t>::max();
-    std::size_t above = 0;  // the first run of the row above
-    for (std::int32_t y = 0; y < newHeight; ++y) {
-        if (y % RowsPerReport == 0) {
-            Error::ReportWork(Error::WorkStage::Counting, static_cast<std::uint64_t>(y),
-                              static_cast<std::uint64_t>(newHeight));
-            Error::ThrowIfWorkCancelled();
-        }
-        const std::size_t aboveEnd = runCount;
-        std::size_t touching = above;
-        findRuns(y, [&](std::uint32_t start, std::uint32_t end) {
-            if (runCount >= MaxRuns) {
-                throw std::bad_alloc();
-            }
-            if ((runCount + 1) * sizeof(Run) > runBytes) {
-                GrowRuns();
-            }
-            const auto self = static_cast<std::uint32_t>(runCount);
-            std::uint32_t root = self;
-            // Runs above that end before this one starts touch neither this
-            // run nor any later one of the row.
-            while (touching < aboveEnd && runs[touching].end <= start) {
-                ++touching;
-            }
-            for (std::size_t k = touching; k < aboveEnd && runs[k].start < end; ++k) {
-                const std::uint32_t other = FindRoot(static_cast<std::uint32_t>(k));
-                if (other < root) {
-                    if (root != self) {
-                        runs[root].zone = other;
-                    }
-                    root = other;
-                } else if (other > root) {
-                    runs[other].zone = root;
-                }
-            }
-            runs[runCount++] = Run{start, end, root};
-        });
-        above = aboveEnd;
-        rowStarts.push_back(runCount);
-    }
-    Error::ReportWork(Error::WorkStage::Counting, static_cast<std::uint64_t>(newHeight),
-                      static_cast<std::uint64_t>(newHeight));
-    // The size is the result's only once every row has its runs: a labelling
-    // that was cancelled or failed part way leaves an empty result.
-    width = newWidth;
-    height = newHeight;
-    NumberZones();
+    EndLabelling();
     return zoneCount;
 }
 

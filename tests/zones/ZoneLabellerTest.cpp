@@ -3,7 +3,9 @@
 // random maps against the plain labelling, and progress and cancellation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -178,12 +180,14 @@ TEST(ZoneLabellerTest, MatchesAPlainLabellingOnRandomMaps) {
 
 // With a border threshold, a pixel whose red, green and blue are all at most
 // the threshold is a border, whatever its alpha; the zones are those of the
-// plain labelling under the same rule. Channels are drawn around the
+// plain labelling under the same rule, whether the picture is given whole or
+// a row at a time. Channels are drawn around the
 // thresholds, so each channel decides on its own in some pixels.
 TEST(ZoneLabellerTest, ABorderThresholdTakesDarkPixelsAsBorders) {
     std::mt19937 random(31);
     const std::uint8_t levels[] = {0, 1, 19, 20, 21, 31, 32, 33, 200};
     ZoneLabeller labeller;
+    ZoneLabeller fed;
     std::uint64_t zonesSeen = 0;
     for (int round = 0; round < 120; ++round) {
         const std::int32_t width = 1 + static_cast<std::int32_t>(random() % 40);
@@ -207,10 +211,40 @@ TEST(ZoneLabellerTest, ABorderThresholdTakesDarkPixelsAsBorders) {
             std::vector<std::uint32_t> labels(static_cast<std::size_t>(width) * height);
             labeller.WriteLabels(labels.data(), static_cast<std::size_t>(width));
             ASSERT_EQ(labels, expected) << "round " << round << ", threshold " << int(threshold);
+            // The same rows handed over one at a time, as a picture read row
+            // by row arrives, give the same labelling.
+            fed.BeginRows(width, height);
+            for (std::int32_t y = 0; y < height; ++y) {
+                fed.AddPixelRow(pixels.data() + static_cast<std::size_t>(y) * width * 4, rule);
+            }
+            ASSERT_EQ(fed.FinishRows(), zones);
+            std::fill(labels.begin(), labels.end(), 0xFFFFFFFFu);
+            fed.WriteLabels(labels.data(), static_cast<std::size_t>(width));
+            ASSERT_EQ(labels, expected)
+                << "fed by rows: round " << round << ", threshold " << int(threshold);
             zonesSeen += zones;
         }
     }
     EXPECT_GT(zonesSeen, 2000u);
+}
+
+// Rows handed over one at a time must be as many as the grid is high: a row
+// too many, or the end before the last row, is a caller's fault and leaves no
+// result.
+TEST(ZoneLabellerTest, RowsHandedOverMustFillTheGrid) {
+    const std::vector<std::uint8_t> row(3 * 4, 255);
+    ZoneLabeller labeller;
+    labeller.BeginRows(3, 2);
+    labeller.AddPixelRow(row.data());
+    EXPECT_THROW(labeller.FinishRows(), std::logic_error);
+    EXPECT_EQ(labeller.GetZoneCount(), 0u);
+    labeller.AddPixelRow(row.data());
+    EXPECT_THROW(labeller.AddPixelRow(row.data()), std::logic_error);
+    EXPECT_EQ(labeller.FinishRows(), 1u);
+    EXPECT_EQ(labeller.GetZoneArea(1), 6u);
+    labeller.BeginRows(0, 5);
+    EXPECT_THROW(labeller.AddPixelRow(row.data()), std::logic_error);
+    EXPECT_EQ(labeller.FinishRows(), 0u);
 }
 
 // Rows are reported as counting progress every so many rows and at the end;
