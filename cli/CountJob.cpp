@@ -53,6 +53,70 @@ double MillisecondsSince(Clock::time_point start) {
     throw Error::Exception(message, CountTexts::CaptionTool);
 }
 
+void EndStage(const CountRun& run, const char* stage) {
+    if (run.stageEnded) {
+        run.stageEnded(stage);
+    }
+}
+
+// The verdict of a count whose rows pass once, gathered as they pass: the
+// judge of the rule counted with, and with the diagnosis the near-black
+// pixels the rule did not take and, for an exact count, the same rows
+// counted and judged under the near-black threshold, to suggest it when it
+// makes the count clean (as the whole path does with a second labelling).
+class RowsJudged {
+public:
+    RowsJudged(std::int32_t rowWidth, std::uint8_t threshold, bool diagnosed)
+        : width(rowWidth),
+          rule{threshold},
+          diagnose(diagnosed),
+          judge(rowWidth, Tessel::BorderSetting{threshold, false}) {
+        if (diagnose && threshold == 0) {
+            trialLabeller.emplace(rowWidth);
+            trialJudge.emplace(rowWidth, TrialSetting);
+            trialLabeller->SetAreaSink([this](std::uint64_t area) { trialJudge->AddZone(area); });
+        }
+    }
+    RowsJudged(const RowsJudged&) = delete;
+    RowsJudged& operator=(const RowsJudged&) = delete;
+
+    void AddRow(const std::uint8_t* pixels) {
+        judge.AddPixelRow(pixels);
+        if (trialLabeller) {
+            trialLabeller->AddPixelRow(pixels, TrialSetting.PixelRule());
+            trialJudge->AddPixelRow(pixels);
+        }
+        if (diagnose) {
+            nearBlackPixels += Tessel::CountDiagnosis::CountNearBlackPixels(pixels, width, 1, rule);
+        }
+    }
+    // A zone of the count, once each.
+    void AddZone(std::uint64_t area) { judge.AddZone(area); }
+    // Once every row and zone has come: the verdict and the suggested
+    // threshold into the result.
+    void Finish(CountResult& result) {
+        result.verdict = judge.Finish();
+        if (trialLabeller && result.verdict->IsDoubtful() && nearBlackPixels != 0) {
+            trialLabeller->Finish();
+            if (!trialJudge->Finish().IsDoubtful()) {
+                result.suggestedThreshold = TrialSetting.threshold;
+            }
+        }
+    }
+
+    std::uint64_t nearBlackPixels = 0;
+
+private:
+    static constexpr Tessel::BorderSetting TrialSetting{Tessel::CountDiagnosis::NearBlackLimit,
+                                                        false};
+    std::int32_t width;
+    Tessel::BorderRule rule;
+    bool diagnose;
+    Tessel::StreamedJudge judge;
+    std::optional<Tessel::StreamedLabeller> trialLabeller;
+    std::optional<Tessel::StreamedJudge> trialJudge;
+};
+
 }  // namespace
 
 CountJob::CountJob(const CountOptions& givenOptions) : options(givenOptions) {}
@@ -90,14 +154,8 @@ CountResult CountJob::Run(std::size_t index, const std::string& file, const std:
         result.failures = shown;
         return result;
     };
-    auto ended = [&run](const char* stage) {
-        if (run.stageEnded) {
-            run.stageEnded(stage);
-        }
-    };
 
-    auto start = Clock::now();
-    std::optional<Loader::DecodedPicture> picture;
+    Clock::time_point start;
     // A name the system cannot look up (too long, a loop of links, a folder
     // that cannot be searched) is not a missing file: say why.
     if (struct stat status{}; stat(file.c_str(), &status) != 0 && errno != ENOENT) {
@@ -113,12 +171,206 @@ CountResult CountJob::Run(std::size_t index, const std::string& file, const std:
             return std::move(*streamed);
         }
     }
+    Counted counted;
+    Counting how = Counting::NotStreamed;
+    if (options.streaming != CountOptions::Streaming::Never && options.RowsSuffice()) {
+        how = CountRows(index, file, run, result, counted);
+    }
+    if (how == Counting::NotStreamed) {
+        how = CountWhole(index, file, run, result, counted);
+    }
+    if (how == Counting::Failed) {
+        return failed();
+    }
+    const Tessel::ZoneLabeller& labeller = counted.labeller;
+    const std::vector<Tessel::GapBridge>& bridges = counted.bridges;
+    const std::int32_t width = result.width;
+    const std::int32_t height = result.height;
+    const std::uint64_t pixels = std::uint64_t(width) * std::uint64_t(height);
+    EndStage(run, "count");
+
+    // One label per pixel, for the adjacency and the label image only.
+    const bool distinct = options.colours == CountOptions::Colouring::Distinct;
+    const bool needAdjacency = run.adjacency != nullptr;
+    const bool needLabels = distinct || needAdjacency || !options.labels.empty();
+    std::optional<Memory::LargeBuffer> labelBuffer;
+    // The adjacency exported (--adjacency): neighbours across lines one cell
+    // wide. The colouring's: the same after thick lines are narrowed
+    // (BorderNarrowing.h), so that zones facing each other across a line of
+    // a few cells get different colours too, as in the viewer.
+    Tessel::ZoneAdjacency adjacency;
+    Tessel::ZoneAdjacency colouringAdjacency;
+    const auto zones = static_cast<std::uint32_t>(result.zones);
+    if (needLabels) {
+        start = Clock::now();
+        Error::RunHandledAction(CountTexts::CaptionProcess, [&] {
+            labelBuffer.emplace(pixels * sizeof(std::uint32_t));
+            labeller.WriteLabels(static_cast<std::uint32_t*>(labelBuffer->GetData()),
+                                 static_cast<std::size_t>(width));
+            auto* labels = static_cast<std::uint32_t*>(labelBuffer->GetData());
+            if (needAdjacency) {
+                adjacency = Tessel::ZoneAdjacency(labels, width, height, zones);
+            }
+            if (distinct) {
+                // The label image needs the labels as counted: narrow a copy.
+                std::optional<Memory::LargeBuffer> copy;
+                std::uint32_t* narrowed = labels;
+                if (!options.labels.empty()) {
+                    copy.emplace(pixels * sizeof(std::uint32_t));
+                    narrowed = static_cast<std::uint32_t*>(copy->GetData());
+                    std::copy(labels, labels + pixels, narrowed);
+                }
+                Tessel::NarrowBorders(narrowed, width, height, Tessel::NeighbourReach);
+                colouringAdjacency = Tessel::ZoneAdjacency(narrowed, width, height, zones);
+            }
+        });
+        result.adjacencyMs = MillisecondsSince(start);
+        if (!shown.empty()) {
+            return failed();
+        }
+        EndStage(run, "adjacency");
+    }
+
+    // Zone k's colour at index k; index 0, the border, stays black.
+    start = Clock::now();
+    std::vector<Graphics::Color> colours;
+    Error::RunHandledAction(CountTexts::CaptionProcess, [&] {
+        colours.assign(std::size_t{zones} + 1, Graphics::Color{0, 0, 0, 255});
+        if (distinct) {
+            try {
+                const std::vector<Graphics::Color> distinctColours =
+                    Tessel::DistinctColouring::Colours(colouringAdjacency);
+                std::copy(distinctColours.begin(), distinctColours.end(), colours.begin() + 1);
+            } catch (const std::length_error&) {
+                Fail(CountTexts::TooManyColours + Error::FromUtf8(NameText::Readable(file)));
+            }
+            return;
+        }
+        // The program's colours: seeded with the clock, or with --seed.
+        std::optional<Tessel::RandomZoneColors> source;
+        if (options.seed) {
+            source.emplace(*options.seed);
+        } else {
+            source.emplace();
+        }
+        source->Begin();
+        for (std::uint32_t zone = 1; zone <= zones; ++zone) {
+            colours[zone] = source->NextColor();
+        }
+    });
+    result.colourMs = MillisecondsSince(start);
+    if (!shown.empty()) {
+        return failed();
+    }
+    EndStage(run, "colour");
+
+    if (!options.labels.empty()) {
+        start = Clock::now();
+        Error::RunHandledAction(CountTexts::CaptionTool, [&] {
+            Output::WriteFailure failure;
+            const auto outcome = Tessel::LabelImageWriter::WriteFile(
+                options.labels, static_cast<const std::uint32_t*>(labelBuffer->GetData()), width,
+                height, failure);
+            if (outcome != Tessel::LabelImageWriter::Outcome::Written) {
+                Fail(CountTexts::CannotWriteLabels +
+                     Error::FromUtf8(NameText::Readable(options.labels) + ": " +
+                                     (failure.IsFailed() ? failure.Reason() : "no pixels")));
+            }
+        });
+        result.labelsMs = MillisecondsSince(start);
+        if (!shown.empty()) {
+            return failed();
+        }
+        EndStage(run, "labels");
+    }
+    labelBuffer.reset();
+
+    if (!options.polygons.empty()) {
+        start = Clock::now();
+        Error::RunHandledAction(CountTexts::CaptionTool, [&] {
+            Tessel::ZoneOutlines outlines;
+            if (options.seamless) {
+                // The zones grown over the borders need a label per pixel.
+                Memory::LargeBuffer grown(pixels * sizeof(std::uint32_t));
+                auto* labels = static_cast<std::uint32_t*>(grown.GetData());
+                labeller.WriteLabels(labels, static_cast<std::size_t>(width));
+                Tessel::SeamlessZones::Grow(labels, width, height, static_cast<std::size_t>(width));
+                outlines.Trace(labels, width, height, static_cast<std::size_t>(width), zones,
+                               Tessel::ZoneOutlines::Junctions::Kept);
+            } else {
+                outlines.Trace(labeller);
+            }
+            Output::WriteFailure failure;
+            const bool written =
+                options.polygonFormat == CountOptions::PolygonFormat::Svg
+                    ? Output::SvgWriter::WriteFile(options.polygons, outlines, colours, failure)
+                    : Output::GeoJsonWriter::WriteFile(options.polygons, outlines, colours,
+                                                       failure);
+            if (!written) {
+                Fail(CountTexts::CannotWritePolygons +
+                     Error::FromUtf8(NameText::Readable(options.polygons) + ": " +
+                                     failure.Reason()));
+            }
+        });
+        result.polygonsMs = MillisecondsSince(start);
+        if (!shown.empty()) {
+            return failed();
+        }
+        EndStage(run, "polygons");
+    }
+
+    if (!outputPath.empty()) {
+        start = Clock::now();
+        const bool written = ProcessedMapWriter::Write(labeller, colours, outputPath, bridges);
+        result.writeMs = MillisecondsSince(start);
+        result.output = outputPath;
+        if (!written) {
+            return failed();
+        }
+        EndStage(run, "write");
+    }
+
+    if (run.stats != nullptr || run.adjacency != nullptr || run.bridges != nullptr) {
+        // A CSV that fails is the run's failure: the caller reports it for
+        // every file once the run is over.
+        auto append = [&] {
+            start = Clock::now();
+            if (run.stats != nullptr) {
+                AppendZoneStatistics(
+                    run, file,
+                    [&](const ZoneStatistics::Visitor& visit) {
+                        return ZoneStatistics::ForEachZone(labeller, colours, visit);
+                    },
+                    zones);
+            }
+            if (run.adjacency != nullptr) {
+                run.adjacency->Append(file, adjacency);
+            }
+            if (run.bridges != nullptr) {
+                run.bridges->Append(file, bridges);
+            }
+            result.statsMs = MillisecondsSince(start);
+        };
+        AppendInOrder(run, index, append);
+        if (!shown.empty()) {
+            return failed();
+        }
+        EndStage(run, "stats");
+    }
+    result.counted = true;
+    return result;
+}
+
+CountJob::Counting CountJob::CountWhole(std::size_t index, const std::string& file, CountRun& run,
+                                        CountResult& result, Counted& counted) {
+    auto start = Clock::now();
+    std::optional<Loader::DecodedPicture> picture;
     // The pixels stay where the decoder wrote them (no raster copy): the
     // labelling reads them once, in place.
     Error::RunHandledAction(CountTexts::CaptionLoad,
                             [&] { picture.emplace(Graphics::Image::LoadMapped(file)); });
     result.loadMs = MillisecondsSince(start);
-    ended("load");
+    EndStage(run, "load");
     constexpr auto Largest = static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max());
     if (!picture || !picture->outcome.IsLoaded() || picture->pixels == nullptr ||
         picture->width == 0 || picture->height == 0 || picture->width > Largest ||
@@ -129,7 +381,7 @@ CountResult CountJob::Run(std::size_t index, const std::string& file, const std:
             Error::ShowErrorBox(CountTexts::EmptyImage + Error::FromUtf8(NameText::Readable(file)),
                                 CountTexts::CaptionTool);
         }
-        return failed();
+        return Counting::Failed;
     }
     if (picture->frames > 1) {
         result.notes.push_back(Error::ToUtf8(CountTexts::CaptionTool) + ": " +
@@ -142,14 +394,13 @@ CountResult CountJob::Run(std::size_t index, const std::string& file, const std:
     const std::uint64_t pixels = std::uint64_t(width) * std::uint64_t(height);
     // What this file holds from here on, reserved among the files counted at
     // once (the picture itself was checked against the limit when loaded).
-    MemoryBudget::Reservation reservation(run.budget, index, pixels * BytesPerPixel(options));
+    counted.reservation.emplace(run.budget, index, pixels * BytesPerPixel(options));
 
     const Tessel::BorderSetting setting{options.blackThreshold, options.automaticBorders};
     const Tessel::BorderRule rule = setting.PixelRule();
     const std::size_t stride = std::size_t(width) * 4;
-    Tessel::ZoneLabeller labeller;
-    // The gaps closed before the zones are counted (--close-gaps).
-    std::vector<Tessel::GapBridge> bridges;
+    Tessel::ZoneLabeller& labeller = counted.labeller;
+    std::vector<Tessel::GapBridge>& bridges = counted.bridges;
     start = Clock::now();
     Error::RunHandledAction(CountTexts::CaptionProcess, [&] {
         std::uint32_t zones =
@@ -195,180 +446,83 @@ CountResult CountJob::Run(std::size_t index, const std::string& file, const std:
     picture.reset();
     result.countMs = MillisecondsSince(start);
     if (!shown.empty()) {
-        return failed();
+        return Counting::Failed;
     }
-    ended("count");
+    return Counting::Done;
+}
 
-    // One label per pixel, for the adjacency and the label image only.
-    const bool distinct = options.colours == CountOptions::Colouring::Distinct;
-    const bool needAdjacency = run.adjacency != nullptr;
-    const bool needLabels = distinct || needAdjacency || !options.labels.empty();
-    std::optional<Memory::LargeBuffer> labelBuffer;
-    // The adjacency exported (--adjacency): neighbours across lines one cell
-    // wide. The colouring's: the same after thick lines are narrowed
-    // (BorderNarrowing.h), so that zones facing each other across a line of
-    // a few cells get different colours too, as in the viewer.
-    Tessel::ZoneAdjacency adjacency;
-    Tessel::ZoneAdjacency colouringAdjacency;
-    const auto zones = static_cast<std::uint32_t>(result.zones);
-    if (needLabels) {
-        start = Clock::now();
-        Error::RunHandledAction(CountTexts::CaptionProcess, [&] {
-            labelBuffer.emplace(pixels * sizeof(std::uint32_t));
-            labeller.WriteLabels(static_cast<std::uint32_t*>(labelBuffer->GetData()),
-                                 static_cast<std::size_t>(width));
-            auto* labels = static_cast<std::uint32_t*>(labelBuffer->GetData());
-            if (needAdjacency) {
-                adjacency = Tessel::ZoneAdjacency(labels, width, height, zones);
-            }
-            if (distinct) {
-                // The label image needs the labels as counted: narrow a copy.
-                std::optional<Memory::LargeBuffer> copy;
-                std::uint32_t* narrowed = labels;
-                if (!options.labels.empty()) {
-                    copy.emplace(pixels * sizeof(std::uint32_t));
-                    narrowed = static_cast<std::uint32_t*>(copy->GetData());
-                    std::copy(labels, labels + pixels, narrowed);
-                }
-                Tessel::NarrowBorders(narrowed, width, height, Tessel::NeighbourReach);
-                colouringAdjacency = Tessel::ZoneAdjacency(narrowed, width, height, zones);
-            }
-        });
-        result.adjacencyMs = MillisecondsSince(start);
-        if (!shown.empty()) {
-            return failed();
+CountJob::Counting CountJob::CountRows(std::size_t index, const std::string& file, CountRun& run,
+                                       CountResult& result, Counted& counted) {
+    const Tessel::BorderRule rule{options.blackThreshold};
+    Tessel::ZoneLabeller& labeller = counted.labeller;
+    std::optional<RowsJudged> judged;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    Loader::DecoderClient::RowReceiver receiver;
+    receiver.begin = [&](std::uint32_t w, std::uint32_t h) {
+        // What the file holds from here on: every output's own memory, the
+        // runs that take the picture's place, and the rows in flight.
+        const std::uint64_t pixels = std::uint64_t{w} * h;
+        const std::uint64_t needed =
+            pixels * (BytesPerPixel(options) - 4) + std::uint64_t{w} * StreamedBytesPerColumn;
+        const std::uint64_t limit = Loader::LoadLimits::EffectiveMemoryLimit();
+        constexpr auto Largest =
+            static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max());
+        if (needed > limit || w > Largest || h > Largest) {
+            Loader::LoadOutcome refused(Loader::LoadEnding::TooLarge);
+            refused.width = w;
+            refused.height = h;
+            refused.bytes = needed;
+            refused.limitBytes = limit;
+            return refused;
         }
-        ended("adjacency");
-    }
+        width = static_cast<std::int32_t>(w);
+        height = static_cast<std::int32_t>(h);
+        counted.reservation.emplace(run.budget, index, needed);
+        labeller.BeginRows(width, height);
+        judged.emplace(width, options.blackThreshold, options.json || options.check);
+        return Loader::LoadOutcome(Loader::LoadEnding::Loaded);
+    };
+    receiver.row = [&](const std::uint8_t* pixels) {
+        labeller.AddPixelRow(pixels, rule);
+        judged->AddRow(pixels);
+    };
 
-    // Zone k's colour at index k; index 0, the border, stays black.
+    auto start = Clock::now();
+    Loader::LoadOutcome outcome(Loader::LoadEnding::NotLoaded);
+    Error::RunHandledAction(CountTexts::CaptionProcess,
+                            [&] { outcome = Graphics::Image::LoadRows(file, receiver); });
+    if (outcome.ending == Loader::LoadEnding::NotStreamed && shown.empty()) {
+        counted.reservation.reset();
+        return Counting::NotStreamed;
+    }
+    result.loadMs = MillisecondsSince(start);
+    EndStage(run, "load");
+    if (!outcome.IsLoaded() || !shown.empty()) {
+        return Counting::Failed;
+    }
     start = Clock::now();
-    std::vector<Graphics::Color> colours;
     Error::RunHandledAction(CountTexts::CaptionProcess, [&] {
-        colours.assign(std::size_t{zones} + 1, Graphics::Color{0, 0, 0, 255});
-        if (distinct) {
-            try {
-                const std::vector<Graphics::Color> distinctColours =
-                    Tessel::DistinctColouring::Colours(colouringAdjacency);
-                std::copy(distinctColours.begin(), distinctColours.end(), colours.begin() + 1);
-            } catch (const std::length_error&) {
-                Fail(CountTexts::TooManyColours + Error::FromUtf8(NameText::Readable(file)));
-            }
-            return;
+        const std::uint32_t zones = labeller.FinishRows();
+        if (zones > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())) {
+            Fail(CountTexts::TooManyZones + Error::FromUtf8(std::to_string(zones)));
         }
-        // The program's colours: seeded with the clock, or with --seed.
-        std::optional<Tessel::RandomZoneColors> source;
-        if (options.seed) {
-            source.emplace(*options.seed);
-        } else {
-            source.emplace();
-        }
-        source->Begin();
+        result.zones = static_cast<std::int32_t>(zones);
         for (std::uint32_t zone = 1; zone <= zones; ++zone) {
-            colours[zone] = source->NextColor();
+            judged->AddZone(labeller.GetZoneArea(zone));
+        }
+        judged->Finish(result);
+        if (options.json || options.check) {
+            result.diagnosis = Tessel::CountDiagnosis::Diagnose(judged->nearBlackPixels, labeller);
         }
     });
-    result.colourMs = MillisecondsSince(start);
+    result.width = width;
+    result.height = height;
+    result.countMs = MillisecondsSince(start);
     if (!shown.empty()) {
-        return failed();
+        return Counting::Failed;
     }
-    ended("colour");
-
-    if (!options.labels.empty()) {
-        start = Clock::now();
-        Error::RunHandledAction(CountTexts::CaptionTool, [&] {
-            Output::WriteFailure failure;
-            const auto outcome = Tessel::LabelImageWriter::WriteFile(
-                options.labels, static_cast<const std::uint32_t*>(labelBuffer->GetData()), width,
-                height, failure);
-            if (outcome != Tessel::LabelImageWriter::Outcome::Written) {
-                Fail(CountTexts::CannotWriteLabels +
-                     Error::FromUtf8(NameText::Readable(options.labels) + ": " +
-                                     (failure.IsFailed() ? failure.Reason() : "no pixels")));
-            }
-        });
-        result.labelsMs = MillisecondsSince(start);
-        if (!shown.empty()) {
-            return failed();
-        }
-        ended("labels");
-    }
-    labelBuffer.reset();
-
-    if (!options.polygons.empty()) {
-        start = Clock::now();
-        Error::RunHandledAction(CountTexts::CaptionTool, [&] {
-            Tessel::ZoneOutlines outlines;
-            if (options.seamless) {
-                // The zones grown over the borders need a label per pixel.
-                Memory::LargeBuffer grown(pixels * sizeof(std::uint32_t));
-                auto* labels = static_cast<std::uint32_t*>(grown.GetData());
-                labeller.WriteLabels(labels, static_cast<std::size_t>(width));
-                Tessel::SeamlessZones::Grow(labels, width, height, static_cast<std::size_t>(width));
-                outlines.Trace(labels, width, height, static_cast<std::size_t>(width), zones,
-                               Tessel::ZoneOutlines::Junctions::Kept);
-            } else {
-                outlines.Trace(labeller);
-            }
-            Output::WriteFailure failure;
-            const bool written =
-                options.polygonFormat == CountOptions::PolygonFormat::Svg
-                    ? Output::SvgWriter::WriteFile(options.polygons, outlines, colours, failure)
-                    : Output::GeoJsonWriter::WriteFile(options.polygons, outlines, colours,
-                                                       failure);
-            if (!written) {
-                Fail(CountTexts::CannotWritePolygons +
-                     Error::FromUtf8(NameText::Readable(options.polygons) + ": " +
-                                     failure.Reason()));
-            }
-        });
-        result.polygonsMs = MillisecondsSince(start);
-        if (!shown.empty()) {
-            return failed();
-        }
-        ended("polygons");
-    }
-
-    if (!outputPath.empty()) {
-        start = Clock::now();
-        const bool written = ProcessedMapWriter::Write(labeller, colours, outputPath, bridges);
-        result.writeMs = MillisecondsSince(start);
-        result.output = outputPath;
-        if (!written) {
-            return failed();
-        }
-        ended("write");
-    }
-
-    if (run.stats != nullptr || run.adjacency != nullptr || run.bridges != nullptr) {
-        // A CSV that fails is the run's failure: the caller reports it for
-        // every file once the run is over.
-        auto append = [&] {
-            start = Clock::now();
-            if (run.stats != nullptr) {
-                AppendZoneStatistics(
-                    run, file,
-                    [&](const ZoneStatistics::Visitor& visit) {
-                        return ZoneStatistics::ForEachZone(labeller, colours, visit);
-                    },
-                    zones);
-            }
-            if (run.adjacency != nullptr) {
-                run.adjacency->Append(file, adjacency);
-            }
-            if (run.bridges != nullptr) {
-                run.bridges->Append(file, bridges);
-            }
-            result.statsMs = MillisecondsSince(start);
-        };
-        AppendInOrder(run, index, append);
-        if (!shown.empty()) {
-            return failed();
-        }
-        ended("stats");
-    }
-    result.counted = true;
-    return result;
+    return Counting::Done;
 }
 
 std::optional<CountResult> CountJob::RunStreamed(std::size_t index, const std::string& file,
@@ -379,11 +533,6 @@ std::optional<CountResult> CountJob::RunStreamed(std::size_t index, const std::s
     auto failed = [&] {
         result.failures = shown;
         return result;
-    };
-    auto ended = [&run](const char* stage) {
-        if (run.stageEnded) {
-            run.stageEnded(stage);
-        }
     };
     const Tessel::BorderRule rule{options.blackThreshold};
     const bool diagnose = options.json || options.check;
@@ -428,13 +577,7 @@ std::optional<CountResult> CountJob::RunStreamed(std::size_t index, const std::s
 
     std::optional<Tessel::StreamedLabeller> labeller;
     // The verdict gathered as the rows pass (never the automatic rule here).
-    std::optional<Tessel::StreamedJudge> judge;
-    // With the diagnosis of an exact count: the same rows counted and judged
-    // under the near-black threshold as well, to suggest it when it makes
-    // the count clean (as the whole path does with a second labelling).
-    const Tessel::BorderSetting trialSetting{Tessel::CountDiagnosis::NearBlackLimit, false};
-    std::optional<Tessel::StreamedLabeller> trialLabeller;
-    std::optional<Tessel::StreamedJudge> trialJudge;
+    std::optional<RowsJudged> judged;
     std::optional<MemoryBudget::Reservation> reservation;
     std::uint32_t width = 0;
     std::uint32_t height = 0;
@@ -459,15 +602,8 @@ std::optional<CountResult> CountJob::RunStreamed(std::size_t index, const std::s
         labeller.emplace(static_cast<std::int32_t>(w),
                          diagnose || colours ? Tessel::StreamedLabeller::ZoneSink(numbered)
                                              : Tessel::StreamedLabeller::ZoneSink());
-        judge.emplace(static_cast<std::int32_t>(w),
-                      Tessel::BorderSetting{options.blackThreshold, false});
-        labeller->SetAreaSink([&judge](std::uint64_t area) { judge->AddZone(area); });
-        if (diagnose && options.blackThreshold == 0) {
-            trialLabeller.emplace(static_cast<std::int32_t>(w));
-            trialJudge.emplace(static_cast<std::int32_t>(w), trialSetting);
-            trialLabeller->SetAreaSink(
-                [&trialJudge](std::uint64_t area) { trialJudge->AddZone(area); });
-        }
+        judged.emplace(static_cast<std::int32_t>(w), options.blackThreshold, diagnose);
+        labeller->SetAreaSink([&judged](std::uint64_t area) { judged->AddZone(area); });
         return Loader::LoadOutcome(Loader::LoadEnding::Loaded);
     };
     receiver.row = [&](const std::uint8_t* pixels) {
@@ -476,15 +612,7 @@ std::optional<CountResult> CountJob::RunStreamed(std::size_t index, const std::s
             Error::ThrowIfWorkCancelled();
         }
         labeller->AddPixelRow(pixels, rule);
-        judge->AddPixelRow(pixels);
-        if (trialLabeller) {
-            trialLabeller->AddPixelRow(pixels, trialSetting.PixelRule());
-            trialJudge->AddPixelRow(pixels);
-        }
-        if (diagnose) {
-            diagnosis.nearBlackPixels += Tessel::CountDiagnosis::CountNearBlackPixels(
-                pixels, static_cast<std::int32_t>(width), 1, rule);
-        }
+        judged->AddRow(pixels);
         ++row;
     };
 
@@ -496,7 +624,7 @@ std::optional<CountResult> CountJob::RunStreamed(std::size_t index, const std::s
         return std::nullopt;
     }
     result.loadMs = MillisecondsSince(start);
-    ended("load");
+    EndStage(run, "load");
     if (!outcome.IsLoaded() || !shown.empty()) {
         return failed();
     }
@@ -508,13 +636,8 @@ std::optional<CountResult> CountJob::RunStreamed(std::size_t index, const std::s
             Fail(CountTexts::TooManyZones + Error::FromUtf8(std::to_string(zones)));
         }
         result.zones = static_cast<std::int32_t>(zones);
-        result.verdict = judge->Finish();
-        if (trialLabeller && result.verdict->IsDoubtful() && diagnosis.nearBlackPixels != 0) {
-            trialLabeller->Finish();
-            if (!trialJudge->Finish().IsDoubtful()) {
-                result.suggestedThreshold = trialSetting.threshold;
-            }
-        }
+        judged->Finish(result);
+        diagnosis.nearBlackPixels = judged->nearBlackPixels;
     });
     result.width = static_cast<std::int32_t>(width);
     result.height = static_cast<std::int32_t>(height);
@@ -527,7 +650,7 @@ std::optional<CountResult> CountJob::RunStreamed(std::size_t index, const std::s
     if (!shown.empty()) {
         return failed();
     }
-    ended("count");
+    EndStage(run, "count");
 
     if (run.stats != nullptr) {
         const auto zones = static_cast<std::uint64_t>(result.zones);
@@ -548,7 +671,7 @@ std::optional<CountResult> CountJob::RunStreamed(std::size_t index, const std::s
         if (!shown.empty()) {
             return failed();
         }
-        ended("stats");
+        EndStage(run, "stats");
     }
     result.counted = true;
     return result;

@@ -14,11 +14,13 @@
 // file's result and not shown: the caller writes them, one line each, naming
 // the file. A file counts as counted only when no box was shown for it.
 //
-// Streamed (when the options allow it and the file's format can be read a
-// row at a time): the decoder hands the rows on one at a time and the
+// Streamed (when the file's format can be read a row at a time): the decoder
+// hands the rows on one at a time. For the count, its checks and --stats the
 // streamed labeller numbers the zones as they close, so nothing the size of
-// the picture is held; the records, check lines and CSV rows are those of the
-// whole-picture path. A file that cannot be streamed is decoded whole.
+// the picture is held; for the other outputs the rows go into the zone
+// labeller's runs, which take the picture's place. Records, check lines, CSV
+// rows and files are those of the whole-picture path. A file that cannot be
+// streamed is decoded whole.
 //
 // Several jobs may run at once, one per thread; what they share is in
 // CountRun.
@@ -37,6 +39,8 @@
 #include "cli/CountResult.h"
 #include "cli/MemoryBudget.h"
 #include "cli/StatisticsFile.h"
+#include "zones/GapBridges.h"
+#include "zones/ZoneLabeller.h"
 
 namespace Orvo::Count {
 
@@ -77,6 +81,23 @@ public:
     static constexpr std::uint64_t StreamedBytesPerColumn = 192;
 
 private:
+    // What a count leaves for the outputs: the zones' runs, the bridges
+    // drawn (--close-gaps), and the file's memory reserved for what follows.
+    struct Counted {
+        Tessel::ZoneLabeller labeller;
+        std::vector<Tessel::GapBridge> bridges;
+        std::optional<MemoryBudget::Reservation> reservation;
+    };
+    enum class Counting { Done, Failed, NotStreamed };
+    // The count of the picture decoded whole, and judged on it.
+    Counting CountWhole(std::size_t index, const std::string& file, CountRun& run,
+                        CountResult& result, Counted& counted);
+    // The same count from rows handed on one at a time into the labeller's
+    // runs, judged as they pass, the picture never held whole (a rule that
+    // looks at one pixel alone, no gaps closed); NotStreamed, having shown
+    // nothing, when the file is not one to decode row by row.
+    Counting CountRows(std::size_t index, const std::string& file, CountRun& run,
+                       CountResult& result, Counted& counted);
     // The streamed count of a file; nothing, having shown nothing, when the
     // file is not one to stream.
     std::optional<CountResult> RunStreamed(std::size_t index, const std::string& file,

@@ -252,11 +252,10 @@ CountOptions::Action CountOptions::Parse(int argc, const char* const* argv, Coun
         error = "--output and --output-dir exclude each other";
         return Action::UsageError;
     }
-    if (options.streaming == Streaming::Always && !options.OutputsAllowStreaming()) {
+    if (options.streaming == Streaming::Always && !options.RowsSuffice()) {
         error =
-            "--stream counts, checks and writes --stats with random colours; --output, "
-            "--output-dir, --labels, --adjacency, --polygons, distinct colours, --black-threshold "
-            "auto and --close-gaps need the whole picture";
+            "--stream reads a row at a time; --black-threshold auto and --close-gaps need "
+            "the whole picture";
         return Action::UsageError;
     }
     if (seenBridges && options.closeGaps == 0) {
@@ -275,6 +274,12 @@ bool CountOptions::OutputsAllowStreaming() const {
     // pixel's neighbours on every side: both need the whole picture.
     return output.empty() && outputDir.empty() && labels.empty() && adjacency.empty() &&
            colours == Colouring::Random && !automaticBorders && closeGaps == 0 && polygons.empty();
+}
+
+bool CountOptions::RowsSuffice() const {
+    // The automatic rule decides a pixel from its neighbours on every side,
+    // and the gaps are bridged between lines many rows apart.
+    return !automaticBorders && closeGaps == 0;
 }
 
 std::string CountOptions::CheckInputs() const {
@@ -458,28 +463,31 @@ Options:
                       would need more than MB megabytes; the default is the
                       memory the machine has free
   --stream            read each picture a row at a time, never holding it
-                      whole (the default where it can be done): memory
-                      grows with the picture's width and the zones open at
-                      once, not with its size, so a map of any size is
-                      counted. For PNG (not interlaced, up to 8 bits per
+                      whole (the default where it can be done). For the
+                      count, its verdict, --json, --check and --stats
+                      (random colours) memory grows with the picture's
+                      width and the zones open at once, not with its size,
+                      so a map of any size is counted; --output,
+                      --output-dir, --labels, --adjacency, --polygons and
+                      --colours distinct are made from the zones' runs
+                      (12 bytes a run) instead of the picture (4 bytes a
+                      pixel). For PNG (not interlaced, up to 8 bits per
                       sample), BMP (24 or 32 bits, uncompressed) and binary
                       PBM, PGM and PPM; other files are decoded whole.
-                      Gives the count, its verdict, --json, --check and
-                      --stats (random colours); with --output,
-                      --output-dir, --labels, --adjacency, --polygons,
-                      --colours distinct, --black-threshold auto or
-                      --close-gaps it is a usage error
+                      With --black-threshold auto or --close-gaps (which
+                      need the whole picture) it is a usage error
   --no-stream         decode every picture whole first (the in-memory path,
-                      needed for the outputs above, and limited by memory)
+                      limited by memory)
   --                  everything after this is a file name
   -h, --help          show this text
   --version           show the version
 
 Which path runs: a picture is streamed (see --stream) when its format can be
-read a row at a time and the outputs asked for allow it, and decoded whole
-otherwise. Both give the same counts, verdicts, diagnosis and CSV rows. In
-JSON, a streamed file's load_ms holds decoding and counting together (they
-overlap) and count_ms what remains after the last row.
+read a row at a time and neither --black-threshold auto nor --close-gaps is
+given, and decoded whole otherwise. Both give the same counts, verdicts,
+diagnosis, CSV rows and files. In JSON, a streamed file's load_ms holds
+decoding and counting together (they overlap) and count_ms what remains
+after the last row.
 Every count is judged: a count that may be wrong (dark pixels not taken as
 borders, lines that end in the open, specks, one zone holding most of a
 blurred map) is reported as doubtful by --check and --json, and without them

@@ -51,6 +51,10 @@ struct CountOptions {
     // True when every output asked for can come from a picture read a row
     // at a time: the count, --json, --check, --stats, all with random colours.
     bool OutputsAllowStreaming() const;
+    // True when the count itself can be made from rows read one at a time
+    // into the zones' runs (every other output then comes from the runs):
+    // neither the automatic rule nor closed gaps.
+    bool RowsSuffice() const;
     std::int32_t closeGaps = 0;  // --close-gaps: widest gap bridged (GapBridges); 0 none
     std::string bridges;         // --bridges: one CSV of the bridges of all inputs
 

@@ -1361,14 +1361,79 @@ TEST_F(CountTool, AStreamedFileThatEndsEarlyIsRefused) {
     }
 }
 
-TEST_F(CountTool, StreamingThatCannotGiveTheOutputsIsAUsageError) {
+// The files made from the zones (processed picture, label image, outlines,
+// adjacency, statistics, distinct colours, seamless outlines) come from the
+// runs of a picture read a row at a time exactly as from the whole picture.
+TEST_F(CountTool, FilesFromStreamedRowsEqualThoseOfTheWholePicture) {
+    const std::vector<std::vector<std::string>> maps = {
+        ThreeZones,
+        GridRows(9, 6),
+        // A ring around a zone, a zone touching itself at a corner, dark
+        // pixels that are not borders.
+        {"..........", ".######...", ".#dddd#...", ".#d##d#.#.", ".#dddd##..", ".######.#.",
+         ".........."},
+    };
+    const std::vector<std::vector<std::string>> outputs = {
+        {"--seed", "4", "--output", "o.png", "--labels", "l.tif", "--polygons", "p.geojson",
+         "--adjacency", "a.csv", "--stats", "s.csv"},
+        {"--colours", "distinct", "--output", "o.png", "--stats", "s.csv"},
+        {"--seed", "4", "--seamless", "--polygons", "p.svg", "--black-threshold", "30"},
+    };
+    int index = 0;
+    for (const auto& rows : maps) {
+        const Picture picture = FromRows(rows);
+        const std::string stem = (folder / ("map" + std::to_string(index++))).string();
+        std::vector<std::string> files = {stem + ".png", stem + ".bmp", stem + ".ppm"};
+        WritePicture(files[0], picture);
+        WritePicture(files[1], picture);
+        WritePnm(files[2], picture, '6');
+        for (const std::string& file : files) {
+            for (const auto& asked : outputs) {
+                SCOPED_TRACE(file + " " + asked[0] + " " + asked[1]);
+                // Both runs write into the same folder, so that their
+                // records name the same outputs; the first's are moved aside.
+                const fs::path into = folder / "out";
+                auto run = [&](const std::string& mode) {
+                    fs::create_directories(into);
+                    std::vector<std::string> arguments = {mode, "--json"};
+                    for (std::size_t i = 0; i < asked.size(); ++i) {
+                        const bool named =
+                            i > 0 && asked[i - 1] != "--seed" && asked[i - 1] != "--colours" &&
+                            asked[i - 1] != "--black-threshold" && asked[i][0] != '-';
+                        arguments.push_back(named ? (into / asked[i]).string() : asked[i]);
+                    }
+                    arguments.push_back(file);
+                    return Count(arguments);
+                };
+                const ToolRun whole = run("--no-stream");
+                fs::rename(into, folder / "whole");
+                const ToolRun streamed = run("--stream");
+                ASSERT_EQ(whole.status, 0) << whole.err;
+                ASSERT_EQ(streamed.status, 0) << streamed.err;
+                EXPECT_EQ(streamed.err, whole.err);
+                EXPECT_EQ(WithoutTimes(streamed.out), WithoutTimes(whole.out));
+                std::size_t compared = 0;
+                for (const auto& entry : fs::directory_iterator(folder / "whole")) {
+                    const fs::path twin = into / entry.path().filename();
+                    ASSERT_TRUE(fs::exists(twin)) << twin;
+                    EXPECT_EQ(ReadFile(twin), ReadFile(entry.path())) << twin;
+                    ++compared;
+                }
+                EXPECT_EQ(compared, static_cast<std::size_t>(std::count_if(
+                                        asked.begin(), asked.end(), [](const std::string& a) {
+                                            return a.find('.') != std::string::npos;
+                                        })));
+                fs::remove_all(folder / "whole");
+                fs::remove_all(into);
+            }
+        }
+    }
+}
+
+TEST_F(CountTool, StreamingThatCannotGiveTheCountIsAUsageError) {
     const fs::path map = Map("map.png", ThreeZones);
-    for (const std::vector<std::string>& options :
-         std::vector<std::vector<std::string>>{{"--output", (folder / "o.png").string()},
-                                               {"--adjacency", (folder / "a.csv").string()},
-                                               {"--labels", (folder / "l.tif").string()},
-                                               {"--colours", "distinct"},
-                                               {"--no-stream"}}) {
+    for (const std::vector<std::string>& options : std::vector<std::vector<std::string>>{
+             {"--black-threshold", "auto"}, {"--close-gaps", "2"}, {"--no-stream"}}) {
         std::vector<std::string> arguments = {"--stream"};
         arguments.insert(arguments.end(), options.begin(), options.end());
         arguments.push_back(map.string());
@@ -1376,8 +1441,8 @@ TEST_F(CountTool, StreamingThatCannotGiveTheOutputsIsAUsageError) {
         EXPECT_EQ(run.status, 2) << options.front();
         EXPECT_EQ(run.out, "");
     }
-    // Without --stream, those outputs simply decode the picture whole.
-    EXPECT_EQ(Count({"--output", (folder / "o.png").string(), map.string()}).status, 0);
+    // Without --stream, those counts simply decode the picture whole.
+    EXPECT_EQ(Count({"--close-gaps", "2", map.string()}).status, 0);
 }
 
 // A PNG made by hand: width x height samples of `depth` bits of the colour
