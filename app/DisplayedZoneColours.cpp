@@ -7,10 +7,8 @@
 #include "graphics/Image.h"
 #include "map/Map.h"
 #include "memory/LargeBuffer.h"
-#include "zones/BorderNarrowing.h"
 #include "zones/CountDiagnosis.h"
 #include "zones/DistinctColouring.h"
-#include "zones/ZoneAdjacency.h"
 
 namespace {
 
@@ -92,7 +90,6 @@ void DisplayedZoneColours::ComputeDistinct(const Orvo::Tessel::Map& map, std::ui
     std::int32_t width = 0;
     std::int32_t height = 0;
     map.GetSize(width, height);
-    Orvo::Tessel::NarrowBorders(labels, width, height, Orvo::Tessel::NeighbourReach);
-    const Orvo::Tessel::ZoneAdjacency adjacency(labels, width, height, ZoneCountOf(map));
-    distinctColours = Orvo::Tessel::DistinctColouring::Colours(adjacency);
+    distinctColours = Orvo::Tessel::DistinctColouring::Colours(
+        Orvo::Tessel::DistinctColouring::NeighboursOf(labels, width, height, ZoneCountOf(map)));
 }

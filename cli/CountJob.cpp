@@ -25,7 +25,6 @@
 #include "memory/LargeBuffer.h"
 #include "output/GeoJsonWriter.h"
 #include "output/SvgWriter.h"
-#include "zones/BorderNarrowing.h"
 #include "zones/CountDiagnosis.h"
 #include "zones/CountVerdict.h"
 #include "zones/DarkLines.h"
@@ -52,6 +51,10 @@ double MillisecondsSince(Clock::time_point start) {
 [[noreturn]] void Fail(const std::u16string& message) {
     throw Error::Exception(message, CountTexts::CaptionTool);
 }
+
+// The decoded picture's part of the memory a count holds (blue, green, red,
+// alpha), which a count from rows never holds.
+constexpr std::uint64_t PictureBytesPerPixel = 4;
 
 void EndStage(const CountRun& run, const char* stage) {
     if (run.stageEnded) {
@@ -122,24 +125,53 @@ private:
 CountJob::CountJob(const CountOptions& givenOptions) : options(givenOptions) {}
 
 std::uint64_t CountJob::BytesPerPixel(const CountOptions& options) {
-    const bool distinct = options.colours == CountOptions::Colouring::Distinct;
-    const bool exported = !options.adjacency.empty();
-    const bool labels = exported || distinct || !options.labels.empty();
-    // The colouring's own adjacency of narrowed lines: the rings of border
-    // cells the narrowing walks, and a copy of the labels when the label
-    // image needs them as counted.
-    const std::uint64_t colouring = distinct ? 24 + 12 + (options.labels.empty() ? 0 : 4) : 0;
+    // What every count holds: the decoded picture (PictureBytesPerPixel) and
+    // the zones' runs, up to about 4 bytes a pixel on a map of 2 x 2 zones.
+    constexpr std::uint64_t Runs = 4;
+    // A label per pixel, for the label image, the adjacency and the colouring.
+    constexpr std::uint64_t Label = 4;
+    // The adjacency exported, with its lists (measured on that map).
+    constexpr std::uint64_t Adjacency = 24;
+    // The colouring's own adjacency of narrowed lines and the rings of border
+    // cells the narrowing walks; a copy of the labels when the label image
+    // needs them as counted.
+    constexpr std::uint64_t ColouringAdjacency = 24;
+    constexpr std::uint64_t NarrowingRings = 12;
+    constexpr std::uint64_t LabelCopy = 4;
     // The automatic rule's brightness and border mask, a byte each.
-    const std::uint64_t automatic = options.automaticBorders ? 2 : 0;
+    constexpr std::uint64_t BrightnessAndMask = 2;
     // Closing gaps copies the runs of the first labelling for the second.
-    const std::uint64_t bridging = options.closeGaps > 0 ? 4 : 0;
-    // The outlines: about a vertex (16 bytes) per pixel on a map of 2 x 2
+    constexpr std::uint64_t RunsCopy = 4;
+    // The outlines: about a vertex (16 bytes) a pixel on a map of 2 x 2
     // zones, far fewer on real maps; seamless: a label per pixel besides,
     // and the waves.
-    const std::uint64_t polygons =
-        options.polygons.empty() ? 0 : 16 + (options.seamless ? 4 + 8 : 0);
-    return 4 + 4 + (labels ? 4 : 0) + (exported ? 24 : 0) + colouring + automatic + bridging +
-           polygons;
+    constexpr std::uint64_t Vertices = 16;
+    constexpr std::uint64_t SeamlessLabel = 4;
+    constexpr std::uint64_t SeamlessWaves = 8;
+
+    const bool distinct = options.colours == CountOptions::Colouring::Distinct;
+    const bool exported = !options.adjacency.empty();
+    const bool labelled = !options.labels.empty();
+    std::uint64_t bytes = PictureBytesPerPixel + Runs;
+    if (exported || distinct || labelled) {
+        bytes += Label;
+    }
+    if (exported) {
+        bytes += Adjacency;
+    }
+    if (distinct) {
+        bytes += ColouringAdjacency + NarrowingRings + (labelled ? LabelCopy : 0);
+    }
+    if (options.automaticBorders) {
+        bytes += BrightnessAndMask;
+    }
+    if (options.closeGaps > 0) {
+        bytes += RunsCopy;
+    }
+    if (!options.polygons.empty()) {
+        bytes += Vertices + (options.seamless ? SeamlessLabel + SeamlessWaves : 0);
+    }
+    return bytes;
 }
 
 CountResult CountJob::Run(std::size_t index, const std::string& file, const std::string& outputPath,
@@ -155,7 +187,6 @@ CountResult CountJob::Run(std::size_t index, const std::string& file, const std:
         return result;
     };
 
-    Clock::time_point start;
     // A name the system cannot look up (too long, a loop of links, a folder
     // that cannot be searched) is not a missing file: say why.
     if (struct stat status{}; stat(file.c_str(), &status) != 0 && errno != ENOENT) {
@@ -182,176 +213,42 @@ CountResult CountJob::Run(std::size_t index, const std::string& file, const std:
     if (how == Counting::Failed) {
         return failed();
     }
-    const Tessel::ZoneLabeller& labeller = counted.labeller;
-    const std::vector<Tessel::GapBridge>& bridges = counted.bridges;
-    const std::int32_t width = result.width;
-    const std::int32_t height = result.height;
-    const std::uint64_t pixels = std::uint64_t(width) * std::uint64_t(height);
     EndStage(run, "count");
 
-    // One label per pixel, for the adjacency and the label image only.
     const bool distinct = options.colours == CountOptions::Colouring::Distinct;
-    const bool needAdjacency = run.adjacency != nullptr;
-    const bool needLabels = distinct || needAdjacency || !options.labels.empty();
-    std::optional<Memory::LargeBuffer> labelBuffer;
-    // The adjacency exported (--adjacency): neighbours across lines one cell
-    // wide. The colouring's: the same after thick lines are narrowed
-    // (BorderNarrowing.h), so that zones facing each other across a line of
-    // a few cells get different colours too, as in the viewer.
-    Tessel::ZoneAdjacency adjacency;
-    Tessel::ZoneAdjacency colouringAdjacency;
-    const auto zones = static_cast<std::uint32_t>(result.zones);
-    if (needLabels) {
-        start = Clock::now();
-        Error::RunHandledAction(CountTexts::CaptionProcess, [&] {
-            labelBuffer.emplace(pixels * sizeof(std::uint32_t));
-            labeller.WriteLabels(static_cast<std::uint32_t*>(labelBuffer->GetData()),
-                                 static_cast<std::size_t>(width));
-            auto* labels = static_cast<std::uint32_t*>(labelBuffer->GetData());
-            if (needAdjacency) {
-                adjacency = Tessel::ZoneAdjacency(labels, width, height, zones);
-            }
-            if (distinct) {
-                // The label image needs the labels as counted: narrow a copy.
-                std::optional<Memory::LargeBuffer> copy;
-                std::uint32_t* narrowed = labels;
-                if (!options.labels.empty()) {
-                    copy.emplace(pixels * sizeof(std::uint32_t));
-                    narrowed = static_cast<std::uint32_t*>(copy->GetData());
-                    std::copy(labels, labels + pixels, narrowed);
-                }
-                Tessel::NarrowBorders(narrowed, width, height, Tessel::NeighbourReach);
-                colouringAdjacency = Tessel::ZoneAdjacency(narrowed, width, height, zones);
-            }
-        });
-        result.adjacencyMs = MillisecondsSince(start);
-        if (!shown.empty()) {
-            return failed();
-        }
-        EndStage(run, "adjacency");
-    }
-
-    // Zone k's colour at index k; index 0, the border, stays black.
-    start = Clock::now();
-    std::vector<Graphics::Color> colours;
-    Error::RunHandledAction(CountTexts::CaptionProcess, [&] {
-        colours.assign(std::size_t{zones} + 1, Graphics::Color{0, 0, 0, 255});
-        if (distinct) {
-            try {
-                const std::vector<Graphics::Color> distinctColours =
-                    Tessel::DistinctColouring::Colours(colouringAdjacency);
-                std::copy(distinctColours.begin(), distinctColours.end(), colours.begin() + 1);
-            } catch (const std::length_error&) {
-                Fail(CountTexts::TooManyColours + Error::FromUtf8(NameText::Readable(file)));
-            }
-            return;
-        }
-        // The program's colours: seeded with the clock, or with --seed.
-        std::optional<Tessel::RandomZoneColors> source;
-        if (options.seed) {
-            source.emplace(*options.seed);
-        } else {
-            source.emplace();
-        }
-        source->Begin();
-        for (std::uint32_t zone = 1; zone <= zones; ++zone) {
-            colours[zone] = source->NextColor();
-        }
-    });
-    result.colourMs = MillisecondsSince(start);
-    if (!shown.empty()) {
+    if ((distinct || run.adjacency != nullptr || !options.labels.empty()) &&
+        !RunStage(run, "adjacency", result.adjacencyMs.emplace(), CountTexts::CaptionProcess,
+                  [&] { MakeLabels(run, result, counted); })) {
         return failed();
     }
-    EndStage(run, "colour");
-
-    if (!options.labels.empty()) {
-        start = Clock::now();
-        Error::RunHandledAction(CountTexts::CaptionTool, [&] {
-            Output::WriteFailure failure;
-            const auto outcome = Tessel::LabelImageWriter::WriteFile(
-                options.labels, static_cast<const std::uint32_t*>(labelBuffer->GetData()), width,
-                height, failure);
-            if (outcome != Tessel::LabelImageWriter::Outcome::Written) {
-                Fail(CountTexts::CannotWriteLabels +
-                     Error::FromUtf8(NameText::Readable(options.labels) + ": " +
-                                     (failure.IsFailed() ? failure.Reason() : "no pixels")));
-            }
-        });
-        result.labelsMs = MillisecondsSince(start);
-        if (!shown.empty()) {
-            return failed();
-        }
-        EndStage(run, "labels");
+    if (!RunStage(run, "colour", result.colourMs, CountTexts::CaptionProcess,
+                  [&] { MakeColours(file, result, counted); })) {
+        return failed();
     }
-    labelBuffer.reset();
-
-    if (!options.polygons.empty()) {
-        start = Clock::now();
-        Error::RunHandledAction(CountTexts::CaptionTool, [&] {
-            Tessel::ZoneOutlines outlines;
-            if (options.seamless) {
-                // The zones grown over the borders need a label per pixel.
-                Memory::LargeBuffer grown(pixels * sizeof(std::uint32_t));
-                auto* labels = static_cast<std::uint32_t*>(grown.GetData());
-                labeller.WriteLabels(labels, static_cast<std::size_t>(width));
-                Tessel::SeamlessZones::Grow(labels, width, height, static_cast<std::size_t>(width));
-                outlines.Trace(labels, width, height, static_cast<std::size_t>(width), zones,
-                               Tessel::ZoneOutlines::Junctions::Kept);
-            } else {
-                outlines.Trace(labeller);
-            }
-            Output::WriteFailure failure;
-            const bool written =
-                options.polygonFormat == CountOptions::PolygonFormat::Svg
-                    ? Output::SvgWriter::WriteFile(options.polygons, outlines, colours, failure)
-                    : Output::GeoJsonWriter::WriteFile(options.polygons, outlines, colours,
-                                                       failure);
-            if (!written) {
-                Fail(CountTexts::CannotWritePolygons +
-                     Error::FromUtf8(NameText::Readable(options.polygons) + ": " +
-                                     failure.Reason()));
-            }
-        });
-        result.polygonsMs = MillisecondsSince(start);
-        if (!shown.empty()) {
-            return failed();
-        }
-        EndStage(run, "polygons");
+    if (!options.labels.empty() &&
+        !RunStage(run, "labels", result.labelsMs.emplace(), CountTexts::CaptionTool,
+                  [&] { WriteLabelImage(result, counted); })) {
+        return failed();
     }
-
+    counted.labels.reset();
+    if (!options.polygons.empty() &&
+        !RunStage(run, "polygons", result.polygonsMs.emplace(), CountTexts::CaptionTool,
+                  [&] { WritePolygons(result, counted); })) {
+        return failed();
+    }
     if (!outputPath.empty()) {
-        start = Clock::now();
-        const bool written = ProcessedMapWriter::Write(labeller, colours, outputPath, bridges);
-        result.writeMs = MillisecondsSince(start);
         result.output = outputPath;
+        const auto start = Clock::now();
+        const bool written = ProcessedMapWriter::Write(counted.labeller, counted.colours,
+                                                       outputPath, counted.bridges);
+        result.writeMs = MillisecondsSince(start);
         if (!written) {
             return failed();
         }
         EndStage(run, "write");
     }
-
     if (run.stats != nullptr || run.adjacency != nullptr || run.bridges != nullptr) {
-        // A CSV that fails is the run's failure: the caller reports it for
-        // every file once the run is over.
-        auto append = [&] {
-            start = Clock::now();
-            if (run.stats != nullptr) {
-                AppendZoneStatistics(
-                    run, file,
-                    [&](const ZoneStatistics::Visitor& visit) {
-                        return ZoneStatistics::ForEachZone(labeller, colours, visit);
-                    },
-                    zones);
-            }
-            if (run.adjacency != nullptr) {
-                run.adjacency->Append(file, adjacency);
-            }
-            if (run.bridges != nullptr) {
-                run.bridges->Append(file, bridges);
-            }
-            result.statsMs = MillisecondsSince(start);
-        };
-        AppendInOrder(run, index, append);
+        AppendRecords(run, index, file, result, counted);
         if (!shown.empty()) {
             return failed();
         }
@@ -359,6 +256,137 @@ CountResult CountJob::Run(std::size_t index, const std::string& file, const std:
     }
     result.counted = true;
     return result;
+}
+
+bool CountJob::RunStage(CountRun& run, const char* stage, double& milliseconds,
+                        const std::u16string& caption, const std::function<void()>& work) {
+    const auto start = Clock::now();
+    Error::RunHandledAction(caption, work);
+    milliseconds = MillisecondsSince(start);
+    if (!shown.empty()) {
+        return false;
+    }
+    EndStage(run, stage);
+    return true;
+}
+
+void CountJob::MakeLabels(const CountRun& run, const CountResult& result, Counted& counted) const {
+    const std::int32_t width = result.width;
+    const std::int32_t height = result.height;
+    const std::uint64_t pixels = std::uint64_t(width) * std::uint64_t(height);
+    const auto zones = static_cast<std::uint32_t>(result.zones);
+    counted.labels.emplace(pixels * sizeof(std::uint32_t));
+    auto* labels = static_cast<std::uint32_t*>(counted.labels->GetData());
+    counted.labeller.WriteLabels(labels, static_cast<std::size_t>(width));
+    if (run.adjacency != nullptr) {
+        counted.adjacency = Tessel::ZoneAdjacency(labels, width, height, zones);
+    }
+    if (options.colours == CountOptions::Colouring::Distinct) {
+        // The label image needs the labels as counted: narrow a copy.
+        std::optional<Memory::LargeBuffer> copy;
+        std::uint32_t* narrowed = labels;
+        if (!options.labels.empty()) {
+            copy.emplace(pixels * sizeof(std::uint32_t));
+            narrowed = static_cast<std::uint32_t*>(copy->GetData());
+            std::copy(labels, labels + pixels, narrowed);
+        }
+        counted.colouringAdjacency =
+            Tessel::DistinctColouring::NeighboursOf(narrowed, width, height, zones);
+    }
+}
+
+void CountJob::MakeColours(const std::string& file, const CountResult& result,
+                           Counted& counted) const {
+    const auto zones = static_cast<std::uint32_t>(result.zones);
+    // Zone k's colour at index k; index 0, the border, stays black.
+    counted.colours.assign(std::size_t{zones} + 1, Graphics::Color{0, 0, 0, 255});
+    if (options.colours == CountOptions::Colouring::Distinct) {
+        try {
+            const std::vector<Graphics::Color> distinct =
+                Tessel::DistinctColouring::Colours(counted.colouringAdjacency);
+            std::copy(distinct.begin(), distinct.end(), counted.colours.begin() + 1);
+        } catch (const std::length_error&) {
+            Fail(CountTexts::TooManyColours + Error::FromUtf8(NameText::Readable(file)));
+        }
+        return;
+    }
+    // The program's colours: seeded with the clock, or with --seed.
+    std::optional<Tessel::RandomZoneColors> source;
+    if (options.seed) {
+        source.emplace(*options.seed);
+    } else {
+        source.emplace();
+    }
+    source->Begin();
+    for (std::uint32_t zone = 1; zone <= zones; ++zone) {
+        counted.colours[zone] = source->NextColor();
+    }
+}
+
+void CountJob::WriteLabelImage(const CountResult& result, const Counted& counted) const {
+    Output::WriteFailure failure;
+    const auto outcome = Tessel::LabelImageWriter::WriteFile(
+        options.labels, static_cast<const std::uint32_t*>(counted.labels->GetData()), result.width,
+        result.height, failure);
+    if (outcome != Tessel::LabelImageWriter::Outcome::Written) {
+        Fail(CountTexts::CannotWriteLabels +
+             Error::FromUtf8(NameText::Readable(options.labels) + ": " +
+                             (failure.IsFailed() ? failure.Reason() : "no pixels")));
+    }
+}
+
+void CountJob::WritePolygons(const CountResult& result, const Counted& counted) const {
+    const std::int32_t width = result.width;
+    const std::int32_t height = result.height;
+    Tessel::ZoneOutlines outlines;
+    if (options.seamless) {
+        // The zones grown over the borders need a label per pixel.
+        Memory::LargeBuffer grown(std::uint64_t(width) * std::uint64_t(height) *
+                                  sizeof(std::uint32_t));
+        auto* labels = static_cast<std::uint32_t*>(grown.GetData());
+        counted.labeller.WriteLabels(labels, static_cast<std::size_t>(width));
+        Tessel::SeamlessZones::Grow(labels, width, height, static_cast<std::size_t>(width));
+        outlines.Trace(labels, width, height, static_cast<std::size_t>(width),
+                       static_cast<std::uint32_t>(result.zones),
+                       Tessel::ZoneOutlines::Junctions::Kept);
+    } else {
+        outlines.Trace(counted.labeller);
+    }
+    Output::WriteFailure failure;
+    const bool written =
+        options.polygonFormat == CountOptions::PolygonFormat::Svg
+            ? Output::SvgWriter::WriteFile(options.polygons, outlines, counted.colours, failure)
+            : Output::GeoJsonWriter::WriteFile(options.polygons, outlines, counted.colours,
+                                               failure);
+    if (!written) {
+        Fail(CountTexts::CannotWritePolygons +
+             Error::FromUtf8(NameText::Readable(options.polygons) + ": " + failure.Reason()));
+    }
+}
+
+// A CSV that fails is the run's failure: the caller reports it for every file
+// once the run is over.
+void CountJob::AppendRecords(CountRun& run, std::size_t index, const std::string& file,
+                             CountResult& result, const Counted& counted) {
+    auto append = [&] {
+        const auto start = Clock::now();
+        if (run.stats != nullptr) {
+            AppendZoneStatistics(
+                run, file,
+                [&](const ZoneStatistics::Visitor& visit) {
+                    return ZoneStatistics::ForEachZone(counted.labeller, counted.colours, visit);
+                },
+                static_cast<std::uint64_t>(result.zones));
+        }
+        if (run.adjacency != nullptr) {
+            run.adjacency->Append(file, counted.adjacency);
+        }
+        if (run.bridges != nullptr) {
+            run.bridges->Append(file, counted.bridges);
+        }
+        result.statsMs = MillisecondsSince(start);
+    };
+    AppendInOrder(run, index, append);
 }
 
 CountJob::Counting CountJob::CountWhole(std::size_t index, const std::string& file, CountRun& run,
@@ -463,8 +491,8 @@ CountJob::Counting CountJob::CountRows(std::size_t index, const std::string& fil
         // What the file holds from here on: every output's own memory, the
         // runs that take the picture's place, and the rows in flight.
         const std::uint64_t pixels = std::uint64_t{w} * h;
-        const std::uint64_t needed =
-            pixels * (BytesPerPixel(options) - 4) + std::uint64_t{w} * StreamedBytesPerColumn;
+        const std::uint64_t needed = pixels * (BytesPerPixel(options) - PictureBytesPerPixel) +
+                                     std::uint64_t{w} * StreamedBytesPerColumn;
         const std::uint64_t limit = Loader::LoadLimits::EffectiveMemoryLimit();
         constexpr auto Largest =
             static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max());

@@ -39,7 +39,10 @@
 #include "cli/CountResult.h"
 #include "cli/MemoryBudget.h"
 #include "cli/StatisticsFile.h"
+#include "graphics/Color.h"
+#include "memory/LargeBuffer.h"
 #include "zones/GapBridges.h"
+#include "zones/ZoneAdjacency.h"
 #include "zones/ZoneLabeller.h"
 
 namespace Orvo::Count {
@@ -83,10 +86,21 @@ public:
 private:
     // What a count leaves for the outputs: the zones' runs, the bridges
     // drawn (--close-gaps), and the file's memory reserved for what follows.
+    // What a count leaves for the outputs and what they make on the way: the
+    // zones' runs, the bridges drawn (--close-gaps), the file's memory
+    // reserved; a label per pixel when an output needs one, the adjacency
+    // exported (neighbours across lines one cell wide) and the colouring's
+    // (the same after thick lines are narrowed, so that zones facing each
+    // other across a line of a few cells get different colours too, as in
+    // the viewer); zone k's colour at index k, the border's at 0.
     struct Counted {
         Tessel::ZoneLabeller labeller;
         std::vector<Tessel::GapBridge> bridges;
         std::optional<MemoryBudget::Reservation> reservation;
+        std::optional<Memory::LargeBuffer> labels;
+        Tessel::ZoneAdjacency adjacency;
+        Tessel::ZoneAdjacency colouringAdjacency;
+        std::vector<Graphics::Color> colours;
     };
     enum class Counting { Done, Failed, NotStreamed };
     // The count of the picture decoded whole, and judged on it.
@@ -98,6 +112,18 @@ private:
     // nothing, when the file is not one to decode row by row.
     Counting CountRows(std::size_t index, const std::string& file, CountRun& run,
                        CountResult& result, Counted& counted);
+    // The stages after the count, each under its caption with its time
+    // (RunStage: false when a box was shown, the file then failing): the
+    // labels per pixel and the adjacencies, the colours, the label image,
+    // the outlines, the run's CSV rows.
+    bool RunStage(CountRun& run, const char* stage, double& milliseconds,
+                  const std::u16string& caption, const std::function<void()>& work);
+    void MakeLabels(const CountRun& run, const CountResult& result, Counted& counted) const;
+    void MakeColours(const std::string& file, const CountResult& result, Counted& counted) const;
+    void WriteLabelImage(const CountResult& result, const Counted& counted) const;
+    void WritePolygons(const CountResult& result, const Counted& counted) const;
+    void AppendRecords(CountRun& run, std::size_t index, const std::string& file,
+                       CountResult& result, const Counted& counted);
     // The streamed count of a file; nothing, having shown nothing, when the
     // file is not one to stream.
     std::optional<CountResult> RunStreamed(std::size_t index, const std::string& file,

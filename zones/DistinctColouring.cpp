@@ -9,6 +9,7 @@
 
 #include "error/WorkProgress.h"
 #include "memory/LargeBuffer.h"
+#include "zones/BorderNarrowing.h"
 
 namespace Orvo::Tessel {
 
@@ -225,6 +226,12 @@ std::vector<Graphics::Color> DistinctColouring::Colours(std::span<const ZonePair
 
 std::vector<Graphics::Color> DistinctColouring::Colours(const ZoneAdjacency& adjacency) {
     return Colours(adjacency.GetPairs(), adjacency.GetZoneCount());
+}
+
+ZoneAdjacency DistinctColouring::NeighboursOf(std::uint32_t* labels, std::int32_t width,
+                                              std::int32_t height, std::uint32_t zoneCount) {
+    NarrowBorders(labels, width, height, NeighbourReach);
+    return ZoneAdjacency(labels, width, height, zoneCount);
 }
 
 }  // namespace Orvo::Tessel

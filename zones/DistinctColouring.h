@@ -49,6 +49,14 @@ public:
     static std::vector<Graphics::Color> Colours(std::span<const ZonePair> pairs,
                                                 std::uint32_t zoneCount);
 
+    // The neighbours the colouring tells apart, from a label per cell (0 for
+    // border cells, zones 1..zoneCount, rows `width` labels long): the
+    // borders narrowed in `labels` itself (BorderNarrowing.h), so that zones
+    // facing each other across a line of a few cells count as neighbours,
+    // then their adjacency. The viewer and the count tool both colour from it.
+    static ZoneAdjacency NeighboursOf(std::uint32_t* labels, std::int32_t width,
+                                      std::int32_t height, std::uint32_t zoneCount);
+
     // The first `count` colours of the palette (count <= MaxColourCount).
     static std::vector<Graphics::Color> Palette(std::size_t count);
 };
