@@ -24,13 +24,13 @@
 #include "map/RandomZoneColors.h"
 #include "memory/LargeBuffer.h"
 #include "output/GeoJsonWriter.h"
+#include "output/LabelImageWriter.h"
 #include "output/SvgWriter.h"
 #include "zones/CountDiagnosis.h"
 #include "zones/CountVerdict.h"
 #include "zones/DarkLines.h"
 #include "zones/DistinctColouring.h"
 #include "zones/GapBridges.h"
-#include "zones/LabelImageWriter.h"
 #include "zones/SeamlessZones.h"
 #include "zones/StreamedJudge.h"
 #include "zones/StreamedLabeller.h"
@@ -325,10 +325,10 @@ void CountJob::MakeColours(const std::string& file, const CountResult& result,
 
 void CountJob::WriteLabelImage(const CountResult& result, const Counted& counted) const {
     Output::WriteFailure failure;
-    const auto outcome = Tessel::LabelImageWriter::WriteFile(
+    const auto outcome = Output::LabelImageWriter::WriteFile(
         options.labels, static_cast<const std::uint32_t*>(counted.labels->GetData()), result.width,
         result.height, failure);
-    if (outcome != Tessel::LabelImageWriter::Outcome::Written) {
+    if (outcome != Output::LabelImageWriter::Outcome::Written) {
         Fail(CountTexts::CannotWriteLabels +
              Error::FromUtf8(NameText::Readable(options.labels) + ": " +
                              (failure.IsFailed() ? failure.Reason() : "no pixels")));

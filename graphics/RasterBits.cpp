@@ -25,6 +25,12 @@ std::size_t BufferBytes(std::int64_t width, std::int64_t height) {
     return static_cast<std::size_t>(width * height * BytesPerPixel);
 }
 
+// The raster's buffers are plain new[] arrays, not memory/LargeBuffer: every
+// edit builds a new buffer and hands it to the element by pointer, and the
+// element releases it with delete[] from several files; an owning object
+// would change each of those hand-overs for no gain, since the hint below
+// gives these buffers the same large pages.
+//
 // A buffer of 2 MiB or more also has the pages it spans marked for 2 MiB
 // pages: the kernel then backs each 2 MiB-aligned stretch of it with one large
 // page, whose first touch costs a fraction of that of 512 small ones (touching

@@ -31,6 +31,10 @@ std::int32_t MapZoneCounter::CountZones() {
         Kelsa::ZoneColorSource& source = colors != nullptr ? *colors : timeSeededColors;
         source.Begin();
         std::int32_t count = 0;
+        // The counter takes any map (the tests give it maps of their own);
+        // only the program's Map can label all its cells in one pass
+        // (PaintZones). Any other map, or one with cells already filled,
+        // is counted by the cell-by-cell fill loop below.
         auto* own = dynamic_cast<Map*>(map);
         if (own != nullptr && !own->HasFilledCell()) {
             count = own->PaintZones(source);

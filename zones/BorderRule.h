@@ -10,7 +10,9 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "graphics/Color.h"
 
@@ -26,6 +28,19 @@ struct BorderRule {
     }
     constexpr bool IsBorder(const Graphics::Color& color) const {
         return std::max({color.red, color.green, color.blue}) <= threshold;
+    }
+
+    // The exact rule's test of a raster pixel at the cost of one load: red,
+    // green or blue above 0 (a zone pixel). The labellers' fast paths scan
+    // rows with it.
+    static bool HasColour(const std::uint8_t* bgra) {
+        if constexpr (std::endian::native == std::endian::little) {
+            std::uint32_t word = 0;
+            std::memcpy(&word, bgra, 4);
+            return (word & 0x00FFFFFFu) != 0;
+        } else {
+            return (bgra[0] | bgra[1] | bgra[2]) != 0;
+        }
     }
 };
 

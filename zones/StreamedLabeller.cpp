@@ -4,8 +4,6 @@
 #include "zones/StreamedLabeller.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstring>
 #include <limits>
 #include <stdexcept>
 
@@ -44,15 +42,10 @@ void StreamedLabeller::AddPixelRow(const std::uint8_t* bgra, BorderRule rule) {
             spans.push_back({start, x});
         }
     };
-    if (rule.threshold != 0 || std::endian::native != std::endian::little) {
+    if (rule.threshold != 0) {
         scan([&](std::uint32_t x) { return !rule.IsBorder(bgra + std::size_t{x} * 4); });
     } else {
-        // Red, green and blue of a pixel read as one little-endian word.
-        scan([&](std::uint32_t x) {
-            std::uint32_t word = 0;
-            std::memcpy(&word, bgra + std::size_t{x} * 4, 4);
-            return (word & 0x00FFFFFFu) != 0;
-        });
+        scan([&](std::uint32_t x) { return BorderRule::HasColour(bgra + std::size_t{x} * 4); });
     }
     JoinRow();
 }

@@ -35,16 +35,6 @@ unsigned FirstNonZeroByte(std::uint64_t word) {
     return static_cast<unsigned>(std::countr_zero(word)) / 8;
 }
 
-// Red, green and blue of a pixel stored blue, green, red, alpha and read as a
-// little-endian 32-bit word.
-constexpr std::uint32_t ColourBits = 0x00FFFFFFu;
-
-std::uint32_t Load4(const std::uint8_t* bytes) {
-    std::uint32_t word = 0;
-    std::memcpy(&word, bytes, 4);
-    return word;
-}
-
 }  // namespace
 
 std::uint32_t ZoneLabeller::LabelStates(const std::uint8_t* states, std::int32_t newWidth,
@@ -117,14 +107,7 @@ void FindPixelRuns(const std::uint8_t* row, std::uint32_t n, BorderRule rule, Em
         scan([&](std::uint32_t x) { return !rule.IsBorder(row + std::size_t{x} * 4); });
         return;
     }
-    scan([&](std::uint32_t x) {
-        if constexpr (std::endian::native == std::endian::little) {
-            return (Load4(row + std::size_t{x} * 4) & ColourBits) != 0;
-        } else {
-            const std::uint8_t* pixel = row + std::size_t{x} * 4;
-            return (pixel[0] | pixel[1] | pixel[2]) != 0;
-        }
-    });
+    scan([&](std::uint32_t x) { return BorderRule::HasColour(row + std::size_t{x} * 4); });
 }
 
 }  // namespace

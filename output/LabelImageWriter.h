@@ -1,4 +1,4 @@
-// Orvo::Tessel::LabelImageWriter: the zone labels of a map as a TIFF image of
+// Orvo::Output::LabelImageWriter: the zone labels of a map as a TIFF image of
 // one unsigned 32-bit sample per pixel (0 border, zones 1..N), so that label
 // images of more than 65,535 zones open in common image tools.
 //
@@ -22,7 +22,7 @@
 
 #include "output/AtomicFile.h"
 
-namespace Orvo::Tessel {
+namespace Orvo::Output {
 
 class LabelImageWriter {
 public:
@@ -58,4 +58,4 @@ public:
                              Form form = Form::Automatic);
 };
 
-}  // namespace Orvo::Tessel
+}  // namespace Orvo::Output

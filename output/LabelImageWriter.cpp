@@ -1,4 +1,4 @@
-// Orvo::Tessel::LabelImageWriter: the TIFF header, one directory of tags and
+// Orvo::Output::LabelImageWriter: the TIFF header, one directory of tags and
 // the strips (see the header for the file's form).
 //
 // Layout: header | directory | values too long for their tag | strips.
@@ -11,7 +11,7 @@
 // A value that fits in the entry's last field is stored there, left-aligned;
 // a longer one (the resolutions in classic TIFF, the strip tables of more
 // than one or two strips) follows the directory.
-#include "zones/LabelImageWriter.h"
+#include "output/LabelImageWriter.h"
 
 #include <algorithm>
 #include <bit>
@@ -21,7 +21,7 @@
 
 #include "error/WorkProgress.h"
 
-namespace Orvo::Tessel {
+namespace Orvo::Output {
 
 namespace {
 
@@ -224,4 +224,4 @@ LabelImageWriter::Outcome LabelImageWriter::WriteFile(const std::string& path,
     return Outcome::Written;
 }
 
-}  // namespace Orvo::Tessel
+}  // namespace Orvo::Output

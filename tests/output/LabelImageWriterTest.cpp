@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "error/WorkProgress.h"
+#include "output/LabelImageWriter.h"
 #include "support/TemporaryFolder.h"
-#include "zones/LabelImageWriter.h"
 
 namespace {
 
-using Orvo::Tessel::LabelImageWriter;
+using Orvo::Output::LabelImageWriter;
 
 std::vector<std::uint8_t> WriteToMemory(const std::vector<std::uint32_t>& labels,
                                         std::int32_t width, std::int32_t height,
