@@ -55,16 +55,21 @@ using Loader::LoadOutcome;
 }
 
 // Steps 1 and 2 of a load, then the decoding: the decoder's answer, whatever
-// its outcome.
-Loader::DecodedPicture Decode(const std::u16string& fileName, const std::string& path) {
+// its outcome; `ending` says how it ended, the steps before it included.
+Loader::DecodedPicture Decode(const std::u16string& fileName, const std::string& path,
+                              LoadEnding& ending) {
     if (fileName.empty()) {
-        Fail(LoadEnding::NoFileName);
+        ending = LoadEnding::NoFileName;
+        Fail(ending);
     }
     std::error_code ignored;
     if (!std::filesystem::exists(std::filesystem::path(path), ignored)) {
-        Fail(LoadEnding::NotFound);
+        ending = LoadEnding::NotFound;
+        Fail(ending);
     }
-    return Loader::DecoderClient::Decode(path);
+    Loader::DecodedPicture picture = Loader::DecoderClient::Decode(path);
+    ending = picture.outcome.ending;
+    return picture;
 }
 
 }  // namespace
@@ -100,8 +105,9 @@ void Image::ResetSource() {
 }
 
 bool Image::Load() {
+    loadEnding = LoadEnding::NotLoaded;
     bool loaded = Error::RunHandled(ImageTexts::CaptionLoad, false, [&] {
-        const Loader::DecodedPicture picture = Decode(fileName, path);
+        const Loader::DecodedPicture picture = Decode(fileName, path, loadEnding);
         format = picture.format;
         if (!picture.outcome.IsLoaded()) {
             Fail(picture.outcome);
@@ -128,7 +134,8 @@ bool Image::Load() {
 Loader::DecodedPicture Image::LoadMapped(const std::string& path) {
     std::optional<Loader::DecodedPicture> loaded;
     Error::RunHandledAction(ImageTexts::CaptionLoad, [&] {
-        Loader::DecodedPicture picture = Decode(Error::FromUtf8(path), path);
+        LoadEnding ending = LoadEnding::NotLoaded;
+        Loader::DecodedPicture picture = Decode(Error::FromUtf8(path), path, ending);
         if (!picture.outcome.IsLoaded()) {
             Fail(picture.outcome);
         }

@@ -55,6 +55,10 @@ public:
     std::int32_t GetFormat() const { return format; }
     // Bits per pixel of the file before the conversion to 32 bits; 0 when empty.
     std::uint32_t GetBitDepth() const { return bitDepth; }
+    // How the load from the file ended (the box shown says it in words);
+    // NotLoaded for an image made from pixels. Loaded although the image is
+    // empty when its pixels could not be copied (a box of their own).
+    Loader::LoadEnding GetLoadEnding() const { return loadEnding; }
 
 private:
     bool Load();
@@ -64,6 +68,7 @@ private:
     std::string path;  // fileName's bytes as the file system takes them
     std::int32_t format = -1;
     std::uint32_t bitDepth = 0;
+    Loader::LoadEnding loadEnding = Loader::LoadEnding::NotLoaded;
 };
 
 // The system's text for the calling thread's last error (errno); empty when

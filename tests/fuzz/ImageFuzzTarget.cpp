@@ -51,10 +51,6 @@ State& Current() {
     return state;
 }
 
-bool Contains(const std::u16string& text, std::u16string_view part) {
-    return text.find(part) != std::u16string::npos;
-}
-
 void Prepare() {
     State& state = Current();
     if (state.prepared) {
@@ -67,17 +63,12 @@ void Prepare() {
     // may take 3 s.
     Orvo::Graphics::SetImageMemoryLimit(std::uint64_t{640} << 20);
     Orvo::Graphics::SetImageDecodeTimeLimit(std::chrono::seconds(3));
+    // A load's box is sorted by how the load ended (RunOne); any other box
+    // is counted here.
     Orvo::Error::SetMessagePresenter(
-        [](const std::u16string& text, const std::u16string& caption, unsigned int) {
-            Outcomes& outcomes = Current().outcomes;
+        [](const std::u16string&, const std::u16string& caption, unsigned int) {
             if (caption != u"Resim Yükleme Hatası") {
-                ++outcomes.otherBoxes;
-            } else if (Contains(text, u"çözücü çöktü")) {
-                ++outcomes.decoderCrashes;
-            } else if (Contains(text, u"bitmedi")) {
-                ++outcomes.decoderTimeouts;
-            } else {
-                ++outcomes.refused;
+                ++Current().outcomes.otherBoxes;
             }
             return Orvo::Error::ButtonCode::Ok;
         });
@@ -179,6 +170,19 @@ int RunOne(const std::uint8_t* data, std::size_t size) {
         ++state.outcomes.streamedCounted;
     }
     Orvo::Graphics::Image image(Orvo::Error::FromUtf8(file.string()), u"Harita Dosyası");
+    using Orvo::Loader::LoadEnding;
+    switch (image.GetLoadEnding()) {
+        case LoadEnding::Loaded:
+            break;
+        case LoadEnding::DecoderCrashed:
+            ++state.outcomes.decoderCrashes;
+            break;
+        case LoadEnding::DecoderTimedOut:
+            ++state.outcomes.decoderTimeouts;
+            break;
+        default:
+            ++state.outcomes.refused;
+    }
     if (image.GetWidth() > 0 && image.GetHeight() > 0) {
         Orvo::Tessel::MemorySurface surface;
         Orvo::Tessel::Map map(&image, &surface);

@@ -32,6 +32,7 @@ using HalvoraTest::WriteBytes;
 using HalvoraTest::WritePicture;
 using Orvo::Error::FromUtf8;
 using Orvo::Graphics::Image;
+using Orvo::Loader::LoadEnding;
 namespace fs = std::filesystem;
 
 const std::u16string LoadCaption = u"Resim Yükleme Hatası";
@@ -73,6 +74,7 @@ TEST_P(ImageFormatTest, LoadsTopRowFirstInBlueGreenRedAlphaWithTheFilesDepth) {
     Image image(Wide(file), ElementName);
 
     EXPECT_EQ(presenter.boxes, std::vector<RecordedBox>{});
+    EXPECT_EQ(image.GetLoadEnding(), LoadEnding::Loaded);
     ASSERT_EQ(image.GetWidth(), PictureSize);
     ASSERT_EQ(image.GetHeight(), PictureSize);
     ASSERT_NE(image.GetBits(), nullptr);
@@ -154,6 +156,8 @@ struct FailureCase {
     // Prepares the folder and answers the file name to load.
     std::u16string (*prepare)(const fs::path& folder);
     std::u16string message;
+    // How the image says its load ended.
+    Orvo::Loader::LoadEnding ending;
 };
 
 // Names the case in test listings instead of dumping its bytes.
@@ -174,6 +178,7 @@ TEST_P(ImageFailureTest, ShowsOneBoxAndLeavesTheImageEmpty) {
     ASSERT_EQ(presenter.boxes.size(), 1u);
     EXPECT_EQ(presenter.boxes[0], (RecordedBox{c.message, LoadCaption, ErrorBoxFlags}));
     ExpectEmpty(image);
+    EXPECT_EQ(image.GetLoadEnding(), c.ending);
 
     // Without an image: the same one box, and no pixels.
     const Orvo::Loader::DecodedPicture mapped = Image::LoadMapped(Orvo::Error::ToUtf8(fileName));
@@ -186,31 +191,32 @@ TEST_P(ImageFailureTest, ShowsOneBoxAndLeavesTheImageEmpty) {
 INSTANTIATE_TEST_SUITE_P(
     LoadTable, ImageFailureTest,
     testing::Values(FailureCase{"EmptyName", [](const fs::path&) { return std::u16string(); },
-                                u"Resim dosyası ismi seçilmemiş"},
+                                u"Resim dosyası ismi seçilmemiş", LoadEnding::NoFileName},
                     FailureCase{
                         "MissingPath",
                         [](const fs::path& folder) { return Wide(folder / "yok" / "harita.png"); },
-                        u"Resim dosyası bulunamadı!"},
+                        u"Resim dosyası bulunamadı!", LoadEnding::NotFound},
                     FailureCase{"Folder",
                                 [](const fs::path& folder) {
                                     fs::create_directory(folder / "klasör.png");
                                     return Wide(folder / "klasör.png");
                                 },
-                                u"Resim dosyası yüklenemedi!"},
+                                u"Resim dosyası yüklenemedi!", LoadEnding::NotLoaded},
                     FailureCase{"UnknownExtension",
                                 [](const fs::path& folder) {
                                     WritePicture(folder / "harita.png", FIF_PNG, 24);
                                     fs::rename(folder / "harita.png", folder / "harita.xyz");
                                     return Wide(folder / "harita.xyz");
                                 },
-                                u"Resim dosyası yüklenemedi!"},
+                                u"Resim dosyası yüklenemedi!", LoadEnding::NotLoaded},
                     FailureCase{"CorruptFile",
                                 [](const fs::path& folder) {
                                     WriteBytes(folder / "bozuk.png", std::string(200, '\x5a'));
                                     return Wide(folder / "bozuk.png");
                                 },
                                 u"Resim dosyası yüklenemedi!\n\nDosyanın içeriği bir resim "
-                                u"değil."}),
+                                u"değil.",
+                                LoadEnding::NotAPicture}),
     [](const testing::TestParamInfo<FailureCase>& testCase) { return testCase.param.name; });
 
 // A picture beyond the caller's limit of pixels (the viewer's raster) or
