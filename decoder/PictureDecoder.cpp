@@ -263,13 +263,21 @@ bool IsDataWhole(FREE_IMAGE_FORMAT format, const std::vector<std::uint8_t>& byte
             return DataCompleteness::IsPsdWhole(data, size);
         case FIF_ICO:
             return DataCompleteness::IsIconWhole(data, size);
+        case FIF_WEBP:
+            return DataCompleteness::IsWebpWhole(data, size);
+        case FIF_XPM:
+            return DataCompleteness::IsXpmWhole(data, size);
+        case FIF_XBM:
+            return DataCompleteness::IsXbmWhole(data, size);
         default:
             return true;
     }
 }
 
 // The formats whose readers pad or invent missing data and whose files this
-// program cannot check for completeness: never decoded.
+// program cannot check for completeness: never decoded. JPEG 2000 among them:
+// a code stream cut inside a tile is a valid picture of lower quality, and
+// empty code blocks code any size in a few bytes.
 bool IsUnsupported(FREE_IMAGE_FORMAT format) {
     switch (format) {
         case FIF_DDS:
@@ -283,6 +291,8 @@ bool IsUnsupported(FREE_IMAGE_FORMAT format) {
         case FIF_MNG:
         case FIF_JNG:
         case FIF_JXR:
+        case FIF_J2K:
+        case FIF_JP2:
             return true;
         default:
             return false;
@@ -304,6 +314,16 @@ std::uint64_t DecodingBytes(std::uint64_t fileBytes, std::uint64_t pixels, std::
 // What the bytes say before any decoding: Decoded when they hold the
 // picture's data, otherwise Incomplete or (a corrupt code) Damaged.
 Stage JudgeData(FREE_IMAGE_FORMAT format, const std::vector<std::uint8_t>& bytes) {
+    if (format == FIF_EXR) {
+        switch (DataCompleteness::JudgeExr(bytes.data(), bytes.size())) {
+            case DataCompleteness::Coverage::Whole:
+                return Stage::Decoded;
+            case DataCompleteness::Coverage::Unchecked:
+                return Stage::Unsupported;
+            default:
+                return Stage::Incomplete;
+        }
+    }
     if (format == FIF_GIF) {
         switch (DataCompleteness::JudgeGif(bytes.data(), bytes.size())) {
             case DataCompleteness::GifStream::Whole:
@@ -367,15 +387,18 @@ Reply PictureDecoder::Decode(std::vector<std::uint8_t> bytes, const PixelWriter&
             return Stopped(reply, Stage::Incomplete);
         }
         sizeKnown = true;
-    } else if (format == FIF_J2K || format == FIF_JP2) {
-        // The library cannot read their size alone; the stream says it.
-        sizeKnown = StreamProbe::ReadJpeg2000Size(bytes.data(), bytes.size(), declaredWidth,
+    } else if (format == FIF_XBM) {
+        sizeKnown = DataCompleteness::ReadXbmSize(bytes.data(), bytes.size(), declaredWidth,
                                                   declaredHeight);
     } else if (FreeImage_FIFSupportsNoPixels(format)) {
         const LibraryMessages messages;
         Bitmap header(
             FreeImage_LoadFromMemory(format, memory.Rewound(), flags | FIF_LOAD_NOPIXELS));
         if (header.Get() == nullptr) {
+            // A file cut short fails here in some readers: said as such.
+            if (const Stage judged = JudgeData(format, bytes); judged != Stage::Decoded) {
+                return Stopped(reply, judged);
+            }
             return Stopped(reply, SaysOutOfMemory(messages) ? Stage::OutOfMemory : Stage::Damaged);
         }
         declaredWidth = FreeImage_GetWidth(header.Get());
