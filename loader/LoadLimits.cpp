@@ -8,6 +8,7 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <utility>
 
 namespace Orvo::Loader {
 
@@ -20,6 +21,7 @@ std::atomic<std::int64_t> baseMilliseconds{LoadLimits::DefaultBaseTime.count()};
 std::atomic<std::uint64_t> nanosecondsPerPixel{LoadLimits::DefaultNanosecondsPerPixel};
 std::atomic<std::uint64_t> pixelLimit{0};
 std::atomic<bool> countToolHint{false};
+thread_local const LoadLimits::Admission* currentAdmission = nullptr;
 
 std::uint64_t MachineAvailableMemory();
 
@@ -156,6 +158,19 @@ void LoadLimits::SetCountToolHint(bool hint) {
 
 bool LoadLimits::GetCountToolHint() {
     return countToolHint;
+}
+
+LoadLimits::ScopedAdmission::ScopedAdmission(Admission admission)
+    : held(std::move(admission)), previous(currentAdmission) {
+    currentAdmission = held ? &held : nullptr;
+}
+
+LoadLimits::ScopedAdmission::~ScopedAdmission() {
+    currentAdmission = previous;
+}
+
+const LoadLimits::Admission* LoadLimits::CurrentAdmission() {
+    return currentAdmission;
 }
 
 void LoadLimits::SetBaseTime(std::chrono::milliseconds base) {

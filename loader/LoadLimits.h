@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace Orvo::Loader {
@@ -61,6 +62,28 @@ public:
     // halvora-count (the viewer's message); off by default.
     static void SetCountToolHint(bool hint);
     static bool GetCountToolHint();
+
+    // Admission: a caller that loads several pictures at once and holds
+    // memory for each is asked, with the pixels the picture's header
+    // declares, before any pixel is decoded; the call returns once the caller
+    // has the memory. The decoder waits meanwhile, and the wait is not taken
+    // from its deadline. Set for the loads of the current thread while a
+    // ScopedAdmission lives; a picture whose size is known only once decoded
+    // is not announced.
+    using Admission = std::function<void(std::uint64_t pixels)>;
+    class ScopedAdmission {
+    public:
+        explicit ScopedAdmission(Admission admission);
+        ~ScopedAdmission();
+        ScopedAdmission(const ScopedAdmission&) = delete;
+        ScopedAdmission& operator=(const ScopedAdmission&) = delete;
+
+    private:
+        Admission held;
+        const Admission* previous;
+    };
+    // The current thread's admission, or null.
+    static const Admission* CurrentAdmission();
 
     // The wall-clock base of the deadline and the allowance per pixel.
     static void SetBaseTime(std::chrono::milliseconds base);
