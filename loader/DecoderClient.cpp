@@ -169,6 +169,7 @@ bool ReadDeclared(const DecoderEnding& ending, std::uint64_t& pixels) {
 // size is announced, the admission is asked for it, then the decoder is told
 // to go; the time the admission took is added to the deadline.
 DecoderEnding AwaitDecoder(Child& child, int replyFd, Clock::time_point started,
+                           std::uint64_t nanosecondsPerPixel,
                            const LoadLimits::Admission* admission = nullptr,
                            Descriptor* go = nullptr) {
     DecoderEnding ending;
@@ -219,7 +220,7 @@ DecoderEnding AwaitDecoder(Child& child, int replyFd, Clock::time_point started,
             std::uint64_t pixels = 0;
             if (!extended && ReadDeclared(ending, pixels)) {
                 extended = true;
-                ending.allowed = LoadLimits::DeadlineFor(pixels);
+                ending.allowed = LoadLimits::DeadlineFor(pixels, nanosecondsPerPixel);
                 if (admission != nullptr && go != nullptr && go->Get() >= 0) {
                     const Clock::time_point asked = Clock::now();
                     (*admission)(pixels);
@@ -323,7 +324,7 @@ struct DecodeLimits {
     std::int64_t baseSeconds = 0;
 };
 
-DecodeLimits PlanLimits(std::uint64_t fileBytes) {
+DecodeLimits PlanLimits(std::uint64_t fileBytes, std::uint64_t nanosecondsPerPixel) {
     DecodeLimits limits;
     limits.fileBytes = fileBytes;
     limits.memoryLimit = LoadLimits::EffectiveMemoryLimit();
@@ -337,11 +338,12 @@ DecodeLimits PlanLimits(std::uint64_t fileBytes) {
     // and a second more; the decoder lowers it once it knows the size.
     limits.baseSeconds =
         std::chrono::duration_cast<std::chrono::seconds>(LoadLimits::GetBaseTime()).count() + 1;
-    limits.cpuSeconds = std::min<std::int64_t>(
-        std::chrono::duration_cast<std::chrono::seconds>(LoadLimits::DeadlineFor(limits.maxPixels))
-                .count() +
-            1,
-        std::numeric_limits<std::int32_t>::max());
+    limits.cpuSeconds =
+        std::min<std::int64_t>(std::chrono::duration_cast<std::chrono::seconds>(
+                                   LoadLimits::DeadlineFor(limits.maxPixels, nanosecondsPerPixel))
+                                       .count() +
+                                   1,
+                               std::numeric_limits<std::int32_t>::max());
     return limits;
 }
 
@@ -402,7 +404,7 @@ int SpawnDecoder(const std::string& decoder, const std::string& path, const Deco
                                std::to_string(limits.addressSpace),
                                std::to_string(limits.cpuSeconds),
                                std::to_string(limits.baseSeconds),
-                               std::to_string(LoadLimits::GetNanosecondsPerPixel()),
+                               std::to_string(LoadLimits::NanosecondsPerPixelFor(path)),
                                std::to_string(limits.memoryLimit)};
     std::vector<char*> argv;
     for (std::string& argument : arguments) {
@@ -584,7 +586,8 @@ DecodedPicture DecoderClient::DecodeFile(const std::string& path) {
     if (fstat(picture.Get(), &pictureStatus) != 0) {
         return DecodedPicture(Ended(LoadEnding::Unreadable, errno));
     }
-    const DecodeLimits limits = PlanLimits(static_cast<std::uint64_t>(pictureStatus.st_size));
+    const DecodeLimits limits = PlanLimits(static_cast<std::uint64_t>(pictureStatus.st_size),
+                                           LoadLimits::NanosecondsPerPixelFor(path));
 
     Descriptor pixelFile(memfd_create("halvora-pixels", MFD_CLOEXEC | MFD_ALLOW_SEALING));
     int pipeEnds[2];
@@ -625,7 +628,9 @@ DecodedPicture DecoderClient::DecodeFile(const std::string& path) {
     goTheirs.Reset();
 
     Error::ReportWork(Error::WorkStage::Decoding, 0, 0);
-    const DecoderEnding ending = AwaitDecoder(child, replyRead.Get(), started, admission, &goOurs);
+    const DecoderEnding ending =
+        AwaitDecoder(child, replyRead.Get(), started, LoadLimits::NanosecondsPerPixelFor(path),
+                     admission, &goOurs);
     Protocol::Reply reply;
     LoadOutcome ended = ProcessOutcome(ending, reply);
     if (!ended.IsLoaded()) {
@@ -826,7 +831,8 @@ LoadOutcome DecodeRowsOf(const std::string& path, const DecoderClient::RowReceiv
         }
         std::uint64_t pixels = 0;
         if (!pump.IsDeclared() && ReadDeclared(ending, pixels)) {
-            ending.allowed = LoadLimits::DeadlineFor(pixels);
+            ending.allowed =
+                LoadLimits::DeadlineFor(pixels, LoadLimits::NanosecondsPerPixelFor(path));
             Protocol::Reply first;
             std::memcpy(&first, ending.replyBytes.data(), sizeof first);
             return pump.Declare(first);

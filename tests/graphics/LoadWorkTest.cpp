@@ -256,4 +256,31 @@ TEST_F(LoadWorkTest, AnAdmittedLoadWaitsBeforeDecodingAndTheWaitIsNotItsDeadline
     EXPECT_TRUE(asked.empty());
 }
 
+// The allowance per pixel is the file's format's own, by its name, unless one
+// is set for every format: 1.6 gigapixels of BMP get minutes less than of
+// XPM, the slowest format measured, and a format not measured gets the
+// slowest allowance.
+TEST_F(LoadWorkTest, TheAllowancePerPixelIsTheFormatsOwn) {
+    using Orvo::Loader::LoadLimits;
+    LoadLimits::SetBaseTime(std::chrono::milliseconds(10000));
+    struct Case {
+        const char* path;
+        std::uint64_t nanoseconds;
+    };
+    for (const Case& c :
+         {Case{"harita.bmp", 200}, Case{"/tmp/HARITA.PNG", 300}, Case{"harita.jpeg", 700},
+          Case{"harita.xpm", 1000}, Case{"harita.xbm", LoadLimits::SlowestNanosecondsPerPixel},
+          Case{"/tmp/a.png/harita", LoadLimits::SlowestNanosecondsPerPixel},
+          Case{"harita", LoadLimits::SlowestNanosecondsPerPixel}}) {
+        EXPECT_EQ(LoadLimits::NanosecondsPerPixelFor(c.path), c.nanoseconds) << c.path;
+    }
+    constexpr std::uint64_t Pixels = 1600000000;
+    EXPECT_EQ(LoadLimits::DeadlineFor(Pixels, LoadLimits::NanosecondsPerPixelFor("a.bmp")),
+              std::chrono::milliseconds(10000 + 320000));
+    EXPECT_EQ(LoadLimits::DeadlineFor(Pixels, LoadLimits::NanosecondsPerPixelFor("a.xpm")),
+              std::chrono::milliseconds(10000 + 1600000));
+    LoadLimits::SetNanosecondsPerPixel(10);
+    EXPECT_EQ(LoadLimits::NanosecondsPerPixelFor("harita.xpm"), 10u);
+}
+
 }  // namespace
