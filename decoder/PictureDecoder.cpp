@@ -303,8 +303,10 @@ bool IsUnsupported(FREE_IMAGE_FORMAT format) {
 // bytes, the library's bitmap at `depth` bits per pixel, a 32-bit copy for
 // the depths the library converts (up to 16 bits), and the 4 bytes per pixel
 // handed over. (Measured at 16 MP: 12.3 bytes a pixel in the decoder for a
-// float HDR or EXR, 24 for a float PFM of 12 bytes a pixel in its file; the
-// pixels handed over are in a memory file beside it.)
+// float HDR or EXR, 16.8 for a half-float RGBA EXR, which the library hands
+// over as 128-bit float RGBA and reads in chunks of rows, 24 for a float PFM
+// of 12 bytes a pixel in its file; the pixels handed over are in a memory
+// file beside it.)
 std::uint64_t DecodingBytes(std::uint64_t fileBytes, std::uint64_t pixels, std::uint32_t depth) {
     const std::uint64_t bitmap = (pixels * std::max<std::uint32_t>(depth, 1) + 7) / 8;
     const std::uint64_t copy = depth <= 16 ? pixels * 4 : 0;
