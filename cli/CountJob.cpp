@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <limits>
@@ -393,10 +394,21 @@ CountJob::Counting CountJob::CountWhole(std::size_t index, const std::string& fi
                                         CountResult& result, Counted& counted) {
     auto start = Clock::now();
     std::optional<Loader::DecodedPicture> picture;
+    // What this file holds from its decoding on, reserved among the files
+    // counted at once as soon as the decoder has read the size and before it
+    // decodes (the picture itself is checked against the limit when loaded):
+    // files decoded together cannot pass the limit together.
+    const std::uint64_t reservedPerPixel =
+        std::max(BytesPerPixel(options), Loader::LoadLimits::GetBytesPerPixel());
     // The pixels stay where the decoder wrote them (no raster copy): the
     // labelling reads them once, in place.
-    Error::RunHandledAction(CountTexts::CaptionLoad,
-                            [&] { picture.emplace(Graphics::Image::LoadMapped(file)); });
+    {
+        const Loader::LoadLimits::ScopedAdmission admitted([&](std::uint64_t declared) {
+            counted.reservation.emplace(run.budget, index, declared * reservedPerPixel);
+        });
+        Error::RunHandledAction(CountTexts::CaptionLoad,
+                                [&] { picture.emplace(Graphics::Image::LoadMapped(file)); });
+    }
     result.loadMs = MillisecondsSince(start);
     EndStage(run, "load");
     constexpr auto Largest = static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max());
@@ -420,9 +432,10 @@ CountJob::Counting CountJob::CountWhole(std::size_t index, const std::string& fi
     const std::int32_t width = result.width = static_cast<std::int32_t>(picture->width);
     const std::int32_t height = result.height = static_cast<std::int32_t>(picture->height);
     const std::uint64_t pixels = std::uint64_t(width) * std::uint64_t(height);
-    // What this file holds from here on, reserved among the files counted at
-    // once (the picture itself was checked against the limit when loaded).
-    counted.reservation.emplace(run.budget, index, pixels * BytesPerPixel(options));
+    // A picture whose size its decoder could not announce: reserved now.
+    if (!counted.reservation) {
+        counted.reservation.emplace(run.budget, index, pixels * BytesPerPixel(options));
+    }
 
     const Tessel::BorderSetting setting{options.blackThreshold, options.automaticBorders};
     const Tessel::BorderRule rule = setting.PixelRule();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace Orvo::Decoder {
@@ -1126,6 +1128,410 @@ bool DataCompleteness::IsHdrPlausible(const std::uint8_t* data, std::size_t size
         rows >= 8 && rows <= 0x7FFF ? 4 + 4 * 2 * ((rows + 126) / 127) : 4 * rows;
     const std::uint64_t least = std::min(rows * perRow, columns * perColumn);
     return position <= size && size - position >= least;
+}
+
+}  // namespace Orvo::Decoder
+
+namespace Orvo::Decoder {
+
+namespace {
+
+// A signed 32-bit little-endian number.
+std::int64_t LittleSigned32(const std::uint8_t* p) {
+    return static_cast<std::int32_t>(Little32(p));
+}
+
+std::uint64_t Little64(const std::uint8_t* p) {
+    return Little32(p) | std::uint64_t{Little32(p + 4)} << 32;
+}
+
+// A NUL-terminated name at `position`, at most `longest` bytes before the NUL;
+// the position moves past it.
+bool ReadName(const std::uint8_t* data, std::size_t size, std::size_t& position, std::string& name,
+              std::size_t longest) {
+    const std::size_t start = position;
+    while (position < size && data[position] != 0) {
+        if (position - start >= longest) {
+            return false;
+        }
+        ++position;
+    }
+    if (position >= size) {
+        return false;
+    }
+    name.assign(reinterpret_cast<const char*>(data + start), position - start);
+    ++position;
+    return true;
+}
+
+// The rows of an EXR chunk for each compression (0 to 9), and the most bytes
+// of raw pixel data one stored byte can give: run-length 128 bytes from 2;
+// deflate (ZIP, PXR24) 1032 from 1; PIZ's Huffman codes a run of up to 255
+// repeats of a 16-bit value in at least 9 bits, taken here with a margin; B44
+// a flat 4 x 4 block of halves (32 bytes) in 3.
+struct ExrCompression {
+    std::uint32_t rows;
+    std::uint64_t expansion;  // 0: not judged here
+};
+
+constexpr ExrCompression ExrCompressions[] = {
+    {1, 1},      // none
+    {1, 64},     // run-length
+    {1, 1032},   // deflate, one row
+    {16, 1032},  // deflate, 16 rows
+    {32, 4096},  // wavelet and Huffman (PIZ)
+    {16, 1032},  // 24-bit float and deflate (PXR24)
+    {32, 11},    // B44
+    {32, 11},    // B44A
+    {32, 0},     // lossy DCT (DWAA)
+    {256, 0},    // lossy DCT (DWAB)
+};
+
+// Skips white space and C comments in a text picture.
+void SkipBlanks(const std::uint8_t* data, std::size_t size, std::size_t& position) {
+    while (position < size) {
+        if (std::isspace(data[position]) != 0) {
+            ++position;
+        } else if (size - position >= 2 && data[position] == '/' && data[position + 1] == '*') {
+            const std::uint8_t* end = nullptr;
+            for (std::size_t at = position + 2; at + 1 < size; ++at) {
+                if (data[at] == '*' && data[at + 1] == '/') {
+                    end = data + at + 2;
+                    break;
+                }
+            }
+            position = end == nullptr ? size : static_cast<std::size_t>(end - data);
+        } else {
+            return;
+        }
+    }
+}
+
+// The next quoted string of an XPM file (its length, escapes counted as one
+// character), skipping everything that is not a string; false at the end of
+// the file or in an unclosed string.
+bool NextXpmString(const std::uint8_t* data, std::size_t size, std::size_t& position,
+                   std::string& text) {
+    for (;;) {
+        SkipBlanks(data, size, position);
+        if (position >= size) {
+            return false;
+        }
+        if (data[position] == '"') {
+            break;
+        }
+        ++position;
+    }
+    ++position;
+    text.clear();
+    while (position < size && data[position] != '"') {
+        if (data[position] == '\\' && position + 1 < size) {
+            ++position;
+        }
+        text += static_cast<char>(data[position++]);
+    }
+    if (position >= size) {
+        return false;
+    }
+    ++position;
+    return true;
+}
+
+// A decimal or hexadecimal (0x) number; false when none starts here.
+bool ReadCNumber(const std::uint8_t* data, std::size_t size, std::size_t& position,
+                 std::uint64_t& value) {
+    int base = 10;
+    if (size - position >= 2 && data[position] == '0' &&
+        (data[position + 1] == 'x' || data[position + 1] == 'X')) {
+        base = 16;
+        position += 2;
+    }
+    const std::size_t start = position;
+    value = 0;
+    while (position < size &&
+           (base == 16 ? std::isxdigit(data[position]) != 0 : std::isdigit(data[position]) != 0)) {
+        const int digit = std::isdigit(data[position]) != 0
+                              ? data[position] - '0'
+                              : std::tolower(data[position]) - 'a' + 10;
+        value = std::min<std::uint64_t>(value * base + digit, 0xFFFFFFFFFFull);
+        ++position;
+    }
+    return position > start || base == 16;
+}
+
+}  // namespace
+
+// RIFF, its size, "WEBP", then chunks (type, size, data padded to even). A
+// lossy key frame: a 3-byte tag (bit 0 clear; the first partition's size in
+// bits 5 to 23), the start code 9d 01 2a, 14-bit width and height.
+bool DataCompleteness::IsWebpWhole(const std::uint8_t* data, std::size_t size) {
+    if (size < 12 || std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "WEBP", 4) != 0) {
+        return true;
+    }
+    const std::uint64_t end = std::uint64_t{Little32(data + 4)} + 8;
+    if (end > size) {
+        return false;
+    }
+    std::uint64_t position = 12;
+    while (position < end) {
+        if (end - position < 8) {
+            return false;
+        }
+        const std::uint8_t* chunk = data + position;
+        const std::uint64_t length = Little32(chunk + 4);
+        if (length > end - position - 8) {
+            return false;
+        }
+        if (std::memcmp(chunk, "VP8 ", 4) == 0) {
+            const std::uint8_t* frame = chunk + 8;
+            if (length < 10 || (frame[0] & 1) != 0 || frame[3] != 0x9d || frame[4] != 0x01 ||
+                frame[5] != 0x2a) {
+                return true;  // not a key frame the reader takes: it refuses it
+            }
+            const std::uint64_t firstPartition =
+                (frame[0] | std::uint64_t{frame[1]} << 8 | std::uint64_t{frame[2]} << 16) >> 5;
+            if (10 + firstPartition > length) {
+                return false;
+            }
+            const std::uint64_t columns = ((Little16(frame + 6) & 0x3FFF) + 15) / 16;
+            const std::uint64_t rows = ((Little16(frame + 8) & 0x3FFF) + 15) / 16;
+            // At least one bit a macroblock, less a few bytes the reader may
+            // not have needed yet.
+            if (firstPartition * 8 + 64 < columns * rows) {
+                return false;
+            }
+        }
+        position += 8 + length + (length & 1);
+    }
+    return true;
+}
+
+// Magic, version (2, with flags: tiled 0x200, long names 0x400, deep 0x800,
+// multi-part 0x1000), attributes (name, type, size, value) up to an empty
+// name, the table of chunk offsets, the chunks (first row, size, data).
+DataCompleteness::Coverage DataCompleteness::JudgeExr(const std::uint8_t* data, std::size_t size) {
+    if (size < 8 || Little32(data) != 20000630u) {
+        return Coverage::Whole;
+    }
+    const std::uint32_t flags = Little32(data + 4) >> 8;
+    if ((data[4] & 0xFF) != 2 || (flags & (0x02 | 0x08 | 0x10)) != 0) {
+        return Coverage::Unchecked;
+    }
+    const std::size_t longestName = (flags & 0x04) != 0 ? 255 : 31;
+    std::size_t position = 8;
+    std::uint64_t pixelBytes = 0;
+    int compression = -1;
+    bool window = false;
+    std::int64_t box[4] = {};
+    for (;;) {
+        std::string name;
+        if (!ReadName(data, size, position, name, longestName)) {
+            return Coverage::Short;
+        }
+        if (name.empty()) {
+            break;
+        }
+        std::string type;
+        if (!ReadName(data, size, position, type, longestName) || !Inside(position, 4, size)) {
+            return Coverage::Short;
+        }
+        const std::int64_t length = LittleSigned32(data + position);
+        position += 4;
+        if (length < 0 || !Inside(position, static_cast<std::uint64_t>(length), size)) {
+            return Coverage::Short;
+        }
+        const std::uint8_t* value = data + position;
+        const std::size_t valueEnd = position + static_cast<std::size_t>(length);
+        if (name == "channels" && type == "chlist") {
+            std::size_t at = position;
+            std::string channel;
+            while (at < valueEnd && data[at] != 0) {
+                if (!ReadName(data, valueEnd, at, channel, longestName) ||
+                    !Inside(at, 16, valueEnd)) {
+                    return Coverage::Short;
+                }
+                const std::uint32_t kind = Little32(data + at);
+                if (kind > 2 || Little32(data + at + 8) != 1 || Little32(data + at + 12) != 1) {
+                    return Coverage::Unchecked;
+                }
+                pixelBytes += kind == 1 ? 2 : 4;
+                if (pixelBytes > 4096) {
+                    return Coverage::Unchecked;
+                }
+                at += 16;
+            }
+        } else if (name == "compression" && length >= 1) {
+            compression = value[0];
+        } else if (name == "dataWindow" && length >= 16) {
+            for (int i = 0; i < 4; ++i) {
+                box[i] = LittleSigned32(value + 4 * i);
+            }
+            window = true;
+        }
+        position = valueEnd;
+    }
+    if (!window || pixelBytes == 0 || compression < 0 || box[2] < box[0] || box[3] < box[1]) {
+        return Coverage::Whole;  // not a picture the reader takes: it refuses it
+    }
+    if (compression > 9 || ExrCompressions[compression].expansion == 0) {
+        return Coverage::Unchecked;
+    }
+    const ExrCompression coding = ExrCompressions[compression];
+    const std::uint64_t width = static_cast<std::uint64_t>(box[2] - box[0] + 1);
+    const std::uint64_t height = static_cast<std::uint64_t>(box[3] - box[1] + 1);
+    const std::uint64_t chunks = (height + coding.rows - 1) / coding.rows;
+    if (!Inside(position, chunks * 8, size)) {
+        return Coverage::Short;
+    }
+    const std::uint64_t tableEnd = position + chunks * 8;
+    std::vector<bool> seen(chunks, false);
+    for (std::uint64_t i = 0; i < chunks; ++i) {
+        const std::uint64_t offset = Little64(data + position + 8 * i);
+        if (offset < tableEnd || !Inside(offset, 8, size)) {
+            return Coverage::Short;
+        }
+        const std::int64_t first = LittleSigned32(data + offset) - box[1];
+        const std::int64_t stored = LittleSigned32(data + offset + 4);
+        if (first < 0 || first % coding.rows != 0 ||
+            static_cast<std::uint64_t>(first) / coding.rows >= chunks || stored <= 0 ||
+            !Inside(offset + 8, static_cast<std::uint64_t>(stored), size)) {
+            return Coverage::Short;
+        }
+        const std::uint64_t index = static_cast<std::uint64_t>(first) / coding.rows;
+        if (seen[index]) {
+            return Coverage::Short;
+        }
+        seen[index] = true;
+        const std::uint64_t rows =
+            std::min<std::uint64_t>(coding.rows, height - index * coding.rows);
+        const std::uint64_t raw = rows * width * pixelBytes;
+        const auto bytes = static_cast<std::uint64_t>(stored);
+        if (bytes < raw && bytes * coding.expansion < raw) {
+            return Coverage::Short;
+        }
+    }
+    return Coverage::Whole;
+}
+
+// "width height colours characters-per-pixel", the colours, the rows.
+bool DataCompleteness::IsXpmWhole(const std::uint8_t* data, std::size_t size) {
+    std::size_t position = 0;
+    std::string text;
+    if (!NextXpmString(data, size, position, text)) {
+        return true;  // no values: the reader refuses the file
+    }
+    const auto* values = reinterpret_cast<const std::uint8_t*>(text.data());
+    std::uint64_t numbers[4] = {};
+    std::size_t at = 0;
+    for (std::uint64_t& number : numbers) {
+        SkipBlanks(values, text.size(), at);
+        if (!ReadCNumber(values, text.size(), at, number)) {
+            return true;
+        }
+    }
+    const std::uint64_t rowLength = numbers[0] * numbers[3];
+    for (std::uint64_t colour = 0; colour < numbers[2]; ++colour) {
+        if (!NextXpmString(data, size, position, text)) {
+            return false;
+        }
+    }
+    for (std::uint64_t row = 0; row < numbers[1]; ++row) {
+        if (!NextXpmString(data, size, position, text) || text.size() < rowLength) {
+            return false;
+        }
+    }
+    return true;
+}
+
+namespace {
+
+// The width and height an XBM file defines, and where its defines end.
+void ReadXbmDefines(const std::uint8_t* data, std::size_t size, std::uint64_t& width,
+                    std::uint64_t& height, std::size_t& position) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    width = 0;
+    height = 0;
+    position = 0;
+    for (;;) {
+        const std::size_t define = text.find("#define", position);
+        const std::size_t brace = text.find('{', position);
+        if (define == std::string_view::npos ||
+            (brace != std::string_view::npos && brace < define)) {
+            return;
+        }
+        std::size_t at = define + 7;
+        SkipBlanks(data, size, at);
+        const std::size_t nameStart = at;
+        while (at < size && std::isspace(data[at]) == 0) {
+            ++at;
+        }
+        const std::string_view name = text.substr(nameStart, at - nameStart);
+        SkipBlanks(data, size, at);
+        std::uint64_t value = 0;
+        if (ReadCNumber(data, size, at, value)) {
+            if (name.size() >= 5 && name.substr(name.size() - 5) == "width") {
+                width = value;
+            } else if (name.size() >= 6 && name.substr(name.size() - 6) == "height") {
+                height = value;
+            }
+        }
+        position = at;
+    }
+}
+
+}  // namespace
+
+bool DataCompleteness::ReadXbmSize(const std::uint8_t* data, std::size_t size, std::uint32_t& width,
+                                   std::uint32_t& height) {
+    std::uint64_t definedWidth = 0;
+    std::uint64_t definedHeight = 0;
+    std::size_t position = 0;
+    ReadXbmDefines(data, size, definedWidth, definedHeight, position);
+    if (definedWidth == 0 || definedHeight == 0 || definedWidth > 0xFFFFFFFFu ||
+        definedHeight > 0xFFFFFFFFu) {
+        return false;
+    }
+    width = static_cast<std::uint32_t>(definedWidth);
+    height = static_cast<std::uint32_t>(definedHeight);
+    return true;
+}
+
+// "#define NAME_width W", "#define NAME_height H", then "static char
+// NAME_bits[] = { 0x.., ... };" (or short, 16 bits a value, rows padded to
+// whole values).
+bool DataCompleteness::IsXbmWhole(const std::uint8_t* data, std::size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    std::uint64_t width = 0;
+    std::uint64_t height = 0;
+    std::size_t position = 0;
+    ReadXbmDefines(data, size, width, height, position);
+    const std::size_t open = text.find('{', position);
+    if (width == 0 || height == 0 || open == std::string_view::npos) {
+        return width == 0 || height == 0;  // no size: the reader refuses the file
+    }
+    const bool words =
+        text.substr(position, open - position).find("short") != std::string_view::npos;
+    const std::uint64_t perRow = words ? (width + 15) / 16 : (width + 7) / 8;
+    const std::uint64_t needed = perRow * height;
+    std::uint64_t found = 0;
+    std::size_t at = open + 1;
+    for (;;) {
+        SkipBlanks(data, size, at);
+        if (at >= size) {
+            return false;
+        }
+        if (data[at] == '}') {
+            return found >= needed;
+        }
+        std::uint64_t value = 0;
+        if (data[at] == ',') {
+            ++at;
+        } else if (ReadCNumber(data, size, at, value)) {
+            ++found;
+        } else {
+            return false;
+        }
+    }
 }
 
 }  // namespace Orvo::Decoder

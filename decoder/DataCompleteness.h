@@ -73,6 +73,32 @@ public:
     // 4-byte mark and, per channel, 2 bytes per 127 pixels).
     static bool IsHdrPlausible(const std::uint8_t* data, std::size_t size);
 
+    // WebP: the RIFF container and its chunks inside the file; a lossy
+    // (VP8) key frame whose first partition lies inside its chunk and is
+    // long enough for the macroblocks it declares (every macroblock's modes
+    // take more than one bit of it, whatever the probabilities). A lossless
+    // (VP8L) picture can code any size in a few bytes: only its container is
+    // judged here, its size is bounded as declared.
+    static bool IsWebpWhole(const std::uint8_t* data, std::size_t size);
+
+    // OpenEXR: Whole when the single-part scan-line file lists every chunk
+    // of rows, each inside the file and at most as small as its compression
+    // allows for the rows it holds; Short when a chunk is missing, outside
+    // the file or too small; Unchecked for the forms not judged here (tiled,
+    // deep, multi-part, sub-sampled channels, lossy DCT compression).
+    enum class Coverage { Whole, Short, Unchecked };
+    static Coverage JudgeExr(const std::uint8_t* data, std::size_t size);
+
+    // XPM: the values string, then as many colour strings as it declares and
+    // a pixel string of width times characters-per-pixel for every row.
+    static bool IsXpmWhole(const std::uint8_t* data, std::size_t size);
+    // XBM: the width and height defines, then an array of at least the
+    // bytes (or 16-bit words) the rows take, closed by its brace.
+    static bool IsXbmWhole(const std::uint8_t* data, std::size_t size);
+    // The size an XBM file defines (its reader has no header-only load).
+    static bool ReadXbmSize(const std::uint8_t* data, std::size_t size, std::uint32_t& width,
+                            std::uint32_t& height);
+
     // The family of a PNM file from its magic: 'b' for P1/P4, 'g' for P2/P5,
     // 'p' for P3/P6, 0 when it is none of them.
     static char PnmFamily(const std::uint8_t* data, std::size_t size);

@@ -263,13 +263,21 @@ bool IsDataWhole(FREE_IMAGE_FORMAT format, const std::vector<std::uint8_t>& byte
             return DataCompleteness::IsPsdWhole(data, size);
         case FIF_ICO:
             return DataCompleteness::IsIconWhole(data, size);
+        case FIF_WEBP:
+            return DataCompleteness::IsWebpWhole(data, size);
+        case FIF_XPM:
+            return DataCompleteness::IsXpmWhole(data, size);
+        case FIF_XBM:
+            return DataCompleteness::IsXbmWhole(data, size);
         default:
             return true;
     }
 }
 
 // The formats whose readers pad or invent missing data and whose files this
-// program cannot check for completeness: never decoded.
+// program cannot check for completeness: never decoded. JPEG 2000 among them:
+// a code stream cut inside a tile is a valid picture of lower quality, and
+// empty code blocks code any size in a few bytes.
 bool IsUnsupported(FREE_IMAGE_FORMAT format) {
     switch (format) {
         case FIF_DDS:
@@ -283,6 +291,8 @@ bool IsUnsupported(FREE_IMAGE_FORMAT format) {
         case FIF_MNG:
         case FIF_JNG:
         case FIF_JXR:
+        case FIF_J2K:
+        case FIF_JP2:
             return true;
         default:
             return false;
@@ -293,8 +303,10 @@ bool IsUnsupported(FREE_IMAGE_FORMAT format) {
 // bytes, the library's bitmap at `depth` bits per pixel, a 32-bit copy for
 // the depths the library converts (up to 16 bits), and the 4 bytes per pixel
 // handed over. (Measured at 16 MP: 12.3 bytes a pixel in the decoder for a
-// float HDR or EXR, 24 for a float PFM of 12 bytes a pixel in its file; the
-// pixels handed over are in a memory file beside it.)
+// float HDR or EXR, 16.8 for a half-float RGBA EXR, which the library hands
+// over as 128-bit float RGBA and reads in chunks of rows, 24 for a float PFM
+// of 12 bytes a pixel in its file; the pixels handed over are in a memory
+// file beside it.)
 std::uint64_t DecodingBytes(std::uint64_t fileBytes, std::uint64_t pixels, std::uint32_t depth) {
     const std::uint64_t bitmap = (pixels * std::max<std::uint32_t>(depth, 1) + 7) / 8;
     const std::uint64_t copy = depth <= 16 ? pixels * 4 : 0;
@@ -304,6 +316,16 @@ std::uint64_t DecodingBytes(std::uint64_t fileBytes, std::uint64_t pixels, std::
 // What the bytes say before any decoding: Decoded when they hold the
 // picture's data, otherwise Incomplete or (a corrupt code) Damaged.
 Stage JudgeData(FREE_IMAGE_FORMAT format, const std::vector<std::uint8_t>& bytes) {
+    if (format == FIF_EXR) {
+        switch (DataCompleteness::JudgeExr(bytes.data(), bytes.size())) {
+            case DataCompleteness::Coverage::Whole:
+                return Stage::Decoded;
+            case DataCompleteness::Coverage::Unchecked:
+                return Stage::Unsupported;
+            default:
+                return Stage::Incomplete;
+        }
+    }
     if (format == FIF_GIF) {
         switch (DataCompleteness::JudgeGif(bytes.data(), bytes.size())) {
             case DataCompleteness::GifStream::Whole:
@@ -367,15 +389,18 @@ Reply PictureDecoder::Decode(std::vector<std::uint8_t> bytes, const PixelWriter&
             return Stopped(reply, Stage::Incomplete);
         }
         sizeKnown = true;
-    } else if (format == FIF_J2K || format == FIF_JP2) {
-        // The library cannot read their size alone; the stream says it.
-        sizeKnown = StreamProbe::ReadJpeg2000Size(bytes.data(), bytes.size(), declaredWidth,
+    } else if (format == FIF_XBM) {
+        sizeKnown = DataCompleteness::ReadXbmSize(bytes.data(), bytes.size(), declaredWidth,
                                                   declaredHeight);
     } else if (FreeImage_FIFSupportsNoPixels(format)) {
         const LibraryMessages messages;
         Bitmap header(
             FreeImage_LoadFromMemory(format, memory.Rewound(), flags | FIF_LOAD_NOPIXELS));
         if (header.Get() == nullptr) {
+            // A file cut short fails here in some readers: said as such.
+            if (const Stage judged = JudgeData(format, bytes); judged != Stage::Decoded) {
+                return Stopped(reply, judged);
+            }
             return Stopped(reply, SaysOutOfMemory(messages) ? Stage::OutOfMemory : Stage::Damaged);
         }
         declaredWidth = FreeImage_GetWidth(header.Get());

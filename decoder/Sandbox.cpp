@@ -23,8 +23,9 @@
 
 namespace Orvo::Decoder {
 
-bool Sandbox::CloseInheritedDescriptors() {
-    return close_range(4, UINT_MAX, 0) == 0 && prctl(PR_SET_PDEATHSIG, SIGKILL) == 0;
+bool Sandbox::CloseInheritedDescriptors(int first) {
+    return close_range(static_cast<unsigned>(first), UINT_MAX, 0) == 0 &&
+           prctl(PR_SET_PDEATHSIG, SIGKILL) == 0;
 }
 
 bool Sandbox::LimitResources(std::uint64_t addressSpace, std::uint32_t cpuSeconds) {

@@ -17,7 +17,7 @@ public:
     // Closes every descriptor above 3 (the protocol's own are 0 to 3) and asks
     // the kernel to kill this process when its parent dies. False when either
     // fails.
-    static bool CloseInheritedDescriptors();
+    static bool CloseInheritedDescriptors(int first = 4);
 
     // Address space (bytes, 0 for none), processor time (seconds), no core
     // files. The address-space limit is skipped under AddressSanitizer, whose

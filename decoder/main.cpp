@@ -154,6 +154,23 @@ bool WriteRow(const std::uint8_t* row, std::size_t bytes) {
     return true;
 }
 
+// Held mode: one byte from the loader before decoding; the pipe's end
+// without it means the loader gave up.
+void AwaitGo() {
+    std::uint8_t go = 0;
+    for (;;) {
+        const ssize_t n = read(Protocol::GoDescriptor, &go, 1);
+        if (n == 1) {
+            close(Protocol::GoDescriptor);
+            return;
+        }
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        std::_Exit(1);
+    }
+}
+
 // Streamed mode: confined before the first byte of the file is read, which
 // is then read in place, a row at a time.
 [[noreturn]] void Stream(const char* name) {
@@ -185,7 +202,10 @@ extern "C" const char* __ubsan_default_options() {
 }
 
 int main(int argc, char** argv) {
-    Require(Sandbox::CloseInheritedDescriptors(), ConfinementStep::Descriptors, "descriptors");
+    const bool held = argc == 10 && std::strcmp(argv[9], Protocol::HoldArgument) == 0;
+    Require(Sandbox::CloseInheritedDescriptors(held ? Protocol::GoDescriptor + 1
+                                                    : Protocol::GoDescriptor),
+            ConfinementStep::Descriptors, "descriptors");
     std::uint64_t maxPixels = 0;
     std::uint64_t maxFileBytes = 0;
     std::uint64_t addressSpace = 0;
@@ -195,7 +215,7 @@ int main(int argc, char** argv) {
     std::uint64_t nanosecondsPerPixel = 0;
     std::uint64_t memoryLimit = 0;
     const bool streamed = argc == 10 && std::strcmp(argv[9], Protocol::StreamArgument) == 0;
-    if ((argc != 9 && !streamed) || !ParseNumber(argv[8], memoryLimit) ||
+    if ((argc != 9 && !streamed && !held) || !ParseNumber(argv[8], memoryLimit) ||
         !ParseNumber(argv[2], maxPixels) || !ParseNumber(argv[3], maxFileBytes) ||
         !ParseNumber(argv[4], addressSpace) || !ParseNumber(argv[5], cpuSeconds) ||
         !ParseNumber(argv[6], baseSeconds) || !ParseNumber(argv[7], nanosecondsPerPixel)) {
@@ -214,12 +234,16 @@ int main(int argc, char** argv) {
         // Once the size is known the loader's deadline grows with it. (The
         // processor-time limit stays the one for the largest picture
         // admitted: changing it now would need a call the filter forbids.)
-        auto announce = [](std::uint32_t width, std::uint32_t height) {
+        // Held: nothing is decoded before the loader says go.
+        auto announce = [held](std::uint32_t width, std::uint32_t height) {
             Protocol::Reply declared;
             declared.stage = Protocol::Stage::Declared;
             declared.width = width;
             declared.height = height;
             Send(declared);
+            if (held) {
+                AwaitGo();
+            }
         };
         const PictureDecoder decoder(argv[1], maxPixels, memoryLimit);
         Answer(decoder.Decode(std::move(bytes), WritePixels, announce));

@@ -47,6 +47,13 @@
 // answered Incomplete, and the rows already sent count for nothing.
 // MAX_PIXELS and MAX_FILE_BYTES do not apply: the loader judges the size.
 //
+// Held mode (a ninth argument, "hold"), for a caller that reserves memory
+// for the picture before it is decoded:
+//
+//   fd 4  a pipe from the loader: after its Declared record the decoder
+//         reads one byte from it before it decodes a pixel; the end of the
+//         pipe without that byte (the caller gave up) ends the decoder
+//
 // The loader maps the memory file read-only and hands the mapping to the
 // raster, whose SetBits makes the one copy of the pixels in the loader.
 // Nothing of a Reply is trusted: the loader checks every field and the memory
@@ -61,6 +68,7 @@ namespace Orvo::Loader::DecodeProtocol {
 constexpr int PictureDescriptor = 0;
 constexpr int ReplyDescriptor = 1;
 constexpr int PixelDescriptor = 3;
+constexpr int GoDescriptor = 4;  // held mode only
 // The bytes of one transferred pixel (blue, green, red, alpha).
 constexpr std::uint64_t PixelBytes = 4;
 
@@ -129,6 +137,8 @@ static_assert(sizeof(Reply) == 72);
 
 // The argument that asks for streamed mode.
 constexpr const char* StreamArgument = "stream";
+// The argument that asks for held mode.
+constexpr const char* HoldArgument = "hold";
 
 // Whether a file of this name may be streamed (its extension, any case):
 // BMP, binary PBM, PGM and PPM, PNG. The decoder decides from the content.

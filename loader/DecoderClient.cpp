@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -163,7 +164,14 @@ bool ReadDeclared(const DecoderEnding& ending, std::uint64_t& pixels) {
 // until the decoder announces the picture's size, then grows with it. Throws
 // WorkCancelled (the Child kills and reaps the decoder) when the work is
 // cancelled.
-DecoderEnding AwaitDecoder(Child& child, int replyFd, Clock::time_point started) {
+//
+// Held (`admission` set, `go` the loader's end of the go channel): once the
+// size is announced, the admission is asked for it, then the decoder is told
+// to go; the time the admission took is added to the deadline.
+DecoderEnding AwaitDecoder(Child& child, int replyFd, Clock::time_point started,
+                           std::uint64_t nanosecondsPerPixel,
+                           const LoadLimits::Admission* admission = nullptr,
+                           Descriptor* go = nullptr) {
     DecoderEnding ending;
     ending.allowed = LoadLimits::GetBaseTime();
     bool extended = false;
@@ -212,7 +220,18 @@ DecoderEnding AwaitDecoder(Child& child, int replyFd, Clock::time_point started)
             std::uint64_t pixels = 0;
             if (!extended && ReadDeclared(ending, pixels)) {
                 extended = true;
-                ending.allowed = LoadLimits::DeadlineFor(pixels);
+                ending.allowed = LoadLimits::DeadlineFor(pixels, nanosecondsPerPixel);
+                if (admission != nullptr && go != nullptr && go->Get() >= 0) {
+                    const Clock::time_point asked = Clock::now();
+                    (*admission)(pixels);
+                    ending.allowed +=
+                        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - asked);
+                    // A decoder that died meanwhile has closed its end: no
+                    // signal for that, its ending says what happened.
+                    const char byte = 'g';
+                    (void)send(go->Get(), &byte, 1, MSG_NOSIGNAL);
+                    go->Reset();
+                }
             }
         }
         if (replyClosed || processFd.Get() < 0 || (watched[1].revents & POLLIN) != 0) {
@@ -305,7 +324,7 @@ struct DecodeLimits {
     std::int64_t baseSeconds = 0;
 };
 
-DecodeLimits PlanLimits(std::uint64_t fileBytes) {
+DecodeLimits PlanLimits(std::uint64_t fileBytes, std::uint64_t nanosecondsPerPixel) {
     DecodeLimits limits;
     limits.fileBytes = fileBytes;
     limits.memoryLimit = LoadLimits::EffectiveMemoryLimit();
@@ -319,11 +338,12 @@ DecodeLimits PlanLimits(std::uint64_t fileBytes) {
     // and a second more; the decoder lowers it once it knows the size.
     limits.baseSeconds =
         std::chrono::duration_cast<std::chrono::seconds>(LoadLimits::GetBaseTime()).count() + 1;
-    limits.cpuSeconds = std::min<std::int64_t>(
-        std::chrono::duration_cast<std::chrono::seconds>(LoadLimits::DeadlineFor(limits.maxPixels))
-                .count() +
-            1,
-        std::numeric_limits<std::int32_t>::max());
+    limits.cpuSeconds =
+        std::min<std::int64_t>(std::chrono::duration_cast<std::chrono::seconds>(
+                                   LoadLimits::DeadlineFor(limits.maxPixels, nanosecondsPerPixel))
+                                       .count() +
+                                   1,
+                               std::numeric_limits<std::int32_t>::max());
     return limits;
 }
 
@@ -332,6 +352,7 @@ struct DecoderDescriptors {
     int picture;
     int reply;
     int pixels;
+    int go = -1;  // held mode: the decoder's end of the go channel
 };
 
 // Starts the decoder on the picture with the limits; answers 0 and its pid,
@@ -366,6 +387,9 @@ int SpawnDecoder(const std::string& decoder, const std::string& path, const Deco
         step(posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0));
     }
     step(posix_spawn_file_actions_adddup2(&actions, descriptors.pixels, Protocol::PixelDescriptor));
+    if (descriptors.go >= 0) {
+        step(posix_spawn_file_actions_adddup2(&actions, descriptors.go, Protocol::GoDescriptor));
+    }
     sigset_t signals;
     sigemptyset(&signals);
     step(posix_spawnattr_setsigmask(&attributes, &signals));
@@ -380,7 +404,7 @@ int SpawnDecoder(const std::string& decoder, const std::string& path, const Deco
                                std::to_string(limits.addressSpace),
                                std::to_string(limits.cpuSeconds),
                                std::to_string(limits.baseSeconds),
-                               std::to_string(LoadLimits::GetNanosecondsPerPixel()),
+                               std::to_string(LoadLimits::NanosecondsPerPixelFor(path)),
                                std::to_string(limits.memoryLimit)};
     std::vector<char*> argv;
     for (std::string& argument : arguments) {
@@ -389,6 +413,10 @@ int SpawnDecoder(const std::string& decoder, const std::string& path, const Deco
     std::string streamArgument = Protocol::StreamArgument;
     if (streamed) {
         argv.push_back(streamArgument.data());
+    }
+    std::string holdArgument = Protocol::HoldArgument;
+    if (!streamed && descriptors.go >= 0) {
+        argv.push_back(holdArgument.data());
     }
     argv.push_back(nullptr);
     const std::vector<std::string> environment = DecoderEnvironment();
@@ -558,7 +586,8 @@ DecodedPicture DecoderClient::DecodeFile(const std::string& path) {
     if (fstat(picture.Get(), &pictureStatus) != 0) {
         return DecodedPicture(Ended(LoadEnding::Unreadable, errno));
     }
-    const DecodeLimits limits = PlanLimits(static_cast<std::uint64_t>(pictureStatus.st_size));
+    const DecodeLimits limits = PlanLimits(static_cast<std::uint64_t>(pictureStatus.st_size),
+                                           LoadLimits::NanosecondsPerPixelFor(path));
 
     Descriptor pixelFile(memfd_create("halvora-pixels", MFD_CLOEXEC | MFD_ALLOW_SEALING));
     int pipeEnds[2];
@@ -567,14 +596,28 @@ DecodedPicture DecoderClient::DecodeFile(const std::string& path) {
     }
     Descriptor replyRead(pipeEnds[0]);
     Descriptor replyWrite(pipeEnds[1]);
-    for (Descriptor* held : {&picture, &pixelFile, &replyRead, &replyWrite}) {
+    // Held mode: a socket pair, so that telling a decoder that died to go
+    // raises no signal here.
+    const LoadLimits::Admission* admission = LoadLimits::CurrentAdmission();
+    Descriptor goOurs;
+    Descriptor goTheirs;
+    if (admission != nullptr) {
+        int goEnds[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, goEnds) != 0) {
+            return DecodedPicture(Ended(LoadEnding::DecoderNotStarted, errno));
+        }
+        goOurs.Reset(goEnds[0]);
+        goTheirs.Reset(goEnds[1]);
+    }
+    for (Descriptor* held : {&picture, &pixelFile, &replyRead, &replyWrite, &goOurs, &goTheirs}) {
         held->LiftTo(10);
     }
 
     const Clock::time_point started = Clock::now();
     pid_t pid = 0;
-    const int spawnError = SpawnDecoder(decoder, path, limits,
-                                        {picture.Get(), replyWrite.Get(), pixelFile.Get()}, pid);
+    const int spawnError =
+        SpawnDecoder(decoder, path, limits,
+                     {picture.Get(), replyWrite.Get(), pixelFile.Get(), goTheirs.Get()}, pid);
     if (spawnError != 0) {
         return DecodedPicture(Ended(LoadEnding::DecoderNotStarted, spawnError));
     }
@@ -582,9 +625,12 @@ DecodedPicture DecoderClient::DecodeFile(const std::string& path) {
     // Only the decoder holds the write end now, so its exit ends the reply.
     replyWrite.Reset();
     picture.Reset();
+    goTheirs.Reset();
 
     Error::ReportWork(Error::WorkStage::Decoding, 0, 0);
-    const DecoderEnding ending = AwaitDecoder(child, replyRead.Get(), started);
+    const DecoderEnding ending =
+        AwaitDecoder(child, replyRead.Get(), started, LoadLimits::NanosecondsPerPixelFor(path),
+                     admission, &goOurs);
     Protocol::Reply reply;
     LoadOutcome ended = ProcessOutcome(ending, reply);
     if (!ended.IsLoaded()) {
@@ -785,7 +831,8 @@ LoadOutcome DecodeRowsOf(const std::string& path, const DecoderClient::RowReceiv
         }
         std::uint64_t pixels = 0;
         if (!pump.IsDeclared() && ReadDeclared(ending, pixels)) {
-            ending.allowed = LoadLimits::DeadlineFor(pixels);
+            ending.allowed =
+                LoadLimits::DeadlineFor(pixels, LoadLimits::NanosecondsPerPixelFor(path));
             Protocol::Reply first;
             std::memcpy(&first, ending.replyBytes.data(), sizeof first);
             return pump.Declare(first);

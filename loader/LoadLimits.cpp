@@ -8,6 +8,7 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <utility>
 
 namespace Orvo::Loader {
 
@@ -20,6 +21,7 @@ std::atomic<std::int64_t> baseMilliseconds{LoadLimits::DefaultBaseTime.count()};
 std::atomic<std::uint64_t> nanosecondsPerPixel{LoadLimits::DefaultNanosecondsPerPixel};
 std::atomic<std::uint64_t> pixelLimit{0};
 std::atomic<bool> countToolHint{false};
+thread_local const LoadLimits::Admission* currentAdmission = nullptr;
 
 std::uint64_t MachineAvailableMemory();
 
@@ -158,6 +160,19 @@ bool LoadLimits::GetCountToolHint() {
     return countToolHint;
 }
 
+LoadLimits::ScopedAdmission::ScopedAdmission(Admission admission)
+    : held(std::move(admission)), previous(currentAdmission) {
+    currentAdmission = held ? &held : nullptr;
+}
+
+LoadLimits::ScopedAdmission::~ScopedAdmission() {
+    currentAdmission = previous;
+}
+
+const LoadLimits::Admission* LoadLimits::CurrentAdmission() {
+    return currentAdmission;
+}
+
 void LoadLimits::SetBaseTime(std::chrono::milliseconds base) {
     baseMilliseconds = std::max<std::int64_t>(base.count(), 1);
 }
@@ -174,9 +189,55 @@ std::uint64_t LoadLimits::GetNanosecondsPerPixel() {
     return nanosecondsPerPixel;
 }
 
+namespace {
+
+// Each checked format's allowance per pixel: three times the median rate of a
+// whole load of a 2048 x 2048 picture of noise through the decoder, measured
+// at a load average of 5 to 7 on the 2-core machine (bench/README.md; the
+// same format moves by 2 to 3 times with the machine's load). JPEG: the
+// progressive form's, the slower.
+struct FormatAllowance {
+    std::string_view extension;
+    std::uint64_t nanoseconds;
+};
+
+constexpr FormatAllowance Allowances[] = {
+    {"bmp", 200},   {"png", 300}, {"tif", 370}, {"tiff", 370}, {"jpg", 700},
+    {"jpeg", 700},  {"jpe", 700}, {"gif", 340}, {"webp", 660}, {"xpm", 1000},
+    {"pfm", 740},   {"exr", 470}, {"hdr", 370}, {"psd", 210},  {"tga", 290},
+    {"targa", 290}, {"ppm", 270}, {"pgm", 270}, {"pbm", 270},
+};
+
+}  // namespace
+
+std::uint64_t LoadLimits::NanosecondsPerPixelFor(std::string_view path) {
+    if (const std::uint64_t set = nanosecondsPerPixel; set != 0) {
+        return set;
+    }
+    const std::size_t dot = path.rfind('.');
+    const std::size_t slash = path.rfind('/');
+    if (dot == std::string_view::npos || (slash != std::string_view::npos && slash > dot)) {
+        return SlowestNanosecondsPerPixel;
+    }
+    std::string extension(path.substr(dot + 1));
+    for (char& c : extension) {
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    for (const FormatAllowance& allowance : Allowances) {
+        if (allowance.extension == extension) {
+            return allowance.nanoseconds;
+        }
+    }
+    return SlowestNanosecondsPerPixel;
+}
+
 std::chrono::milliseconds LoadLimits::DeadlineFor(std::uint64_t pixels) {
-    const double allowance =
-        static_cast<double>(pixels) * static_cast<double>(nanosecondsPerPixel.load()) / 1e6;
+    const std::uint64_t set = nanosecondsPerPixel;
+    return DeadlineFor(pixels, set != 0 ? set : SlowestNanosecondsPerPixel);
+}
+
+std::chrono::milliseconds LoadLimits::DeadlineFor(std::uint64_t pixels, std::uint64_t nanoseconds) {
+    const double allowance = static_cast<double>(pixels) * static_cast<double>(nanoseconds) / 1e6;
     const double total = static_cast<double>(baseMilliseconds.load()) + allowance;
     // A day is past any picture the memory admits.
     return std::chrono::milliseconds(static_cast<std::int64_t>(std::min(total, 86400000.0)));

@@ -9,15 +9,19 @@
 // the loader does not guess it.
 //
 // Time: the decoder gets a wall-clock deadline of a base (10 s) plus an
-// allowance per declared pixel, measured on a loaded 2-core machine
-// (bench/README.md). The allowance starts only once the decoder has read the
-// picture's header: a picture that declares little but decodes slowly is
-// stopped at the base.
+// allowance per declared pixel of the file's format: three times the rate
+// measured for that format on a loaded 2-core machine (bench/README.md), so
+// that a decoder stuck on a large picture of a fast format is stopped near
+// the time that format really takes, not the slowest one's. The allowance
+// starts only once the decoder has read the picture's header: a picture that
+// declares little but decodes slowly is stopped at the base.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace Orvo::Loader {
 
@@ -29,7 +33,11 @@ public:
     // The largest picture file read.
     static constexpr std::uint64_t MaxFileBytes = std::uint64_t{1} << 30;
     static constexpr std::chrono::milliseconds DefaultBaseTime{10000};
-    static constexpr std::uint64_t DefaultNanosecondsPerPixel = 500;
+    // 0: each format's own allowance.
+    static constexpr std::uint64_t DefaultNanosecondsPerPixel = 0;
+    // The allowance of a format whose rate was not measured: the slowest
+    // measured one's.
+    static constexpr std::uint64_t SlowestNanosecondsPerPixel = 1000;
 
     // The memory a load may claim, in bytes; 0 means the available memory of
     // the machine at the time of each load.
@@ -62,13 +70,43 @@ public:
     static void SetCountToolHint(bool hint);
     static bool GetCountToolHint();
 
-    // The wall-clock base of the deadline and the allowance per pixel.
+    // Admission: a caller that loads several pictures at once and holds
+    // memory for each is asked, with the pixels the picture's header
+    // declares, before any pixel is decoded; the call returns once the caller
+    // has the memory. The decoder waits meanwhile, and the wait is not taken
+    // from its deadline. Set for the loads of the current thread while a
+    // ScopedAdmission lives; a picture whose size is known only once decoded
+    // is not announced.
+    using Admission = std::function<void(std::uint64_t pixels)>;
+    class ScopedAdmission {
+    public:
+        explicit ScopedAdmission(Admission admission);
+        ~ScopedAdmission();
+        ScopedAdmission(const ScopedAdmission&) = delete;
+        ScopedAdmission& operator=(const ScopedAdmission&) = delete;
+
+    private:
+        Admission held;
+        const Admission* previous;
+    };
+    // The current thread's admission, or null.
+    static const Admission* CurrentAdmission();
+
+    // The wall-clock base of the deadline and the allowance per pixel (0,
+    // the default: each format's own).
     static void SetBaseTime(std::chrono::milliseconds base);
     static std::chrono::milliseconds GetBaseTime();
     static void SetNanosecondsPerPixel(std::uint64_t nanoseconds);
     static std::uint64_t GetNanosecondsPerPixel();
-    // The deadline of a picture that declares `pixels` pixels.
+    // The allowance per pixel of a file of this name: the one set, or its
+    // format's own by the name's extension (the decoder refuses content of
+    // another format than the name's), or the slowest one's.
+    static std::uint64_t NanosecondsPerPixelFor(std::string_view path);
+    // The deadline of a picture that declares `pixels` pixels, at an
+    // allowance per pixel (by default the one set, or the slowest one's).
     static std::chrono::milliseconds DeadlineFor(std::uint64_t pixels);
+    static std::chrono::milliseconds DeadlineFor(std::uint64_t pixels,
+                                                 std::uint64_t nanosecondsPerPixel);
 };
 
 }  // namespace Orvo::Loader

@@ -97,6 +97,68 @@ std::string Jpeg(std::uint8_t frameMarker, std::size_t scanBytes) {
     return jpeg + std::string(scanBytes, '\x55');
 }
 
+// A scan-line EXR of one half channel, width x 1, deflate one row a chunk,
+// its one chunk `stored` bytes long, listed in the table of offsets or (not
+// `listed`) left at 0 there.
+std::string Exr(std::uint32_t width, std::uint32_t stored, bool listed = true) {
+    std::string exr;
+    PutLittle(exr, 20000630u, 4);
+    PutLittle(exr, 2, 4);
+    auto attribute = [&exr](const std::string& name, const std::string& type,
+                            const std::string& value) {
+        exr += name + '\0' + type + '\0';
+        PutLittle(exr, static_cast<std::uint32_t>(value.size()), 4);
+        exr += value;
+    };
+    std::string channels = std::string("Y") + '\0';
+    for (std::uint32_t value : {1u, 0u, 1u, 1u}) {  // half, linear 0, sampling 1 x 1
+        PutLittle(channels, value, 4);
+    }
+    attribute("channels", "chlist", channels + '\0');
+    attribute("compression", "compression", std::string(1, '\2'));
+    std::string box;
+    for (std::uint32_t value : {0u, 0u, width - 1, 0u}) {
+        PutLittle(box, value, 4);
+    }
+    attribute("dataWindow", "box2i", box);
+    exr += '\0';
+    const std::uint32_t chunkAt = static_cast<std::uint32_t>(exr.size()) + 8;
+    PutLittle(exr, listed ? chunkAt : 0, 4);
+    PutLittle(exr, 0, 4);
+    PutLittle(exr, 0, 4);  // first row
+    PutLittle(exr, stored, 4);
+    return exr + std::string(stored, '\x01');
+}
+
+bool IsExrWhole(const std::uint8_t* data, std::size_t size) {
+    return DataCompleteness::JudgeExr(data, size) == DataCompleteness::Coverage::Whole;
+}
+
+// A lossy WebP key frame of width x height whose first partition is
+// `partition` bytes.
+std::string LossyWebp(std::uint32_t width, std::uint32_t height, std::uint32_t partition) {
+    std::string frame;
+    PutLittle(frame, partition << 5 | 1u << 4, 3);
+    frame += std::string("\x9d\x01\x2a", 3);
+    PutLittle(frame, width, 2);
+    PutLittle(frame, height, 2);
+    frame += std::string(partition + 16, '\x55');
+    std::string webp = "RIFF";
+    PutLittle(webp, static_cast<std::uint32_t>(12 + frame.size()), 4);
+    webp += "WEBPVP8 ";
+    PutLittle(webp, static_cast<std::uint32_t>(frame.size()), 4);
+    return webp + frame;
+}
+
+// An XBM of 16-bit words, 20 x 2 pixels (two words a row), with `values`.
+std::string WordXbm(int values) {
+    std::string xbm = "#define w_width 20\n#define w_height 2\nstatic short w_bits[] = {";
+    for (int i = 0; i < values; ++i) {
+        xbm += "0x1234, ";
+    }
+    return xbm + "};\n";
+}
+
 struct DataCase {
     const char* name;
     std::function<bool(const std::uint8_t*, std::size_t)> check;
@@ -158,7 +220,26 @@ INSTANTIATE_TEST_SUITE_P(
         DataCase{"WbmpShort", DataCompleteness::IsWbmpWhole,
                  std::string("\x00\x00\x09\x02", 4) + std::string(3, '\x01'), false},
         DataCase{"WbmpLargeWidthWhole", DataCompleteness::IsWbmpWhole,
-                 std::string("\x00\x00\x81\x00\x01", 5) + std::string(16, '\x01'), true}),
+                 std::string("\x00\x00\x81\x00\x01", 5) + std::string(16, '\x01'), true},
+        // Deflate gives at most 1032 bytes from one: a row of 516 halves (1032
+        // bytes) may be one byte, a row of 517 may not.
+        DataCase{"ExrAtTheDeflateLimit", IsExrWhole, Exr(516, 1), true},
+        DataCase{"ExrPastTheDeflateLimit", IsExrWhole, Exr(517, 1), false},
+        DataCase{"ExrChunkNotListed", IsExrWhole, Exr(16, 32, false), false},
+        DataCase{"ExrChunkCut", IsExrWhole, Short(Exr(16, 32)), false},
+        // A bit a macroblock, less 64: 100 bytes cover 864 macroblocks.
+        DataCase{"WebpLossyPartitionEnough", DataCompleteness::IsWebpWhole,
+                 LossyWebp(16 * 864, 16, 100), true},
+        DataCase{"WebpLossyPartitionTooShort", DataCompleteness::IsWebpWhole,
+                 LossyWebp(16 * 864, 32, 100), false},
+        DataCase{"WebpCut", DataCompleteness::IsWebpWhole, Short(LossyWebp(64, 64, 100)), false},
+        DataCase{"XbmWordsWhole", DataCompleteness::IsXbmWhole, WordXbm(4), true},
+        DataCase{"XbmWordsShort", DataCompleteness::IsXbmWhole, WordXbm(3), false},
+        // A quote inside a comment is not a string.
+        DataCase{"XpmCommentedQuote", DataCompleteness::IsXpmWhole,
+                 "/* XPM */\nstatic char *x[] = {\n/* a \" quote */\n\"2 1 1 1\",\n"
+                 "\"a c #000000\",\n\"aa\"};\n",
+                 true}),
     [](const testing::TestParamInfo<DataCase>& testCase) { return testCase.param.name; });
 
 }  // namespace

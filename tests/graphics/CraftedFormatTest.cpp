@@ -289,6 +289,33 @@ std::string LibraryJpeg(int flags) {
     return jpeg;
 }
 
+// The stripes written by the image library in `format` with the given flags;
+// `floats`: as a float RGB picture (EXR).
+std::string LibraryFile(FREE_IMAGE_FORMAT format, int flags, bool floats = false) {
+    FIBITMAP* bitmap = FreeImage_Allocate(64, 64, 24);
+    for (unsigned y = 0; y < 64; ++y) {
+        BYTE* row = FreeImage_GetScanLine(bitmap, static_cast<int>(63 - y));
+        std::memset(row, BlackRow(y / 4) ? 0 : 255, 64 * 3);
+    }
+    if (floats) {
+        FIBITMAP* converted = FreeImage_ConvertToRGBF(bitmap);
+        FreeImage_Unload(bitmap);
+        bitmap = converted;
+    }
+    FIMEMORY* memory = FreeImage_OpenMemory();
+    const bool saved =
+        bitmap != nullptr && FreeImage_SaveToMemory(format, bitmap, memory, flags) != FALSE;
+    BYTE* data = nullptr;
+    DWORD size = 0;
+    std::string bytes;
+    if (saved && FreeImage_AcquireMemory(memory, &data, &size)) {
+        bytes.assign(reinterpret_cast<const char*>(data), size);
+    }
+    FreeImage_CloseMemory(memory);
+    FreeImage_Unload(bitmap);
+    return bytes;
+}
+
 // A progressive JPEG cut just before its last scan, with its end marker.
 std::string ProgressiveCutBetweenScans() {
     std::string jpeg = LibraryJpeg(JPEG_PROGRESSIVE);
@@ -427,6 +454,131 @@ std::string HugePng() {
     return std::string("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", header) +
            PngChunk("IDAT", std::string("\x78\x9c\x63\x00\x00\x00\x01\x00\x01", 9)) +
            PngChunk("IEND", "");
+}
+
+// --- WebP ------------------------------------------------------------------------
+
+// A simple WebP (one image chunk) whose RIFF and chunk sizes are set again to
+// the bytes kept: a file cut and closed, whose container is sound.
+std::string WebpCutAndClosed(std::string webp, std::size_t kept) {
+    webp.resize(kept);
+    std::string size;
+    PutLittle(size, kept - 8, 4);
+    PutLittle(size, kept - 20, 4);
+    webp.replace(4, 4, size.substr(0, 4));
+    webp.replace(16, 4, size.substr(4));
+    return webp;
+}
+
+// A lossy key frame declaring 16000 x 16000 pixels whose first partition (the
+// macroblocks' modes) is 100 bytes: far less than a bit a macroblock.
+std::string WebpLossyBomb() {
+    std::string frame;
+    const std::uint32_t tag = 100u << 5 | 1u << 4;  // key frame, shown, partition of 100
+    PutLittle(frame, tag, 3);
+    frame += std::string("\x9d\x01\x2a", 3);
+    PutLittle(frame, 16000, 2);
+    PutLittle(frame, 16000, 2);
+    frame += std::string(200, '\0');
+    std::string webp = "RIFF";
+    PutLittle(webp, 4 + 8 + frame.size(), 4);
+    webp += "WEBPVP8 ";
+    PutLittle(webp, frame.size(), 4);
+    return webp + frame;
+}
+
+// --- EXR -------------------------------------------------------------------------
+
+// The offset of the table of chunk offsets in a scan-line EXR: past the
+// attributes, which end with an empty name.
+std::size_t ExrTableAt(const std::string& exr) {
+    std::size_t at = 8;
+    while (at < exr.size() && exr[at] != '\0') {
+        at = exr.find('\0', at) + 1;  // name
+        at = exr.find('\0', at) + 1;  // type
+        std::uint32_t length = 0;
+        std::memcpy(&length, exr.data() + at, 4);  // little-endian machine
+        at += 4 + length;
+    }
+    return at + 1;
+}
+
+// The library's EXR with its `chunk`-th offset replaced by 0 (a chunk the
+// writer never wrote).
+std::string ExrChunkMissing(std::size_t chunk) {
+    std::string exr = LibraryFile(FIF_EXR, EXR_NONE, true);
+    const std::size_t at = ExrTableAt(exr) + 8 * chunk;
+    exr.replace(at, 8, std::string(8, '\0'));
+    return exr;
+}
+
+// The library's EXR with flags in its version field (tiled: 0x200).
+std::string ExrWithFlags(std::uint32_t flags) {
+    std::string exr = LibraryFile(FIF_EXR, EXR_NONE, true);
+    exr[5] = static_cast<char>(exr[5] | (flags >> 8));
+    return exr;
+}
+
+// A header of a scan-line EXR of one half channel of 200000 x 200000 pixels,
+// deflate in 16-row chunks, and a few bytes: its table of offsets alone
+// would take 100 KB.
+std::string ExrBomb() {
+    std::string exr;
+    PutLittle(exr, 20000630u, 4);
+    PutLittle(exr, 2, 4);
+    auto attribute = [&exr](const std::string& name, const std::string& type,
+                            const std::string& value) {
+        exr += name + '\0' + type + '\0';
+        PutLittle(exr, value.size(), 4);
+        exr += value;
+    };
+    std::string channels = std::string("Y") + '\0';
+    PutLittle(channels, 1, 4);
+    PutLittle(channels, 0, 4);
+    PutLittle(channels, 1, 4);
+    PutLittle(channels, 1, 4);
+    channels += '\0';
+    attribute("channels", "chlist", channels);
+    attribute("compression", "compression", std::string(1, '\3'));
+    std::string box;
+    for (std::uint32_t value : {0u, 0u, 199999u, 199999u}) {
+        PutLittle(box, value, 4);
+    }
+    attribute("dataWindow", "box2i", box);
+    attribute("displayWindow", "box2i", box);
+    attribute("lineOrder", "lineOrder", std::string(1, '\0'));
+    std::string aspect;
+    PutLittle(aspect, 0x3F800000u, 4);
+    attribute("pixelAspectRatio", "float", aspect);
+    attribute("screenWindowCenter", "v2f", std::string(8, '\0'));
+    attribute("screenWindowWidth", "float", aspect);
+    exr += '\0';
+    return exr + std::string(64, '\0');
+}
+
+// --- XPM, XBM --------------------------------------------------------------------
+
+// An XPM of width x height in two colours with `rows` of its pixel rows.
+std::string Xpm(std::uint32_t width, std::uint32_t height, std::uint32_t rows) {
+    std::string xpm = "/* XPM */\nstatic char *stripes[] = {\n\"" + std::to_string(width) + " " +
+                      std::to_string(height) + " 2 1\",\n\"a c #000000\",\n\"b c #FFFFFF\",\n";
+    for (std::uint32_t y = 0; y < rows; ++y) {
+        xpm += "\"" + std::string(width, BlackRow(y) ? 'a' : 'b') + "\",\n";
+    }
+    return xpm + "};\n";
+}
+
+// An XBM of width x height (a set bit is black) with `values` of its bytes,
+// closed by its brace when `closed`.
+std::string Xbm(std::uint32_t width, std::uint32_t height, std::uint32_t values,
+                bool closed = true) {
+    std::string xbm = "#define s_width " + std::to_string(width) + "\n#define s_height " +
+                      std::to_string(height) + "\nstatic unsigned char s_bits[] = {\n";
+    const std::uint32_t perRow = (width + 7) / 8;
+    for (std::uint32_t i = 0; i < values; ++i) {
+        xbm += BlackRow(i / perRow) ? "0xff, " : "0x00, ";
+    }
+    return closed ? xbm + "};\n" : xbm;
 }
 
 // --- ICO -------------------------------------------------------------------------
@@ -620,7 +772,54 @@ INSTANTIATE_TEST_SUITE_P(
                             "-Y 60000 +X 60000\n\x02\x02\xea\x60\xff\x00");
                     },
                     Incomplete},
-        CraftedCase{"PngHugeInAFewBytes", "a.png", HugePng, Incomplete}),
+        CraftedCase{"PngHugeInAFewBytes", "a.png", HugePng, Incomplete},
+        CraftedCase{"WebpLossyWhole", "a.webp", [] { return LibraryFile(FIF_WEBP, 90); }, {}},
+        CraftedCase{
+            "WebpLosslessWhole", "a.webp", [] { return LibraryFile(FIF_WEBP, WEBP_LOSSLESS); }, {}},
+        CraftedCase{"WebpLossyCut", "a.webp",
+                    [] {
+                        const std::string webp = LibraryFile(FIF_WEBP, 90);
+                        return webp.substr(0, webp.size() - 10);
+                    },
+                    Incomplete},
+        CraftedCase{"WebpLosslessCut", "a.webp",
+                    [] {
+                        const std::string webp = LibraryFile(FIF_WEBP, WEBP_LOSSLESS);
+                        return webp.substr(0, webp.size() / 2);
+                    },
+                    Incomplete},
+        CraftedCase{"WebpLosslessCutAndClosed", "a.webp",
+                    [] {
+                        const std::string webp = LibraryFile(FIF_WEBP, WEBP_LOSSLESS);
+                        return WebpCutAndClosed(webp, webp.size() / 2 & ~std::size_t{1});
+                    },
+                    Damaged},
+        CraftedCase{"WebpLossyHugeInAFewBytes", "a.webp", WebpLossyBomb, Incomplete},
+        CraftedCase{"ExrWhole", "a.exr", [] { return LibraryFile(FIF_EXR, EXR_NONE, true); }, {}},
+        CraftedCase{
+            "ExrDeflateWhole", "a.exr", [] { return LibraryFile(FIF_EXR, EXR_ZIP, true); }, {}},
+        CraftedCase{"ExrPizWhole", "a.exr", [] { return LibraryFile(FIF_EXR, EXR_PIZ, true); }, {}},
+        CraftedCase{"ExrChunkMissing", "a.exr", [] { return ExrChunkMissing(5); }, Incomplete},
+        CraftedCase{"ExrCut", "a.exr",
+                    [] {
+                        const std::string exr = LibraryFile(FIF_EXR, EXR_NONE, true);
+                        return exr.substr(0, exr.size() - 100);
+                    },
+                    Incomplete},
+        CraftedCase{"ExrTiledRefused", "a.exr", [] { return ExrWithFlags(0x200); }, Unsupported},
+        CraftedCase{"ExrHugeInAFewBytes", "a.exr", ExrBomb, Incomplete},
+        CraftedCase{"XpmWhole", "a.xpm", [] { return Xpm(16, 16, 16); }, {}},
+        CraftedCase{"XpmLibraryWhole", "a.xpm", [] { return LibraryFile(FIF_XPM, 0); }, {}},
+        CraftedCase{"XpmCut", "a.xpm", [] { return Xpm(16, 16, 12); }, Incomplete},
+        CraftedCase{"XpmHugeInAFewBytes", "a.xpm", [] { return Xpm(60000, 60000, 0); }, Incomplete},
+        CraftedCase{"XbmWhole", "a.xbm", [] { return Xbm(16, 16, 32); }, {}},
+        CraftedCase{"XbmCut", "a.xbm", [] { return Xbm(16, 16, 20, false); }, Incomplete},
+        CraftedCase{"XbmTooFewValues", "a.xbm", [] { return Xbm(16, 16, 30); }, Incomplete},
+        CraftedCase{"XbmHugeInAFewBytes", "a.xbm", [] { return Xbm(60000, 60000, 4); }, Incomplete},
+        CraftedCase{"Jpeg2000StreamRefused", "a.j2k", [] { return LibraryFile(FIF_J2K, 0); },
+                    Unsupported},
+        CraftedCase{"Jpeg2000FileRefused", "a.jp2", [] { return LibraryFile(FIF_JP2, 0); },
+                    Unsupported}),
     [](const testing::TestParamInfo<CraftedCase>& testCase) { return testCase.param.name; });
 
 }  // namespace

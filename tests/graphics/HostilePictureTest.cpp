@@ -296,8 +296,11 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const fs::path& f) { return Truncated(f, "png", FIF_PNG, 24); }, Damaged},
         RefusalCase{"TruncatedGif", "kesik.gif",
                     [](const fs::path& f) { return Truncated(f, "gif", FIF_GIF, 8); }, Incomplete},
+        // Cut in half: the reader fails already on its header, and the bytes
+        // say why (data missing).
         RefusalCase{"TruncatedJpeg", "kesik.jpg",
-                    [](const fs::path& f) { return Truncated(f, "jpg", FIF_JPEG, 24); }, Damaged},
+                    [](const fs::path& f) { return Truncated(f, "jpg", FIF_JPEG, 24); },
+                    Incomplete},
         RefusalCase{"TruncatedTiff", "kesik.tif",
                     [](const fs::path& f) { return Truncated(f, "tif", FIF_TIFF, 24); }, Damaged},
         RefusalCase{"TruncatedIcon", "kesik.ico",

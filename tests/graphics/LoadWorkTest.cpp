@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "error/WorkProgress.h"
@@ -199,6 +201,86 @@ TEST_F(LoadWorkTest, TheDeadlineGrowsWithTheDeclaredSizeAndOnlyWithIt) {
     EXPECT_EQ(Load(file), Refusal(u"Resim çözümü 1 saniyede bitmedi; çözücü durduruldu."));
     setenv("HALVORA_FAKE_DECODER", "declare-large-then-hang", 1);
     EXPECT_EQ(Load(file), Refusal(u"Resim çözümü 2 saniyede bitmedi; çözücü durduruldu."));
+}
+
+// The state letter of this process's child named `name` in /proc ('S' while
+// it waits, 'Z' once it has ended and not been reaped), 0 when there is none.
+char ChildState(const std::string& name) {
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+        std::ifstream in(entry.path() / "stat");
+        std::string stat;
+        if (!std::getline(in, stat)) {
+            continue;
+        }
+        const std::size_t open = stat.find('(');
+        const std::size_t close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close + 4 > stat.size()) {
+            continue;
+        }
+        const char state = stat[close + 2];
+        const long parent = std::strtol(stat.c_str() + close + 4, nullptr, 10);
+        if (parent == getpid() && stat.substr(open + 1, close - open - 1) == name) {
+            return state;
+        }
+    }
+    return 0;
+}
+
+// Held: the caller is asked for the declared size, and while it has not
+// answered the decoder decodes nothing (it is still waiting, not done); the
+// time the caller took is not taken from the deadline.
+TEST_F(LoadWorkTest, AnAdmittedLoadWaitsBeforeDecodingAndTheWaitIsNotItsDeadline) {
+    const fs::path file = folder.path / "harita.png";
+    WritePicture(file, FIF_PNG, 24);
+    Orvo::Loader::LoadLimits::SetBaseTime(std::chrono::milliseconds(600));
+    Orvo::Loader::LoadLimits::SetNanosecondsPerPixel(0);
+    std::vector<std::uint64_t> asked;
+    char stateWhileAsked = 0;
+    std::vector<RecordedBox> boxes;
+    {
+        const Orvo::Loader::LoadLimits::ScopedAdmission admission([&](std::uint64_t pixels) {
+            asked.push_back(pixels);
+            std::this_thread::sleep_for(std::chrono::milliseconds(900));
+            stateWhileAsked = ChildState("halvora-decode");
+        });
+        boxes = Load(file);
+    }
+    EXPECT_EQ(boxes, std::vector<RecordedBox>{});
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], static_cast<std::uint64_t>(image->GetWidth()) * image->GetHeight());
+    EXPECT_EQ(stateWhileAsked, 'S');
+
+    // Without an admission the same load does not wait.
+    asked.clear();
+    EXPECT_EQ(Load(file), std::vector<RecordedBox>{});
+    EXPECT_TRUE(asked.empty());
+}
+
+// The allowance per pixel is the file's format's own, by its name, unless one
+// is set for every format: 1.6 gigapixels of BMP get minutes less than of
+// XPM, the slowest format measured, and a format not measured gets the
+// slowest allowance.
+TEST_F(LoadWorkTest, TheAllowancePerPixelIsTheFormatsOwn) {
+    using Orvo::Loader::LoadLimits;
+    LoadLimits::SetBaseTime(std::chrono::milliseconds(10000));
+    struct Case {
+        const char* path;
+        std::uint64_t nanoseconds;
+    };
+    for (const Case& c :
+         {Case{"harita.bmp", 200}, Case{"/tmp/HARITA.PNG", 300}, Case{"harita.jpeg", 700},
+          Case{"harita.xpm", 1000}, Case{"harita.xbm", LoadLimits::SlowestNanosecondsPerPixel},
+          Case{"/tmp/a.png/harita", LoadLimits::SlowestNanosecondsPerPixel},
+          Case{"harita", LoadLimits::SlowestNanosecondsPerPixel}}) {
+        EXPECT_EQ(LoadLimits::NanosecondsPerPixelFor(c.path), c.nanoseconds) << c.path;
+    }
+    constexpr std::uint64_t Pixels = 1600000000;
+    EXPECT_EQ(LoadLimits::DeadlineFor(Pixels, LoadLimits::NanosecondsPerPixelFor("a.bmp")),
+              std::chrono::milliseconds(10000 + 320000));
+    EXPECT_EQ(LoadLimits::DeadlineFor(Pixels, LoadLimits::NanosecondsPerPixelFor("a.xpm")),
+              std::chrono::milliseconds(10000 + 1600000));
+    LoadLimits::SetNanosecondsPerPixel(10);
+    EXPECT_EQ(LoadLimits::NanosecondsPerPixelFor("harita.xpm"), 10u);
 }
 
 }  // namespace

@@ -140,8 +140,6 @@ INSTANTIATE_TEST_SUITE_P(
                     FormatCase{"Jpeg", "a.jpg", FIF_JPEG, 24, JPEG_QUALITYSUPERB, 40},
                     FormatCase{"WebpLossy", "a.webp", FIF_WEBP, 24, 0, 60},
                     FormatCase{"WebpLossless", "b.webp", FIF_WEBP, 24, WEBP_LOSSLESS, 0},
-                    FormatCase{"Jpeg2000File", "a.jp2", FIF_JP2, 24, 1, 2},
-                    FormatCase{"Jpeg2000Stream", "a.j2k", FIF_J2K, 24, 1, 2},
                     FormatCase{"Xpm", "a.xpm", FIF_XPM, 24, 0, 0},
                     FormatCase{"Hdr", "a.hdr", FIF_HDR, 96, 0, 1},
                     FormatCase{"Exr", "a.exr", FIF_EXR, 96, 0, 1},
