@@ -15,7 +15,6 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
-#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -28,6 +27,7 @@
 #include "app/ZoneInspection.h"
 #include "app/ZoneListDock.h"
 #include "app/ZoneListModel.h"
+#include "app/ZoneListView.h"
 #include "map/Map.h"
 
 using RecordingPresenter = HalvoraTest::WindowThreadRecorder;
@@ -91,7 +91,7 @@ private:
     MapView* View() const { return window->GetMapViewPort(); }
     ZoneInspection* Inspection() const { return window->GetZoneInspection(); }
     ZoneListModel* Model() const { return Inspection()->GetModel(); }
-    QTableView* Table() const { return Inspection()->GetDock()->GetTable(); }
+    ZoneListView* Table() const { return Inspection()->GetDock()->GetTable(); }
     QString ShownText() const;
     std::vector<std::uint32_t> ListedZones() const;
     // The view position of the centre of cell (x, y).
