@@ -21,9 +21,9 @@
 // after each open, as a user would: Görünüm > Bölge listesi, the list sorted
 // by cells rising, then falling (a click on the Hücre header each), then by
 // colour (a click on Renk), a row chosen in the middle of the list (its zone
-// centred in the view), a click on the map, and n. Each step runs on the window's thread followed by its
-// repaints; its time is printed with the longest event gap over the steps
-// and the list's bytes per zone.
+// centred in the view), a click on the map, and n. Each step runs on the
+// window's thread followed by its repaints; its time is printed with the
+// longest event gap over the steps and the list's bytes per zone.
 #include <QAction>
 #include <QApplication>
 #include <QDir>
