@@ -54,6 +54,12 @@ ZoneListView::ZoneListView(QWidget* parent)
             });
 }
 
+ZoneListView::~ZoneListView() {
+    // The header goes with the widget's children, after this part of the
+    // view: what it tells on its way must not reach the view any more.
+    disconnect(header, nullptr, this, nullptr);
+}
+
 void ZoneListView::setModel(QAbstractItemModel* newModel) {
     QAbstractItemView::setModel(newModel);
     header->setModel(newModel);

@@ -30,6 +30,7 @@ class ZoneListView final : public QAbstractItemView {
 
 public:
     explicit ZoneListView(QWidget* parent = nullptr);
+    ~ZoneListView() override;
 
     // The column header; the sort indicator it shows is the model's sort.
     QHeaderView* horizontalHeader() const { return header; }
