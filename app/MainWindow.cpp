@@ -800,6 +800,7 @@ void THalvora::MainMenuDistinctColoursClick(bool checked) {
     // On the worker: the distinct colours of a large map take seconds. The
     // view keeps its picture and zoom, and does not read the cells meanwhile.
     MapViewPort->HoldCells(true);
+    zoneInspection->HoldColours(true);
     StartWork(
         [this, checked] {
             Orvo::Error::RunHandledAction(Captions::DisplayMap, [&] {
@@ -817,7 +818,6 @@ void THalvora::MainMenuDistinctColoursClick(bool checked) {
                 if (map->IsRendered()) {
                     PostToWindow([this, finished = renderedPicture.GetImage()] {
                         MapViewPort->ShowPicture(finished, true);
-                        zoneInspection->ColoursChanged();
                     });
                 }
             });
@@ -832,6 +832,7 @@ void THalvora::MainMenuDistinctColoursClick(bool checked) {
                 }
             }
             MapViewPort->HoldCells(false);
+            zoneInspection->HoldColours(false);
         });
 }
 

@@ -168,8 +168,8 @@ void ZoneInspection::SetMap(const Orvo::Tessel::Map* newMap, const Orvo::Graphic
     UpdateActions();
 }
 
-void ZoneInspection::ColoursChanged() {
-    model->ColoursChanged();
+void ZoneInspection::HoldColours(bool held) {
+    model->HoldColours(held);
     view->update();
 }
 

@@ -60,8 +60,9 @@ public:
     // selection, the list's rows and the original view go).
     void SetMap(const Orvo::Tessel::Map* map, const Orvo::Graphics::Image* image,
                 const QString& file);
-    // The zones' colours changed on screen.
-    void ColoursChanged();
+    // The zones' colours are being changed on another thread (held) or
+    // have changed (released): the list reads none meanwhile.
+    void HoldColours(bool held);
     // The width the docked list adds to the window (0 when hidden or
     // floating).
     int GetDockedWidth() const;

@@ -13,13 +13,13 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTableView>
 #include <QVBoxLayout>
 #include <limits>
 #include <utility>
 #include <vector>
 
 #include "app/ZoneListModel.h"
+#include "app/ZoneListView.h"
 
 namespace {
 
@@ -70,23 +70,15 @@ ZoneListDock::ZoneListDock(ZoneListModel* listModel, QWidget* parent)
     shownText->setObjectName(QStringLiteral("ZoneListShown"));
     layout->addWidget(shownText);
 
-    table = new QTableView(contents);
+    table = new ZoneListView(contents);
     table->setObjectName(QStringLiteral("ZoneListTable"));
     table->setModel(model);
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    table->setSortingEnabled(true);
-    table->horizontalHeader()->setSortIndicator(ZoneListModel::ZoneColumn, Qt::AscendingOrder);
-    table->setWordWrap(false);
-    table->verticalHeader()->hide();
-    // One height for every row: the view never asks a row for its size.
-    table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 4);
-    table->horizontalHeader()->setStretchLastSection(true);
-    table->setColumnWidth(ZoneListModel::ZoneColumn, ZoneColumnWidth);
-    table->setColumnWidth(ZoneListModel::CellsColumn, CellsColumnWidth);
-    table->setColumnWidth(ZoneListModel::ColourColumn, ColourColumnWidth);
-    table->setColumnWidth(ZoneListModel::BoxColumn, BoxColumnWidth);
+    QHeaderView* header = table->horizontalHeader();
+    header->setSortIndicator(ZoneListModel::ZoneColumn, Qt::AscendingOrder);
+    header->resizeSection(ZoneListModel::ZoneColumn, ZoneColumnWidth);
+    header->resizeSection(ZoneListModel::CellsColumn, CellsColumnWidth);
+    header->resizeSection(ZoneListModel::ColourColumn, ColourColumnWidth);
+    header->resizeSection(ZoneListModel::BoxColumn, BoxColumnWidth);
     layout->addWidget(table, 1);
 
     saveButton = new QPushButton(Texts::Save, contents);

@@ -1,8 +1,8 @@
 // ZoneListDock: the dock "Bölge listesi" beside the view, showing a
 // ZoneListModel: the filter ("en az N hücre", "kenara değenleri gizle"), the
-// count of rows shown ("Gösterilen: k / N bölge"), the table (sortable by
-// every column, one uniform row height, no vertical header: nothing is made
-// per row), Ctrl+C for the selected rows and "Listeyi kaydet...".
+// count of rows shown ("Gösterilen: k / N bölge"), the table (ZoneListView:
+// sortable by every column, nothing made per row), Ctrl+C for the selected
+// rows and "Listeyi kaydet...".
 //
 // The user's choice of a row is announced (ZoneChosen); the window's own
 // selection of a zone is shown with ShowZone, which announces nothing.
@@ -18,8 +18,8 @@ class QCheckBox;
 class QLabel;
 class QPushButton;
 class QSpinBox;
-class QTableView;
 class ZoneListModel;
+class ZoneListView;
 
 class ZoneListDock final : public QDockWidget {
     Q_OBJECT
@@ -41,7 +41,7 @@ public:
     void SetInputFile(const QString& file) { inputFile = file; }
     void SetSaveFileChooser(SaveFileChooser chooser) { saveFileChooser = std::move(chooser); }
 
-    QTableView* GetTable() const { return table; }
+    ZoneListView* GetTable() const { return table; }
     // Puts the selected rows on the clipboard (Ctrl+C).
     void CopySelectedRows();
     // "Listeyi kaydet...": asks for a path and writes the CSV.
@@ -59,7 +59,7 @@ private:
     QSpinBox* minCells = nullptr;
     QCheckBox* hideEdge = nullptr;
     QLabel* shownText = nullptr;
-    QTableView* table = nullptr;
+    ZoneListView* table = nullptr;
     QPushButton* saveButton = nullptr;
     QAction* copyAction = nullptr;
     QString inputFile;

@@ -54,6 +54,7 @@ void ZoneListModel::SetMap(const Orvo::Tessel::Map* newMap) {
     beginResetModel();
     map = newMap;
     prepared = false;
+    colourRebuildWanted = false;
     boxes.Clear();
     order = {};
     allInZoneOrder = true;
@@ -120,6 +121,7 @@ bool ZoneListModel::Prepare() {
         return false;
     }
     auto made = std::make_shared<Orvo::Tessel::ZoneBoxes>();
+    colourJob = false;
     Run([made, labels = map->GetZoneLabeller()] { made->Build(*labels); },
         [this, made](bool done) {
             if (!done) {
@@ -198,17 +200,23 @@ void ZoneListModel::Rebuild() {
         emit RowsRebuilt();
         return;
     }
-    // The colours are read here: the window may recolour the cells while
-    // the worker sorts.
-    auto colours = std::make_shared<std::vector<Orvo::Graphics::Color>>();
-    if (sortColumn == ColourColumn) {
-        map->GetZoneColours(*colours);
+    if (sortColumn == ColourColumn && coloursHeld) {
+        colourRebuildWanted = true;
+        return;
     }
     auto made = std::make_shared<Orvo::Tessel::ZoneOrder::Zones>();
+    colourJob = sortColumn == ColourColumn;
     Run(
-        [this, made, colours, labels = map->GetZoneLabeller(), least = minCells,
+        [this, made, shown = map, labels = map->GetZoneLabeller(), least = minCells,
          edgeHidden = hideEdge, column = sortColumn, descending] {
             using Orvo::Tessel::ZoneOrder::SortByKey;
+            // The cells' colours are read here, with the order: HoldColours
+            // keeps them from changing meanwhile.
+            std::vector<Orvo::Graphics::Color> colours;
+            if (column == ColourColumn && !shown->GetZoneColours(colours)) {
+                // No labels (never for a prepared map): zone order.
+                colours.assign(boxes.GetZoneCount(), Orvo::Graphics::Color{});
+            }
             *made = Orvo::Tessel::ZoneOrder::Filter(boxes.GetZoneCount(), [&](std::uint32_t zone) {
                 return labels->GetZoneArea(zone) >= least &&
                        !(edgeHidden && boxes.TouchesEdge(zone));
@@ -229,7 +237,7 @@ void ZoneListModel::Rebuild() {
                     SortByKey(
                         zones,
                         [&](std::uint32_t zone) -> std::uint64_t {
-                            const Orvo::Graphics::Color c = (*colours)[zone - 1];
+                            const Orvo::Graphics::Color c = colours[zone - 1];
                             return (std::uint64_t{c.red} << 16) | (std::uint64_t{c.green} << 8) |
                                    c.blue;
                         },
@@ -370,15 +378,25 @@ bool ZoneListModel::SaveCsv(const QString& path, const QString& inputFile) const
     });
 }
 
-void ZoneListModel::ColoursChanged() {
-    if (!prepared || GetShownCount() == 0) {
-        return;
+void ZoneListModel::HoldColours(bool held) {
+    if (held) {
+        coloursHeld = true;
+        if (IsBusy() && colourJob) {
+            // Waits for the worker to leave the cells; its order is dropped.
+            StopWorker();
+            colourRebuildWanted = true;
+        }
+    } else {
+        coloursHeld = false;
+        const bool rebuild = colourRebuildWanted || sortColumn == ColourColumn;
+        colourRebuildWanted = false;
+        if (prepared && rebuild) {
+            Rebuild();
+        }
     }
-    if (sortColumn == ColourColumn) {
-        Rebuild();
-        return;
+    if (prepared && GetShownCount() > 0) {
+        emit dataChanged(index(0, ColourColumn), index(rowCount() - 1, ColourColumn));
     }
-    emit dataChanged(index(0, ColourColumn), index(rowCount() - 1, ColourColumn));
 }
 
 int ZoneListModel::rowCount(const QModelIndex& parent) const {
@@ -399,6 +417,9 @@ QVariant ZoneListModel::data(const QModelIndex& index, int role) const {
         return column == ZoneColumn || column == CellsColumn
                    ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter))
                    : QVariant(int(Qt::AlignLeft | Qt::AlignVCenter));
+    }
+    if (column == ColourColumn && coloursHeld) {
+        return {};
     }
     if (role == Qt::DecorationRole && column == ColourColumn) {
         const Orvo::Graphics::Color c = ColourOf(zone);

@@ -15,7 +15,8 @@
 // The filter (at least N cells, zones touching the edge hidden) and the sort
 // (any column, rising or falling; equal keys in zone order) rebuild the order
 // in a few passes over the zones (Tessel::ZoneOrder). The box column sorts by
-// the box's area in cells, the colour column by red, green, blue.
+// the box's area in cells, the colour column by red, green, blue (read from
+// the cells with the order, on the worker for a large map).
 //
 // On a map of BackgroundZones zones or more the boxes and the order are
 // made on a worker thread, so the window keeps answering: the list shows
@@ -96,8 +97,11 @@ public:
     // the file was written.
     bool SaveCsv(const QString& path, const QString& inputFile) const;
 
-    // The zones' colours changed on screen.
-    void ColoursChanged();
+    // While held, the map's cells are being recoloured by another thread:
+    // the list reads no colour (the colour column shows none, and a sort
+    // by colour reading them on the worker is dropped and waits). Released,
+    // the list shows the new colours and sorts by them again if it did.
+    void HoldColours(bool held);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -138,4 +142,7 @@ private:
     // Bumped when the map changes: a result of an older one is dropped.
     std::uint64_t generation = 0;
     bool rebuildWanted = false;  // asked for while the worker was busy
+    bool colourJob = false;      // the worker reads the cells' colours
+    bool coloursHeld = false;
+    bool colourRebuildWanted = false;  // asked for while the colours were held
 };

@@ -19,11 +19,11 @@
 // --kind grid makes the grid map instead (every third row and column black:
 // 7.1 million zones at 8000 x 8000). --inspect then checks a count by eye
 // after each open, as a user would: Görünüm > Bölge listesi, the list sorted
-// by cells rising, then falling (a click on the Hücre header each), a row
-// chosen in the middle of the list (its zone centred in the view), a click
-// on the map, and n. Each step runs on the window's thread followed by its
-// repaints; its time is printed with the longest event gap over the steps
-// and the list's bytes per zone.
+// by cells rising, then falling (a click on the Hücre header each), then by
+// colour (a click on Renk), a row chosen in the middle of the list (its zone
+// centred in the view), a click on the map, and n. Each step runs on the
+// window's thread followed by its repaints; its time is printed with the
+// longest event gap over the steps and the list's bytes per zone.
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -31,7 +31,6 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QImage>
-#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
@@ -46,6 +45,7 @@
 #include "app/ZoneInspection.h"
 #include "app/ZoneListDock.h"
 #include "app/ZoneListModel.h"
+#include "app/ZoneListView.h"
 #include "bench/ZoneMapGenerator.h"
 #include "error/MessageBox.h"
 
@@ -103,9 +103,9 @@ double Timed(ZoneListModel& model, Step&& step, double& done) {
 void Inspect(THalvora& window, const qint64& longestGap, int tick) {
     ZoneInspection* inspection = window.GetZoneInspection();
     ZoneListModel& model = *inspection->GetModel();
-    QTableView* table = inspection->GetDock()->GetTable();
+    ZoneListView* table = inspection->GetDock()->GetTable();
     auto* list = window.findChild<QAction*>(QStringLiteral("MainMenuZoneList"));
-    double done[6] = {};
+    double done[7] = {};
     const double residentBefore = ResidentBytes();
     const double opened = Timed(
         model, [&] { list->trigger(); }, done[0]);
@@ -123,6 +123,13 @@ void Inspect(THalvora& window, const qint64& longestGap, int tick) {
                                                         Qt::DescendingOrder);
         },
         done[2]);
+    const double sortedByColour = Timed(
+        model,
+        [&] {
+            table->horizontalHeader()->setSortIndicator(ZoneListModel::ColourColumn,
+                                                        Qt::AscendingOrder);
+        },
+        done[6]);
     const int middle = model.rowCount() / 2;
     const double chosen = Timed(
         model, [&] { table->setCurrentIndex(model.index(middle, ZoneListModel::ZoneColumn)); },
@@ -144,11 +151,13 @@ void Inspect(THalvora& window, const qint64& longestGap, int tick) {
     const double grown = ResidentBytes() - residentBefore;
     std::printf(
         "  inspect %u zones, window's thread (until done): list opened %.1f (%.1f) ms, sorted by "
-        "cells rising %.1f (%.1f) ms, falling %.1f (%.1f) ms, row chosen %.1f ms, map clicked "
+        "cells rising %.1f (%.1f) ms, falling %.1f (%.1f) ms, by colour %.1f (%.1f) ms, row chosen "
+        "%.1f ms, map clicked "
         "%.1f ms (zone %u), n %.1f ms; longest event gap %.1f ms; list %.1f bytes per zone, "
         "process grew %.1f bytes per zone\n",
-        model.GetZoneCount(), opened, done[0], sortedUp, done[1], sortedDown, done[2], chosen,
-        clicked, clickedZone, stepped, tick > 0 ? (longestGap - tick * 1000000) / 1e6 : 0.0,
+        model.GetZoneCount(), opened, done[0], sortedUp, done[1], sortedDown, done[2],
+        sortedByColour, done[6], chosen, clicked, clickedZone, stepped,
+        tick > 0 ? (longestGap - tick * 1000000) / 1e6 : 0.0,
         bytes / std::max<double>(model.GetZoneCount(), 1.0),
         grown / std::max<double>(model.GetZoneCount(), 1.0));
     std::fflush(stdout);

@@ -20,6 +20,7 @@ int RunViewerSettingsTest(int argc, char* argv[]);
 int RunViewZoomTest(int argc, char* argv[]);
 int RunWindowThreadPresenterTest(int argc, char* argv[]);
 int RunZoneInspectionTest(int argc, char* argv[]);
+int RunZoneListViewTest(int argc, char* argv[]);
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
@@ -39,7 +40,8 @@ int main(int argc, char* argv[]) {
                             {"ViewerSettings", RunViewerSettingsTest},
                             {"ViewZoom", RunViewZoomTest},
                             {"WindowThreadPresenter", RunWindowThreadPresenterTest},
-                            {"ZoneInspection", RunZoneInspectionTest}};
+                            {"ZoneInspection", RunZoneInspectionTest},
+                            {"ZoneListView", RunZoneListViewTest}};
     const char* wanted = argc > 1 ? argv[1] : "";
     std::vector<char*> rest = {argv[0]};
     for (int i = 2; i < argc; ++i) {

@@ -15,9 +15,9 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
-#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +28,7 @@
 #include "app/ZoneInspection.h"
 #include "app/ZoneListDock.h"
 #include "app/ZoneListModel.h"
+#include "app/ZoneListView.h"
 #include "map/Map.h"
 
 using RecordingPresenter = HalvoraTest::WindowThreadRecorder;
@@ -82,6 +83,7 @@ private slots:
     void originalShowsTheLoadedPixels();
     void copiedAndSavedListEqualTheCountToolsStatistics();
     void largeMapsAreListedOnAWorker();
+    void colourSortFollowsARecolouring();
 
 private:
     bool Open(const QString& path);
@@ -91,7 +93,7 @@ private:
     MapView* View() const { return window->GetMapViewPort(); }
     ZoneInspection* Inspection() const { return window->GetZoneInspection(); }
     ZoneListModel* Model() const { return Inspection()->GetModel(); }
-    QTableView* Table() const { return Inspection()->GetDock()->GetTable(); }
+    ZoneListView* Table() const { return Inspection()->GetDock()->GetTable(); }
     QString ShownText() const;
     std::vector<std::uint32_t> ListedZones() const;
     // The view position of the centre of cell (x, y).
@@ -531,6 +533,69 @@ void ZoneInspectionTest::largeMapsAreListedOnAWorker() {
     window->findChild<QSpinBox*>(QStringLiteral("ZoneListMinCells"))->setValue(0);
     QTRY_VERIFY(!Model()->IsBusy());
     QCOMPARE(ListedZones(), (std::vector<std::uint32_t>{1, 2}));
+}
+
+// The colours are read with the sort on the worker; while another thread
+// recolours the cells the list reads none, and sorts by the new ones after.
+void ZoneInspectionTest::colourSortFollowsARecolouring() {
+    RecordingPresenter presenter;
+    Model()->SetBackgroundZones(1);
+    QVERIFY(Open(Saved(SmallZones(), QStringLiteral("izgara.png"))));
+    Action("MainMenuZoneList")->trigger();
+    QTRY_VERIFY(Model()->IsPrepared() && !Model()->IsBusy());
+    auto sortedByShownColours = [&](bool falling = false) {
+        std::vector<Orvo::Graphics::Color> colours;
+        if (!DisplayedMap().GetZoneColours(colours)) {
+            return false;
+        }
+        std::vector<std::uint32_t> zones = ListedZones();
+        if (falling) {
+            std::reverse(zones.begin(), zones.end());
+        }
+        std::uint32_t previous = 0;
+        for (const std::uint32_t zone : zones) {
+            const auto& c = colours[zone - 1];
+            const std::uint32_t key = (c.red << 16) | (c.green << 8) | c.blue;
+            if (key < previous) {
+                return false;
+            }
+            previous = key;
+        }
+        return zones.size() == 10800;
+    };
+    Table()->horizontalHeader()->setSortIndicator(ZoneListModel::ColourColumn, Qt::AscendingOrder);
+    QTRY_VERIFY(!Model()->IsBusy());
+    QVERIFY(sortedByShownColours());
+
+    // Held while a sort reads the colours: the sort is dropped, the rows
+    // stay as they were and show no colour; released, sorted again.
+    Table()->horizontalHeader()->setSortIndicator(ZoneListModel::ColourColumn, Qt::DescendingOrder);
+    QVERIFY(Model()->IsBusy());
+    const std::vector<std::uint32_t> before = ListedZones();
+    Inspection()->HoldColours(true);
+    QVERIFY(!Model()->IsBusy());
+    QCOMPARE(ListedZones(), before);
+    QVERIFY(!Model()->index(0, ZoneListModel::ColourColumn).data().isValid());
+    QVERIFY(!Model()->index(0, ZoneListModel::ColourColumn).data(Qt::DecorationRole).isValid());
+    Inspection()->HoldColours(false);
+    QVERIFY(Model()->IsBusy());
+    QTRY_VERIFY(!Model()->IsBusy());
+    QVERIFY(Model()->index(0, ZoneListModel::ColourColumn).data().isValid());
+    QVERIFY(sortedByShownColours(true));
+    Table()->horizontalHeader()->setSortIndicator(ZoneListModel::ColourColumn, Qt::AscendingOrder);
+    QTRY_VERIFY(!Model()->IsBusy());
+    QVERIFY(sortedByShownColours());
+
+    // The window's own recolouring: the list follows the new colours.
+    std::vector<Orvo::Graphics::Color> counted;
+    QVERIFY(DisplayedMap().GetZoneColours(counted));
+    Action("MainMenuDistinctColours")->trigger();
+    QVERIFY(HalvoraTest::WaitUntilIdle(*window));
+    QTRY_VERIFY(!Model()->IsBusy());
+    std::vector<Orvo::Graphics::Color> distinct;
+    QVERIFY(DisplayedMap().GetZoneColours(distinct));
+    QVERIFY(distinct != counted);
+    QVERIFY(sortedByShownColours());
 }
 
 int RunZoneInspectionTest(int argc, char* argv[]) {
