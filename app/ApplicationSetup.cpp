@@ -1,15 +1,13 @@
-// PrepareApplication: style, font and translation of the viewer.
+// PrepareApplication: style, font and language of the viewer.
 #include "app/ApplicationSetup.h"
 
 #include <QApplication>
 #include <QFont>
-#include <QLibraryInfo>
 #include <QStringList>
-#include <QTranslator>
 
 #include "app/HalvoraStyle.h"
 
-void PrepareApplication(QApplication& application) {
+void PrepareApplication(QApplication& /*application*/, ViewerLanguage language) {
     QApplication::setStyle(new HalvoraStyle);
 
     // Tahoma is rarely installed on Linux: the DejaVu faces render every
@@ -20,11 +18,5 @@ void PrepareApplication(QApplication& application) {
     font.setPointSize(8);
     QApplication::setFont(font);
 
-    auto* translator = new QTranslator(&application);
-    if (translator->load(QStringLiteral("qtbase_tr"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        QApplication::installTranslator(translator);
-    } else {
-        delete translator;
-    }
+    UseLanguage(language);
 }

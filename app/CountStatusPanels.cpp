@@ -1,6 +1,7 @@
 // CountStatusPanels: the rule's and the verdict's panels and their texts.
 #include "app/CountStatusPanels.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QStatusBar>
 #include <cmath>
@@ -8,18 +9,28 @@
 namespace {
 
 namespace Texts {
-const QString Rule = QStringLiteral("Sınır eşiği: %1");
-const QString Automatic = QStringLiteral("otomatik");
-const QString Doubtful = QStringLiteral("Sayım yanlış olabilir: %1");
+constexpr const char* Rule = QT_TRANSLATE_NOOP("CountStatusPanels", "Sınır eşiği: %1");
+constexpr const char* Automatic = QT_TRANSLATE_NOOP("CountStatusPanels", "otomatik");
+constexpr const char* Doubtful =
+    QT_TRANSLATE_NOOP("CountStatusPanels", "Sayım yanlış olabilir: %1");
 const QString Separator = QStringLiteral(", ");
-const QString NearBlack = QStringLiteral("%1 koyu piksel sınır sayılmadı");
-const QString LineEnds = QStringLiteral("%1 sınır çizgisi açıkta bitiyor");
-const QString Specks = QStringLiteral("%1 benek bölge sayıldı");
-const QString LargestZone = QStringLiteral("bir bölge resmin %%1'i");
-const QString VerdictTip = QStringLiteral(
+constexpr const char* NearBlack =
+    QT_TRANSLATE_NOOP("CountStatusPanels", "%1 koyu piksel sınır sayılmadı");
+constexpr const char* LineEnds =
+    QT_TRANSLATE_NOOP("CountStatusPanels", "%1 sınır çizgisi açıkta bitiyor");
+constexpr const char* Specks = QT_TRANSLATE_NOOP("CountStatusPanels", "%1 benek bölge sayıldı");
+constexpr const char* LargestZone =
+    QT_TRANSLATE_NOOP("CountStatusPanels", "bir bölge resmin %%1'i");
+constexpr const char* VerdictTip = QT_TRANSLATE_NOOP(
+    "CountStatusPanels",
     "Sınırları tam siyah olmayan ya da kesik çizgili haritalarda bölge sayısı yanlış "
     "olabilir; Görünüm > Sınır eşiği... ile otomatik seçimi deneyin.");
 }  // namespace Texts
+
+// The text in the viewer's language (ViewerLanguage.h).
+QString Tr(const char* text) {
+    return QCoreApplication::translate("CountStatusPanels", text);
+}
 
 QLabel* AddPanel(QStatusBar* bar, const QString& name) {
     auto* panel = new QLabel(bar);
@@ -39,7 +50,7 @@ void SetShown(QLabel* panel, const QString& text) {
 CountStatusPanels::CountStatusPanels(QStatusBar* bar)
     : rulePanel(AddPanel(bar, QStringLiteral("BorderRulePanel"))),
       verdictPanel(AddPanel(bar, QStringLiteral("VerdictPanel"))) {
-    verdictPanel->setToolTip(Texts::VerdictTip);
+    verdictPanel->setToolTip(Tr(Texts::VerdictTip));
 }
 
 void CountStatusPanels::ShowRule(Orvo::Tessel::BorderSetting setting) {
@@ -62,8 +73,8 @@ QString CountStatusPanels::RuleText(Orvo::Tessel::BorderSetting setting) {
     if (setting.IsExact()) {
         return {};
     }
-    return Texts::Rule.arg(setting.automatic ? Texts::Automatic
-                                             : QString::number(setting.threshold));
+    return Tr(Texts::Rule)
+        .arg(setting.automatic ? Tr(Texts::Automatic) : QString::number(setting.threshold));
 }
 
 QString CountStatusPanels::VerdictText(const Orvo::Tessel::CountVerdict& verdict) {
@@ -79,21 +90,21 @@ QString CountStatusPanels::VerdictText(const Orvo::Tessel::CountVerdict& verdict
         using Reason = Orvo::Tessel::CountDoubt::Reason;
         switch (doubt.reason) {
             case Reason::NearBlackPixels:
-                doubts += Texts::NearBlack.arg(figure);
+                doubts += Tr(Texts::NearBlack).arg(figure);
                 break;
             case Reason::LineEnds:
-                doubts += Texts::LineEnds.arg(figure);
+                doubts += Tr(Texts::LineEnds).arg(figure);
                 break;
             case Reason::Specks:
-                doubts += Texts::Specks.arg(figure);
+                doubts += Tr(Texts::Specks).arg(figure);
                 break;
             case Reason::LargestZone:
-                doubts += Texts::LargestZone.arg(std::lround(100.0 * doubt.figure));
+                doubts += Tr(Texts::LargestZone).arg(std::lround(100.0 * doubt.figure));
                 break;
             case Reason::NotJudged:
                 // The viewer holds every map whole and always judges it.
                 break;
         }
     }
-    return Texts::Doubtful.arg(doubts);
+    return Tr(Texts::Doubtful).arg(doubts);
 }

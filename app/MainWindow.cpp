@@ -4,8 +4,10 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QActionGroup>
 #include <QCloseEvent>
 #include <QCompleter>
+#include <QCoreApplication>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -35,6 +37,7 @@
 #include "app/PictureFiles.h"
 #include "app/ProcessedMapSave.h"
 #include "app/ViewerBorderRule.h"
+#include "app/ViewerLanguage.h"
 #include "app/WindowFit.h"
 #include "app/ZoneHoverText.h"
 #include "app/ZoneInspection.h"
@@ -69,7 +72,7 @@ constexpr int MaxBorderThreshold = 255;
 
 // Captions of the failure boxes of the open command and its steps.
 namespace Captions {
-constexpr std::u16string_view OpenCommand = u"Harita Hatası";
+constexpr const char* OpenCommand = QT_TRANSLATE_NOOP("THalvora", "Harita Hatası");
 constexpr std::u16string_view LoadMap = Orvo::Tessel::Texts::CaptionLoad;
 constexpr std::u16string_view ProcessMap = Orvo::Tessel::Texts::CaptionProcess;
 constexpr std::u16string_view DisplayMap = Orvo::Tessel::Texts::CaptionDisplay;
@@ -78,60 +81,87 @@ constexpr std::u16string_view DisplayMap = Orvo::Tessel::Texts::CaptionDisplay;
 // Every text the window shows.
 namespace Texts {
 const QString WindowCaption = QStringLiteral("Halvora");
-const QString MenuFile = QStringLiteral("Dosya");
-const QString MenuOpen = QStringLiteral("Aç");
-const QString MenuExit = QStringLiteral("Kapat");
-const QString MenuAbout = QStringLiteral("Hakkında");
-const QString DialogTitle = QStringLiteral("Lütfen bir resim dosyası seçiniz");
+constexpr const char* MenuFile = QT_TRANSLATE_NOOP("THalvora", "Dosya");
+constexpr const char* MenuOpen = QT_TRANSLATE_NOOP("THalvora", "Aç");
+constexpr const char* MenuExit = QT_TRANSLATE_NOOP("THalvora", "Kapat");
+constexpr const char* MenuAbout = QT_TRANSLATE_NOOP("THalvora", "Hakkında");
+constexpr const char* DialogTitle =
+    QT_TRANSLATE_NOOP("THalvora", "Lütfen bir resim dosyası seçiniz");
 const QString DialogFilter =
     QStringLiteral("All (*.gif;*.png;*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf;*.tif;*.tiff)");
-const QString CancelButton = QStringLiteral("İptal");
-const QString CancelTip = QStringLiteral("Harita açma işlemini durdur (Esc)");
-const QString MenuSaveMap = QStringLiteral("İşlenmiş haritayı kaydet...");
-const QString MenuRecentFiles = QStringLiteral("Son açılanlar");
-const QString MenuSaveZoneVectors = QStringLiteral("Bölgeleri vektör olarak kaydet...");
-const QString MenuView = QStringLiteral("Görünüm");
-const QString MenuFitView = QStringLiteral("Tüm haritayı göster");
-const QString MenuZoomIn = QStringLiteral("Yakınlaştır");
-const QString MenuZoomOut = QStringLiteral("Uzaklaştır");
-const QString MenuDistinctColours = QStringLiteral("Komşu bölgeleri farklı renklendir");
-const QString MenuBorderThreshold = QStringLiteral("Sınır eşiği...");
-const QString MenuCloseGaps = QStringLiteral("Sınır boşluklarını kapat");
-const QString CloseGapsTip = QStringLiteral("En geniş kapatılan boşluk: %1 piksel");
-const QString GapWidthTitle = QStringLiteral("Sınır Boşlukları");
-const QString GapWidthLabel =
-    QStringLiteral("Çizgilerde en fazla kaç piksellik boşluk köprüyle kapatılsın:");
-const QString SaveDialogTitle = QStringLiteral("İşlenmiş haritayı kaydet");
+constexpr const char* CancelButton = QT_TRANSLATE_NOOP("THalvora", "İptal");
+constexpr const char* CancelTip =
+    QT_TRANSLATE_NOOP("THalvora", "Harita açma işlemini durdur (Esc)");
+constexpr const char* MenuSaveMap = QT_TRANSLATE_NOOP("THalvora", "İşlenmiş haritayı kaydet...");
+constexpr const char* MenuRecentFiles = QT_TRANSLATE_NOOP("THalvora", "Son açılanlar");
+constexpr const char* MenuSaveZoneVectors =
+    QT_TRANSLATE_NOOP("THalvora", "Bölgeleri vektör olarak kaydet...");
+constexpr const char* MenuView = QT_TRANSLATE_NOOP("THalvora", "Görünüm");
+constexpr const char* MenuFitView = QT_TRANSLATE_NOOP("THalvora", "Tüm haritayı göster");
+constexpr const char* MenuZoomIn = QT_TRANSLATE_NOOP("THalvora", "Yakınlaştır");
+constexpr const char* MenuZoomOut = QT_TRANSLATE_NOOP("THalvora", "Uzaklaştır");
+constexpr const char* MenuDistinctColours =
+    QT_TRANSLATE_NOOP("THalvora", "Komşu bölgeleri farklı renklendir");
+constexpr const char* MenuBorderThreshold = QT_TRANSLATE_NOOP("THalvora", "Sınır eşiği...");
+constexpr const char* MenuCloseGaps = QT_TRANSLATE_NOOP("THalvora", "Sınır boşluklarını kapat");
+constexpr const char* CloseGapsTip =
+    QT_TRANSLATE_NOOP("THalvora", "En geniş kapatılan boşluk: %1 piksel");
+constexpr const char* GapWidthTitle = QT_TRANSLATE_NOOP("THalvora", "Sınır Boşlukları");
+constexpr const char* GapWidthLabel =
+    QT_TRANSLATE_NOOP("THalvora", "Çizgilerde en fazla kaç piksellik boşluk köprüyle kapatılsın:");
+constexpr const char* SaveDialogTitle = QT_TRANSLATE_NOOP("THalvora", "İşlenmiş haritayı kaydet");
 const QString SaveDialogFilter = QStringLiteral("PNG (*.png)");
 const QString SavedSuffix = QStringLiteral("_islenmis.png");
-const QString ThresholdTitle = QStringLiteral("Sınır Eşiği");
-const QString ThresholdLabel = QStringLiteral(
-    "Kırmızı, yeşil ve mavisi bu değeri aşmayan pikseller sınır sayılsın\n"
-    "(0: yalnız tam siyah pikseller):");
-const QString ThresholdAutomatic = QStringLiteral("otomatik");
-const QString ThresholdAutomaticLabel =
-    QStringLiteral("\n(otomatik: çevresinden koyu olan çizgiler sınır sayılsın):");
-const QString NearBlackHint =
-    QStringLiteral("Siyaha yakın %1 piksel sınır sayılmadı; Görünüm > Sınır eşiği... deneyin.");
+constexpr const char* ThresholdTitle = QT_TRANSLATE_NOOP("THalvora", "Sınır Eşiği");
+constexpr const char* ThresholdLabel =
+    QT_TRANSLATE_NOOP("THalvora",
+                      "Kırmızı, yeşil ve mavisi bu değeri aşmayan pikseller sınır sayılsın\n"
+                      "(0: yalnız tam siyah pikseller):");
+constexpr const char* ThresholdAutomatic = QT_TRANSLATE_NOOP("THalvora", "otomatik");
+constexpr const char* ThresholdAutomaticLabel =
+    QT_TRANSLATE_NOOP("THalvora", "\n(otomatik: çevresinden koyu olan çizgiler sınır sayılsın):");
+constexpr const char* NearBlackHint = QT_TRANSLATE_NOOP(
+    "THalvora", "Siyaha yakın %1 piksel sınır sayılmadı; Görünüm > Sınır eşiği... deneyin.");
 
-const std::u16string Ready = u"Sistem hazır. Dosya menüsünden harita dosyası açınız.";
-const std::u16string Loading = u"Harita resmi yükleniyor...";
-const std::u16string Loaded = u"Harita resmi yüklendi.";
-const std::u16string Processing = u"Harita işleniyor...";
-const std::u16string Displaying = u"Harita görüntüleniyor...";
-const std::u16string Cancelled = u"Harita açma işlemi iptal edildi.";
-const std::u16string DisplayedPrefix = u"Harita görüntülendi. Haritada ";
-const std::u16string DisplayedSuffix = u" alan var.";
+constexpr const char* Ready =
+    QT_TRANSLATE_NOOP("THalvora", "Sistem hazır. Dosya menüsünden harita dosyası açınız.");
+constexpr const char* Loading = QT_TRANSLATE_NOOP("THalvora", "Harita resmi yükleniyor...");
+constexpr const char* Loaded = QT_TRANSLATE_NOOP("THalvora", "Harita resmi yüklendi.");
+constexpr const char* Processing = QT_TRANSLATE_NOOP("THalvora", "Harita işleniyor...");
+constexpr const char* Displaying = QT_TRANSLATE_NOOP("THalvora", "Harita görüntüleniyor...");
+constexpr const char* Cancelled = QT_TRANSLATE_NOOP("THalvora", "Harita açma işlemi iptal edildi.");
+// %1: the zone count.
+constexpr const char* Displayed =
+    QT_TRANSLATE_NOOP("THalvora", "Harita görüntülendi. Haritada %1 alan var.");
 const std::u16string ImageName(Orvo::Tessel::Texts::MapImageName);
-const std::u16string CountCaption = u"Harita İşleme";
-const std::u16string CountPrefix = u"Haritada ";
-const std::u16string CountSuffix = u" bölge var.";
-const std::u16string NoZone = u"Haritada hiçbir bölge saptanamadı!";
-const std::u16string ExitQuestion = u"Programı sonlandırmak istediğinizden emin misiniz?";
-const std::u16string ExitCaption = u"Çıkış?";
-const std::u16string AboutText = u"Tasarım ve Programlama : Halvora geliştiricileri";
-const std::u16string AboutCaption = u"Hakkında";
+constexpr const char* CountCaption = QT_TRANSLATE_NOOP("THalvora", "Harita İşleme");
+constexpr const char* Count = QT_TRANSLATE_NOOP("THalvora", "Haritada %1 bölge var.");
+constexpr const char* NoZone = QT_TRANSLATE_NOOP("THalvora", "Haritada hiçbir bölge saptanamadı!");
+constexpr const char* ExitQuestion =
+    QT_TRANSLATE_NOOP("THalvora", "Programı sonlandırmak istediğinizden emin misiniz?");
+constexpr const char* ExitCaption = QT_TRANSLATE_NOOP("THalvora", "Çıkış?");
+constexpr const char* AboutText =
+    QT_TRANSLATE_NOOP("THalvora", "Tasarım ve Programlama : Halvora geliştiricileri");
+constexpr const char* AboutCaption = QT_TRANSLATE_NOOP("THalvora", "Hakkında");
 }  // namespace Texts
+
+// The language menu reads the same in every language, and its answer is in
+// the language chosen, so a user who reads only one of them finds both.
+namespace LanguageTexts {
+const QString Menu = QStringLiteral("Dil / Language");
+const std::u16string Caption = u"Dil / Language";
+const std::u16string NextStartTurkish = u"Halvora bir sonraki açılışında Türkçe olacak.";
+const std::u16string NextStartEnglish = u"Halvora will be in English from its next start.";
+}  // namespace LanguageTexts
+
+// The text in the viewer's language (ViewerLanguage.h).
+QString Tr(const char* text) {
+    return QCoreApplication::translate("THalvora", text);
+}
+
+std::u16string TrU(const char* text) {
+    return Tr(text).toStdU16String();
+}
 
 }  // namespace
 
@@ -169,11 +199,11 @@ THalvora::THalvora(QWidget* parent) : QMainWindow(parent) {
     workProgress->setRange(0, OpenWorkMonitor::ProgressEnd);
     workProgress->setTextVisible(false);
     workProgress->setFixedSize(ProgressWidth, ProgressHeight);
-    cancelAction = new QAction(Texts::CancelButton, this);
+    cancelAction = new QAction(Tr(Texts::CancelButton), this);
     cancelAction->setObjectName(QStringLiteral("CancelWork"));
     cancelAction->setShortcut(QKeySequence(Qt::Key_Escape));
     cancelAction->setShortcutContext(Qt::WindowShortcut);
-    cancelAction->setToolTip(Texts::CancelTip);
+    cancelAction->setToolTip(Tr(Texts::CancelTip));
     cancelAction->setEnabled(false);
     addAction(cancelAction);
     connect(cancelAction, &QAction::triggered, this, [this] { CancelWork(); });
@@ -197,18 +227,18 @@ THalvora::THalvora(QWidget* parent) : QMainWindow(parent) {
 
     MainWindowMenu = menuBar();
     MainWindowMenu->setObjectName(QStringLiteral("MainWindowMenu"));
-    MainMenuFile = MainWindowMenu->addMenu(Texts::MenuFile);
+    MainMenuFile = MainWindowMenu->addMenu(Tr(Texts::MenuFile));
     MainMenuFile->setObjectName(QStringLiteral("MainMenuFile"));
-    MainMenuOpenFile = MainMenuFile->addAction(Texts::MenuOpen);
+    MainMenuOpenFile = MainMenuFile->addAction(Tr(Texts::MenuOpen));
     MainMenuOpenFile->setObjectName(QStringLiteral("MainMenuOpenFile"));
     MainMenuOpenFile->setShortcut(QKeySequence::Open);
     N1 = MainMenuFile->addSeparator();
     N1->setObjectName(QStringLiteral("N1"));
-    MainMenuExitProgram = MainMenuFile->addAction(Texts::MenuExit);
+    MainMenuExitProgram = MainMenuFile->addAction(Tr(Texts::MenuExit));
     MainMenuExitProgram->setObjectName(QStringLiteral("MainMenuExitProgram"));
-    MainMenuAbout = MainWindowMenu->addMenu(Texts::MenuAbout);
+    MainMenuAbout = MainWindowMenu->addMenu(Tr(Texts::MenuAbout));
     MainMenuAbout->setObjectName(QStringLiteral("MainMenuAbout"));
-    MainMenuAboutAbout = MainMenuAbout->addAction(Texts::MenuAbout);
+    MainMenuAboutAbout = MainMenuAbout->addAction(Tr(Texts::MenuAbout));
     MainMenuAboutAbout->setObjectName(QStringLiteral("MainMenuAboutAbout"));
     connect(MainMenuOpenFile, &QAction::triggered, this, [this] { MainMenuOpenFileClick(); });
     connect(MainMenuExitProgram, &QAction::triggered, this, [this] { MainMenuExitProgramClick(); });
@@ -217,35 +247,35 @@ THalvora::THalvora(QWidget* parent) : QMainWindow(parent) {
     // The commands beyond the documented ones, after them.
     N2 = MainMenuFile->addSeparator();
     N2->setObjectName(QStringLiteral("N2"));
-    MainMenuSaveMap = MainMenuFile->addAction(Texts::MenuSaveMap);
+    MainMenuSaveMap = MainMenuFile->addAction(Tr(Texts::MenuSaveMap));
     MainMenuSaveMap->setObjectName(QStringLiteral("MainMenuSaveMap"));
     MainMenuSaveMap->setShortcut(QKeySequence::Save);
-    MainMenuSaveZoneVectors = MainMenuFile->addAction(Texts::MenuSaveZoneVectors);
+    MainMenuSaveZoneVectors = MainMenuFile->addAction(Tr(Texts::MenuSaveZoneVectors));
     MainMenuSaveZoneVectors->setObjectName(QStringLiteral("MainMenuSaveZoneVectors"));
-    MainMenuRecentFiles = MainMenuFile->addMenu(Texts::MenuRecentFiles);
+    MainMenuRecentFiles = MainMenuFile->addMenu(Tr(Texts::MenuRecentFiles));
     MainMenuRecentFiles->setObjectName(QStringLiteral("MainMenuRecentFiles"));
     MainMenuRecentFiles->menuAction()->setObjectName(QStringLiteral("MainMenuRecentFiles"));
     MainMenuRecentFiles->setEnabled(false);
     connect(MainMenuRecentFiles, &QMenu::aboutToShow, this, [this] { FillRecentFilesMenu(); });
-    MainMenuView = MainWindowMenu->addMenu(Texts::MenuView);
+    MainMenuView = MainWindowMenu->addMenu(Tr(Texts::MenuView));
     MainMenuView->setObjectName(QStringLiteral("MainMenuView"));
-    MainMenuFitView = MainMenuView->addAction(Texts::MenuFitView);
+    MainMenuFitView = MainMenuView->addAction(Tr(Texts::MenuFitView));
     MainMenuFitView->setObjectName(QStringLiteral("MainMenuFitView"));
     MainMenuFitView->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
-    MainMenuZoomIn = MainMenuView->addAction(Texts::MenuZoomIn);
+    MainMenuZoomIn = MainMenuView->addAction(Tr(Texts::MenuZoomIn));
     MainMenuZoomIn->setObjectName(QStringLiteral("MainMenuZoomIn"));
     MainMenuZoomIn->setShortcuts(
         {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
-    MainMenuZoomOut = MainMenuView->addAction(Texts::MenuZoomOut);
+    MainMenuZoomOut = MainMenuView->addAction(Tr(Texts::MenuZoomOut));
     MainMenuZoomOut->setObjectName(QStringLiteral("MainMenuZoomOut"));
     MainMenuZoomOut->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus));
     MainMenuView->addSeparator();
-    MainMenuDistinctColours = MainMenuView->addAction(Texts::MenuDistinctColours);
+    MainMenuDistinctColours = MainMenuView->addAction(Tr(Texts::MenuDistinctColours));
     MainMenuDistinctColours->setObjectName(QStringLiteral("MainMenuDistinctColours"));
     MainMenuDistinctColours->setCheckable(true);
-    MainMenuBorderThreshold = MainMenuView->addAction(Texts::MenuBorderThreshold);
+    MainMenuBorderThreshold = MainMenuView->addAction(Tr(Texts::MenuBorderThreshold));
     MainMenuBorderThreshold->setObjectName(QStringLiteral("MainMenuBorderThreshold"));
-    MainMenuCloseGaps = MainMenuView->addAction(Texts::MenuCloseGaps);
+    MainMenuCloseGaps = MainMenuView->addAction(Tr(Texts::MenuCloseGaps));
     MainMenuCloseGaps->setObjectName(QStringLiteral("MainMenuCloseGaps"));
     MainMenuCloseGaps->setCheckable(true);
     connect(MainMenuSaveMap, &QAction::triggered, this, [this] { MainMenuSaveMapClick(); });
@@ -268,6 +298,21 @@ THalvora::THalvora(QWidget* parent) : QMainWindow(parent) {
             CentreOnScreen();
         }
     });
+    MainMenuView->addSeparator();
+    MainMenuLanguage = MainMenuView->addMenu(LanguageTexts::Menu);
+    MainMenuLanguage->setObjectName(QStringLiteral("MainMenuLanguage"));
+    MainMenuLanguage->menuAction()->setObjectName(QStringLiteral("MainMenuLanguage"));
+    auto* languages = new QActionGroup(MainMenuLanguage);
+    for (const ViewerLanguage language : {ViewerLanguage::Turkish, ViewerLanguage::English}) {
+        QAction* entry = MainMenuLanguage->addAction(LanguageName(language));
+        entry->setObjectName(QStringLiteral("MainMenuLanguage_") + LanguageCode(language));
+        entry->setCheckable(true);
+        entry->setChecked(language == CurrentLanguage());
+        entry->setData(LanguageCode(language));
+        languages->addAction(entry);
+        connect(entry, &QAction::triggered, this,
+                [this, language] { MainMenuLanguageClick(language); });
+    }
     UpdateMapActions();
 
     // Qt's own dialog on every desktop, so its filter works the same everywhere.
@@ -334,6 +379,12 @@ void THalvora::UseSettings(std::unique_ptr<ViewerSettings> kept) {
     settings = std::move(kept);
     if (settings) {
         MainMenuDistinctColours->setChecked(settings->GetDistinctColours());
+        // The language chosen for the next start, which this run may not show.
+        const ViewerLanguage chosen =
+            LanguageOfCode(settings->GetLanguage()).value_or(CurrentLanguage());
+        for (QAction* entry : MainMenuLanguage->actions()) {
+            entry->setChecked(entry->data().toString() == LanguageCode(chosen));
+        }
     }
     UpdateMapActions();
 }
@@ -429,12 +480,12 @@ void THalvora::FormCreate() {
 
 void THalvora::FormShow() {
     MainWindowOpenPictureDialog->setDirectory(QString::fromStdU16String(GetProgramDirectory()));
-    MainWindowOpenPictureDialog->setWindowTitle(Texts::DialogTitle);
-    SetStatusText(Texts::Ready);
+    MainWindowOpenPictureDialog->setWindowTitle(Tr(Texts::DialogTitle));
+    SetStatusText(TrU(Texts::Ready));
 }
 
 void THalvora::FormCloseQuery(bool& canClose) {
-    canClose = Orvo::Error::AskYesNo(Texts::ExitQuestion, Texts::ExitCaption) ==
+    canClose = Orvo::Error::AskYesNo(TrU(Texts::ExitQuestion), TrU(Texts::ExitCaption)) ==
                Orvo::Error::ButtonCode::Yes;
 }
 
@@ -458,7 +509,7 @@ void THalvora::MainMenuOpenFileClick() {
     if (IsWorking()) {
         return;  // Aç is disabled meanwhile; a shortcut press may still come
     }
-    Orvo::Error::RunHandledAction(Captions::OpenCommand, [&] {
+    Orvo::Error::RunHandledAction(TrU(Captions::OpenCommand), [&] {
         const std::u16string fileName = fileChooser ? fileChooser() : RunOpenPictureDialog();
         if (fileName.empty()) {
             return;
@@ -471,7 +522,7 @@ void THalvora::OpenFile(const QString& fileName) {
     if (IsWorking() || fileName.isEmpty()) {
         return;
     }
-    Orvo::Error::RunHandledAction(Captions::OpenCommand,
+    Orvo::Error::RunHandledAction(TrU(Captions::OpenCommand),
                                   [&] { StartOpenWork(fileName.toStdU16String()); });
 }
 
@@ -529,7 +580,7 @@ void THalvora::FinishWork() {
 
 void THalvora::RunOpenWork(const std::u16string& fileName) {
     try {
-        Orvo::Error::RunHandledAction(Captions::OpenCommand, [&] {
+        Orvo::Error::RunHandledAction(TrU(Captions::OpenCommand), [&] {
             // The worker's picture starts as the view does: cleared.
             renderedPicture.FillRect(0, 0, Orvo::Kelsa::ViewWidth, Orvo::Kelsa::ViewHeight);
             if (!LoadMap(fileName)) {
@@ -548,7 +599,7 @@ void THalvora::RunOpenWork(const std::u16string& fileName) {
     } catch (...) {
         // Of no type the handlers know: shown like the open command's own
         // failures rather than ending the program from a worker thread.
-        Orvo::Error::ShowErrorBox(std::u16string(), std::u16string(Captions::OpenCommand));
+        Orvo::Error::ShowErrorBox(std::u16string(), std::u16string(TrU(Captions::OpenCommand)));
     }
     if (Orvo::Error::IsWorkCancelled()) {
         // Released here, so a large map's memory never stalls the window.
@@ -568,7 +619,7 @@ void THalvora::EndOpenWork(bool cancelled) {
         zoneColours.Clear();
         ReleaseMapObjects();  // already done by the worker unless it had ended
         MapViewPort->FillRect(0, 0, Orvo::Kelsa::ViewWidth, Orvo::Kelsa::ViewHeight);
-        ShowStatusText(QString::fromStdU16String(Texts::Cancelled));
+        ShowStatusText(QString::fromStdU16String(TrU(Texts::Cancelled)));
     } else {
         RefreshProgress();
     }
@@ -616,7 +667,8 @@ void THalvora::MainMenuExitProgramClick() {
 }
 
 void THalvora::MainMenuAboutAboutClick() {
-    Orvo::Error::ShowMessageBox(Texts::AboutText, Texts::AboutCaption, Orvo::Error::Information);
+    Orvo::Error::ShowMessageBox(TrU(Texts::AboutText), TrU(Texts::AboutCaption),
+                                Orvo::Error::Information);
 }
 
 // Makes the new image first and keeps it only when it has pixels. A file that
@@ -625,7 +677,7 @@ void THalvora::MainMenuAboutAboutClick() {
 // previous file stay together and untouched until a file loads.
 bool THalvora::LoadMap(const std::u16string& fileName) {
     return Orvo::Error::RunHandled(Captions::LoadMap, false, [&] {
-        SetStatusText(Texts::Loading);
+        SetStatusText(TrU(Texts::Loading));
         auto loaded = std::make_unique<Orvo::Graphics::Image>(fileName, Texts::ImageName);
         if (loaded->GetWidth() <= 0 || loaded->GetHeight() <= 0) {
             return false;
@@ -633,14 +685,14 @@ bool THalvora::LoadMap(const std::u16string& fileName) {
         delete image;
         image = loaded.release();
         Orvo::Error::ReportWork(Orvo::Error::WorkStage::Converting, 1, 1);
-        SetStatusText(Texts::Loaded);
+        SetStatusText(TrU(Texts::Loaded));
         return true;
     });
 }
 
 bool THalvora::ProcessMap(std::int32_t& zoneCount) {
     return Orvo::Error::RunHandled(Captions::ProcessMap, false, [&] {
-        SetStatusText(Texts::Processing);
+        SetStatusText(TrU(Texts::Processing));
         delete map;
         map = nullptr;
         delete zoneCounter;
@@ -656,14 +708,13 @@ bool THalvora::ProcessMap(std::int32_t& zoneCount) {
             return false;  // the counter's own box has said why
         }
         Orvo::Error::ReportWork(Orvo::Error::WorkStage::Counting, 1, 1);
-        SetStatusText(Texts::Displaying);
+        SetStatusText(TrU(Texts::Displaying));
         if (zoneCount == 0) {
-            Orvo::Error::ShowMessageBox(Texts::NoZone, Texts::CountCaption,
+            Orvo::Error::ShowMessageBox(TrU(Texts::NoZone), TrU(Texts::CountCaption),
                                         Orvo::Error::Information);
         } else {
-            Orvo::Error::ShowMessageBox(
-                Texts::CountPrefix + Orvo::Error::ToDecimalText(zoneCount) + Texts::CountSuffix,
-                Texts::CountCaption, Orvo::Error::Information);
+            Orvo::Error::ShowMessageBox(Tr(Texts::Count).arg(zoneCount).toStdU16String(),
+                                        TrU(Texts::CountCaption), Orvo::Error::Information);
         }
         return true;
     });
@@ -673,7 +724,7 @@ bool THalvora::ProcessMap(std::int32_t& zoneCount) {
 // to the view, behind the status text before it and ahead of the one after.
 bool THalvora::DisplayMap(std::int32_t zoneCount) {
     return Orvo::Error::RunHandled(Captions::DisplayMap, false, [&] {
-        SetStatusText(Texts::Displaying);
+        SetStatusText(TrU(Texts::Displaying));
         const Orvo::Tessel::BorderSetting setting = ViewerBorderRule::SettingOf(workThreshold);
         // The automatic rule takes every near-black pixel as border.
         zoneColours.Capture(
@@ -694,8 +745,7 @@ bool THalvora::DisplayMap(std::int32_t zoneCount) {
             MapViewPort->ShowPicture(finished);
             ShowMapDisplayed(nearBlack, verdict);
         });
-        SetStatusText(Texts::DisplayedPrefix + Orvo::Error::ToDecimalText(zoneCount) +
-                      Texts::DisplayedSuffix);
+        SetStatusText(Tr(Texts::Displayed).arg(zoneCount).toStdU16String());
         return true;
     });
 }
@@ -711,7 +761,7 @@ void THalvora::ShowMapDisplayed(std::uint64_t nearBlackPixels, const QString& ve
         settings->AddRecentFile(QFileInfo(openedFile).absoluteFilePath());
     }
     zoneInspection->SetMap(map, image, openedFile);
-    zoneHint = nearBlackPixels == 0 ? QString() : Texts::NearBlackHint.arg(nearBlackPixels);
+    zoneHint = nearBlackPixels == 0 ? QString() : Tr(Texts::NearBlackHint).arg(nearBlackPixels);
     zonePanel->setText(zoneHint);
     countPanels->ShowVerdict(verdict);
     UpdateMapActions();
@@ -729,6 +779,8 @@ void THalvora::UpdateMapActions() {
     MainMenuRecentFiles->setEnabled(!IsWorking() && settings &&
                                     !settings->GetRecentFiles().isEmpty());
     MainMenuCloseGaps->setEnabled(!IsWorking());
+    // Without settings a choice could not be kept for the next start.
+    MainMenuLanguage->setEnabled(settings != nullptr);
 }
 
 void THalvora::ShowZoneUnderMouse(int x, int y) {
@@ -755,7 +807,7 @@ void THalvora::MainMenuSaveMapClick() {
             folder.setPath(settings->GetSaveFolder());
         }
         path = QFileDialog::getSaveFileName(
-            this, Texts::SaveDialogTitle,
+            this, Tr(Texts::SaveDialogTitle),
             folder.filePath(opened.completeBaseName() + Texts::SavedSuffix),
             Texts::SaveDialogFilter, nullptr, QFileDialog::DontUseNativeDialog);
     }
@@ -847,13 +899,14 @@ void THalvora::MainMenuBorderThresholdClick() {
         // A number typed or chosen, or the automatic rule.
         const QStringList choices = {QStringLiteral("0"),  QStringLiteral("32"),
                                      QStringLiteral("48"), QStringLiteral("64"),
-                                     QStringLiteral("96"), Texts::ThresholdAutomatic};
+                                     QStringLiteral("96"), Tr(Texts::ThresholdAutomatic)};
         const QString current = borderThreshold == ViewerBorderRule::AutomaticThreshold
-                                    ? Texts::ThresholdAutomatic
+                                    ? Tr(Texts::ThresholdAutomatic)
                                     : QString::number(borderThreshold);
         bool accepted = false;
         const QString answer = QInputDialog::getItem(
-            this, Texts::ThresholdTitle, Texts::ThresholdLabel + Texts::ThresholdAutomaticLabel,
+            this, Tr(Texts::ThresholdTitle),
+            Tr(Texts::ThresholdLabel) + Tr(Texts::ThresholdAutomaticLabel),
             choices.contains(current) ? choices : QStringList(choices) << current,
             static_cast<int>(choices.indexOf(current) < 0 ? choices.size()
                                                           : choices.indexOf(current)),
@@ -861,7 +914,7 @@ void THalvora::MainMenuBorderThresholdClick() {
         bool number = false;
         const int value = answer.trimmed().toInt(&number);
         chosen = !accepted ? -1
-                 : answer.trimmed() == Texts::ThresholdAutomatic
+                 : answer.trimmed() == Tr(Texts::ThresholdAutomatic)
                      ? ViewerBorderRule::AutomaticThreshold
                  : number ? value
                           : -1;
@@ -998,6 +1051,23 @@ void THalvora::CentreOnScreen() {
     move(frame.topLeft());
 }
 
+// The texts are set as the window is made, so the language is changed for
+// the next start: kept in the settings, and said in the language chosen.
+void THalvora::MainMenuLanguageClick(ViewerLanguage language) {
+    if (!settings) {
+        return;
+    }
+    const bool changed =
+        LanguageOfCode(settings->GetLanguage()).value_or(CurrentLanguage()) != language;
+    settings->SetLanguage(LanguageCode(language));
+    if (changed && language != CurrentLanguage()) {
+        Orvo::Error::ShowMessageBox(language == ViewerLanguage::English
+                                        ? LanguageTexts::NextStartEnglish
+                                        : LanguageTexts::NextStartTurkish,
+                                    LanguageTexts::Caption, Orvo::Error::Information);
+    }
+}
+
 // On: the widest gap is asked (the last one offered first); off, or a
 // cancel: no gap is closed. The displayed map is processed again.
 void THalvora::MainMenuCloseGapsClick(bool checked) {
@@ -1011,7 +1081,7 @@ void THalvora::MainMenuCloseGapsClick(bool checked) {
             chosen = gapWidthChooser(offeredGapWidth);
         } else {
             bool accepted = false;
-            chosen = QInputDialog::getInt(this, Texts::GapWidthTitle, Texts::GapWidthLabel,
+            chosen = QInputDialog::getInt(this, Tr(Texts::GapWidthTitle), Tr(Texts::GapWidthLabel),
                                           offeredGapWidth, 1, Orvo::Tessel::GapBridges::MaxWidth, 1,
                                           &accepted);
             chosen = accepted ? chosen : -1;
@@ -1023,8 +1093,8 @@ void THalvora::MainMenuCloseGapsClick(bool checked) {
     MainMenuCloseGaps->setChecked(chosen > 0);
     if (chosen > 0) {
         offeredGapWidth = chosen;
-        MainMenuCloseGaps->setStatusTip(Texts::CloseGapsTip.arg(chosen));
-        MainMenuCloseGaps->setToolTip(Texts::CloseGapsTip.arg(chosen));
+        MainMenuCloseGaps->setStatusTip(Tr(Texts::CloseGapsTip).arg(chosen));
+        MainMenuCloseGaps->setToolTip(Tr(Texts::CloseGapsTip).arg(chosen));
     }
     if (chosen == gapWidth) {
         return;

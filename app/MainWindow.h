@@ -39,7 +39,9 @@
 // (ZoneInspection.h); the window grows by the docked list's width.
 // Dosya's "Son açılanlar" reopens one of the last files; with settings
 // (ViewerSettings.h) the window keeps them, the dialogs' folders and the
-// colour choice from one run to the next.
+// colour choice from one run to the next. Görünüm's last entry, "Dil /
+// Language", chooses the language of the next start (ViewerLanguage.h): the
+// window's texts are set as it is made.
 #pragma once
 
 #include <QMainWindow>
@@ -54,6 +56,7 @@
 #include "app/DisplayedZoneColours.h"
 #include "app/ViewPicture.h"
 #include "app/ViewerGapBridges.h"
+#include "app/ViewerLanguage.h"
 #include "app/ViewerSettings.h"
 
 class QAction;
@@ -189,6 +192,8 @@ private:
     // Dosya's "Son açılanlar": the recent files, one entry each.
     void FillRecentFilesMenu();
     void MainMenuCloseGapsClick(bool checked);
+    // Görünüm's "Dil / Language": the language of the next start.
+    void MainMenuLanguageClick(ViewerLanguage language);
 
     // On the worker thread.
     bool LoadMap(const std::u16string& fileName);
@@ -251,6 +256,7 @@ private:
     QAction* MainMenuDistinctColours = nullptr;
     QAction* MainMenuBorderThreshold = nullptr;
     QAction* MainMenuCloseGaps = nullptr;
+    QMenu* MainMenuLanguage = nullptr;
     QLabel* zonePanel = nullptr;
     std::unique_ptr<CountStatusPanels> countPanels;
     QWidget* clientArea = nullptr;

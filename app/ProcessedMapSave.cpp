@@ -1,6 +1,7 @@
 // The save command's writing (see ProcessedMapSave.h).
 #include "app/ProcessedMapSave.h"
 
+#include <QCoreApplication>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -14,15 +15,26 @@
 namespace {
 
 namespace Texts {
-constexpr std::u16string_view Caption = u"Harita Kaydetme Hatası";
-const std::u16string CannotWrite = u"İşlenmiş harita kaydedilemedi: ";
-const std::u16string IsInput = u"Açılan harita dosyasının üzerine yazılamaz: ";
-const std::u16string NoMemory = u"bellek yetersiz";
-const std::u16string NoCells = u"haritada hücre yok";
+constexpr const char* Caption = QT_TRANSLATE_NOOP("ProcessedMapSave", "Harita Kaydetme Hatası");
+constexpr const char* CannotWrite =
+    QT_TRANSLATE_NOOP("ProcessedMapSave", "İşlenmiş harita kaydedilemedi: ");
+constexpr const char* IsInput =
+    QT_TRANSLATE_NOOP("ProcessedMapSave", "Açılan harita dosyasının üzerine yazılamaz: ");
+constexpr const char* NoMemory = QT_TRANSLATE_NOOP("ProcessedMapSave", "bellek yetersiz");
+constexpr const char* NoCells = QT_TRANSLATE_NOOP("ProcessedMapSave", "haritada hücre yok");
 }  // namespace Texts
 
+// The text in the viewer's language (ViewerLanguage.h).
+QString Tr(const char* text) {
+    return QCoreApplication::translate("ProcessedMapSave", text);
+}
+
+std::u16string TrU(const char* text) {
+    return Tr(text).toStdU16String();
+}
+
 [[noreturn]] void Fail(const std::u16string& text) {
-    throw Orvo::Error::Exception(text, std::u16string(Texts::Caption));
+    throw Orvo::Error::Exception(text, std::u16string(TrU(Texts::Caption)));
 }
 
 // True when both name the same existing file.
@@ -35,10 +47,10 @@ bool SameFile(const QString& first, const QString& second) {
 }  // namespace
 
 bool SaveProcessedMap(const Orvo::Tessel::Map& map, const QString& path, const QString& inputPath) {
-    return Orvo::Error::RunHandled(Texts::Caption, false, [&] {
+    return Orvo::Error::RunHandled(TrU(Texts::Caption), false, [&] {
         const std::u16string shownPath = path.toStdU16String();
         if (SameFile(path, inputPath)) {
-            Fail(Texts::IsInput + shownPath);
+            Fail(TrU(Texts::IsInput) + shownPath);
         }
         std::int32_t width = 0;
         std::int32_t height = 0;
@@ -60,13 +72,13 @@ bool SaveProcessedMap(const Orvo::Tessel::Map& map, const QString& path, const Q
             case Outcome::Written:
                 return true;
             case Outcome::FileFailed:
-                Fail(Texts::CannotWrite + shownPath + u"\n" +
+                Fail(TrU(Texts::CannotWrite) + shownPath + u"\n" +
                      Orvo::Error::SystemReasonText(failure.errorNumber));
             case Outcome::BadSize:
-                Fail(Texts::CannotWrite + shownPath + u"\n" + Texts::NoCells);
+                Fail(TrU(Texts::CannotWrite) + shownPath + u"\n" + TrU(Texts::NoCells));
             case Outcome::EncoderFailed:
                 break;
         }
-        Fail(Texts::CannotWrite + shownPath + u"\n" + Texts::NoMemory);
+        Fail(TrU(Texts::CannotWrite) + shownPath + u"\n" + TrU(Texts::NoMemory));
     });
 }

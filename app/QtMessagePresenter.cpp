@@ -8,6 +8,7 @@
 #include <QSpacerItem>
 #include <QString>
 
+#include "app/CoreTextTranslation.h"
 #include "error/MessageBox.h"
 
 namespace {
@@ -51,8 +52,10 @@ int QtMessagePresenter::operator()(const std::u16string& text, const std::u16str
     namespace Code = Orvo::Error::ButtonCode;
     const bool question = (flags & 0xF) == Flags::YesNo;
 
-    QMessageBox box(IconForFlags(flags), QString::fromStdU16String(caption),
-                    QString::fromStdU16String(text), QMessageBox::NoButton, parent.data());
+    // The pieces composed by the layers without Qt reach the user here.
+    QMessageBox box(IconForFlags(flags), TranslateCoreText(QString::fromStdU16String(caption)),
+                    TranslateCoreText(QString::fromStdU16String(text)), QMessageBox::NoButton,
+                    parent.data());
     // Texts are shown as they are, never read as markup.
     box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);

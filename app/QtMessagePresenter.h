@@ -5,7 +5,8 @@
 // question, 0x30 warning, 0x40 information, none otherwise); Yes and No for
 // 0x4, otherwise a single OK; No the default button with 0x100; kept above
 // other windows with 0x40000. The box is modal and answers 1 (OK), 6 (Yes) or
-// 7 (No).
+// 7 (No). Texts of the layers without Qt are shown in the viewer's language
+// (CoreTextTranslation.h).
 #pragma once
 
 #include <QPointer>

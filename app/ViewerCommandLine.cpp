@@ -1,22 +1,59 @@
 // ViewerCommandLine: see ViewerCommandLine.h.
 #include "app/ViewerCommandLine.h"
 
+namespace {
+const std::string LanguageOption = "--language";
+constexpr const char* LanguageChoices = "tr or en";
+
+bool IsLanguageCode(const std::string& code) {
+    return code == "tr" || code == "en";
+}
+}  // namespace
+
 ViewerCommandLine ViewerCommandLine::Parse(const std::vector<std::string>& arguments) {
     ViewerCommandLine line;
     bool optionsEnded = false;
+    bool languageNext = false;
     for (const std::string& argument : arguments) {
+        if (languageNext) {
+            languageNext = false;
+            if (line.action == Action::UsageError) {
+                continue;
+            }
+            if (!IsLanguageCode(argument)) {
+                line.action = Action::UsageError;
+                line.error = "unknown language '" + argument + "' (" + LanguageChoices + ")";
+            } else {
+                line.language = argument;
+            }
+            continue;
+        }
         if (!optionsEnded && argument == "--") {
             optionsEnded = true;
             continue;
         }
         if (!optionsEnded && (argument == "--help" || argument == "-h")) {
-            return {Action::Help, line.file, {}};
+            return {Action::Help, line.file, {}, line.language};
         }
         if (!optionsEnded && argument == "--version") {
-            return {Action::Version, line.file, {}};
+            return {Action::Version, line.file, {}, line.language};
         }
         if (line.action == Action::UsageError) {
             continue;  // look on for --help and --version
+        }
+        if (!optionsEnded && argument == LanguageOption) {
+            languageNext = true;
+            continue;
+        }
+        if (!optionsEnded && argument.starts_with(LanguageOption + "=")) {
+            const std::string code = argument.substr(LanguageOption.size() + 1);
+            if (!IsLanguageCode(code)) {
+                line.action = Action::UsageError;
+                line.error = "unknown language '" + code + "' (" + LanguageChoices + ")";
+            } else {
+                line.language = code;
+            }
+            continue;
         }
         if (!optionsEnded && argument.size() > 1 && argument.front() == '-') {
             line.action = Action::UsageError;
@@ -30,6 +67,10 @@ ViewerCommandLine ViewerCommandLine::Parse(const std::vector<std::string>& argum
         } else {
             line.file = argument;
         }
+    }
+    if (languageNext && line.action != Action::UsageError) {
+        line.action = Action::UsageError;
+        line.error = LanguageOption + " needs a language (" + LanguageChoices + ")";
     }
     return line;
 }
@@ -46,6 +87,9 @@ been chosen with Dosya > Aç (Ctrl+O). Pictures can also be dropped on the
 window. While a picture is worked on, Esc or the İptal button stop it.
 
 Options:
+  --language L   show the window in language L: tr (Turkish, the default)
+                 or en (English), for this run; Görünüm > Dil / Language
+                 chooses the language of every later start
   -h, --help     show this text
   --version      show the version
   --             everything after this is the file name

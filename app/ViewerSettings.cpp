@@ -8,6 +8,7 @@ const QString OpenFolderKey = QStringLiteral("dialogs/openFolder");
 const QString SaveFolderKey = QStringLiteral("dialogs/saveFolder");
 const QString RecentFilesKey = QStringLiteral("files/recent");
 const QString DistinctColoursKey = QStringLiteral("view/distinctColours");
+const QString LanguageKey = QStringLiteral("view/language");
 }  // namespace
 
 ViewerSettings::ViewerSettings()
@@ -66,4 +67,12 @@ bool ViewerSettings::GetDistinctColours() const {
 
 void ViewerSettings::SetDistinctColours(bool distinct) {
     store->setValue(DistinctColoursKey, distinct);
+}
+
+QString ViewerSettings::GetLanguage() const {
+    return store->value(LanguageKey).toString();
+}
+
+void ViewerSettings::SetLanguage(const QString& code) {
+    store->setValue(LanguageKey, code);
 }

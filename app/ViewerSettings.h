@@ -2,7 +2,8 @@
 // settings file in the user's configuration folder
 // (~/.config/Halvora/halvora.conf): the folders the open and save dialogs
 // were last left in, the files opened last (most recent first, at most
-// RecentLimit) and the choice of distinct colours for neighbours.
+// RecentLimit), the choice of distinct colours for neighbours and the
+// language of the next start.
 //
 // A window without settings (the tests, unless they give it some) keeps
 // nothing and starts as documented every time.
@@ -38,6 +39,11 @@ public:
 
     bool GetDistinctColours() const;
     void SetDistinctColours(bool distinct);
+
+    // The code of the language chosen ("tr", "en"; ViewerLanguage.h), empty
+    // until one was chosen. Read as it was written: the caller checks it.
+    QString GetLanguage() const;
+    void SetLanguage(const QString& code);
 
 private:
     std::unique_ptr<QSettings> store;

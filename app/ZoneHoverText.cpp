@@ -2,15 +2,23 @@
 // ZoneHoverText.h).
 #include "app/ZoneHoverText.h"
 
+#include <QCoreApplication>
+
 #include "map/Map.h"
 
 namespace {
 namespace Texts {
-const QString Position = QStringLiteral("Sütun %1, satır %2");
-const QString Border = QStringLiteral(": sınır");
-const QString Bridge = QStringLiteral(": köprü");
-const QString Zone = QStringLiteral(": bölge %1, %2 hücre, renk %3, %4, %5");
+constexpr const char* Position = QT_TRANSLATE_NOOP("ZoneHoverText", "Sütun %1, satır %2");
+constexpr const char* Border = QT_TRANSLATE_NOOP("ZoneHoverText", ": sınır");
+constexpr const char* Bridge = QT_TRANSLATE_NOOP("ZoneHoverText", ": köprü");
+constexpr const char* Zone =
+    QT_TRANSLATE_NOOP("ZoneHoverText", ": bölge %1, %2 hücre, renk %3, %4, %5");
 }  // namespace Texts
+
+// The text in the viewer's language (ViewerLanguage.h).
+QString Tr(const char* text) {
+    return QCoreApplication::translate("ZoneHoverText", text);
+}
 }  // namespace
 
 QString ZoneHoverText(const Orvo::Tessel::Map& map, std::int32_t x, std::int32_t y,
@@ -24,16 +32,17 @@ QString ZoneHoverText(const Orvo::Tessel::Map& map, std::int32_t x, std::int32_t
     const Orvo::Tessel::MapCell& cell =
         map.GetCells()[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
                        static_cast<std::size_t>(x)];
-    QString text = Texts::Position.arg(x).arg(y);
+    QString text = Tr(Texts::Position).arg(x).arg(y);
     if (cell.border) {
-        return text + (Orvo::Tessel::GapBridges::IsBridgeCell(bridges, x, y) ? Texts::Bridge
-                                                                             : Texts::Border);
+        return text + (Orvo::Tessel::GapBridges::IsBridgeCell(bridges, x, y) ? Tr(Texts::Bridge)
+                                                                             : Tr(Texts::Border));
     }
     if (!map.HasZoneLabels()) {
         return text;
     }
     const std::uint32_t zone = map.GetZoneAt(x, y);
-    return text + Texts::Zone.arg(zone)
+    return text + Tr(Texts::Zone)
+                      .arg(zone)
                       .arg(map.GetZoneArea(zone))
                       .arg(cell.color.red)
                       .arg(cell.color.green)

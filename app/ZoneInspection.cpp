@@ -6,6 +6,7 @@
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -29,13 +30,18 @@
 namespace {
 
 namespace Texts {
-const QString ZoneList = QStringLiteral("Bölge listesi");
-const QString ShowOriginal = QStringLiteral("Özgün resmi göster");
-const QString Blend = QStringLiteral("Özgün resim karışımı");
-const QString NextZone = QStringLiteral("Sonraki bölge");
-const QString PreviousZone = QStringLiteral("Önceki bölge");
-const QString ClearSelection = QStringLiteral("Bölge seçimini kaldır");
+constexpr const char* ZoneList = QT_TRANSLATE_NOOP("ZoneInspection", "Bölge listesi");
+constexpr const char* ShowOriginal = QT_TRANSLATE_NOOP("ZoneInspection", "Özgün resmi göster");
+constexpr const char* Blend = QT_TRANSLATE_NOOP("ZoneInspection", "Özgün resim karışımı");
+constexpr const char* NextZone = QT_TRANSLATE_NOOP("ZoneInspection", "Sonraki bölge");
+constexpr const char* PreviousZone = QT_TRANSLATE_NOOP("ZoneInspection", "Önceki bölge");
+constexpr const char* ClearSelection = QT_TRANSLATE_NOOP("ZoneInspection", "Bölge seçimini kaldır");
 }  // namespace Texts
+
+// The text in the viewer's language (ViewerLanguage.h).
+QString Tr(const char* text) {
+    return QCoreApplication::translate("ZoneInspection", text);
+}
 
 constexpr int BlendSteps = 100;
 constexpr int BlendMargin = 6;
@@ -65,11 +71,11 @@ ZoneInspection::ZoneInspection(QMainWindow* mainWindow, MapView* mapView, QMenu*
 
     viewMenu->addSeparator();
     listAction = dock->toggleViewAction();
-    listAction->setText(Texts::ZoneList);
+    listAction->setText(Tr(Texts::ZoneList));
     listAction->setObjectName(QStringLiteral("MainMenuZoneList"));
     listAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
     viewMenu->addAction(listAction);
-    originalAction = viewMenu->addAction(Texts::ShowOriginal);
+    originalAction = viewMenu->addAction(Tr(Texts::ShowOriginal));
     originalAction->setObjectName(QStringLiteral("MainMenuShowOriginal"));
     originalAction->setCheckable(true);
 
@@ -78,7 +84,7 @@ ZoneInspection::ZoneInspection(QMainWindow* mainWindow, MapView* mapView, QMenu*
     auto* blendRow = new QWidget(viewMenu);
     auto* blendLayout = new QHBoxLayout(blendRow);
     blendLayout->setContentsMargins(BlendMargin * 4, BlendMargin / 2, BlendMargin, BlendMargin / 2);
-    blendLayout->addWidget(new QLabel(Texts::Blend, blendRow));
+    blendLayout->addWidget(new QLabel(Tr(Texts::Blend), blendRow));
     blendSlider = new QSlider(Qt::Horizontal, blendRow);
     blendSlider->setObjectName(QStringLiteral("OriginalBlend"));
     blendSlider->setRange(0, BlendSteps);
@@ -88,13 +94,13 @@ ZoneInspection::ZoneInspection(QMainWindow* mainWindow, MapView* mapView, QMenu*
     blend->setDefaultWidget(blendRow);
     viewMenu->addAction(blend);
 
-    nextAction = viewMenu->addAction(Texts::NextZone);
+    nextAction = viewMenu->addAction(Tr(Texts::NextZone));
     nextAction->setObjectName(QStringLiteral("MainMenuNextZone"));
     nextAction->setShortcut(QKeySequence(Qt::Key_N));
-    previousAction = viewMenu->addAction(Texts::PreviousZone);
+    previousAction = viewMenu->addAction(Tr(Texts::PreviousZone));
     previousAction->setObjectName(QStringLiteral("MainMenuPreviousZone"));
     previousAction->setShortcut(QKeySequence(Qt::Key_P));
-    clearAction = viewMenu->addAction(Texts::ClearSelection);
+    clearAction = viewMenu->addAction(Tr(Texts::ClearSelection));
     clearAction->setObjectName(QStringLiteral("MainMenuClearSelection"));
     // Shared with the open's cancel, which is enabled only while an open
     // works, when no map (and so no selection) is shown: never both.

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -24,17 +25,22 @@
 namespace {
 
 namespace Texts {
-const QString Title = QStringLiteral("Bölge listesi");
-const QString AtLeast = QStringLiteral("en az");
-const QString CellsSuffix = QStringLiteral(" hücre");
-const QString HideEdge = QStringLiteral("kenara değenleri gizle");
-const QString Shown = QStringLiteral("Gösterilen: %1 / %2 bölge");
-const QString Save = QStringLiteral("Listeyi kaydet...");
-const QString Copy = QStringLiteral("Seçili satırları kopyala");
-const QString SaveTitle = QStringLiteral("Bölge listesini kaydet");
+constexpr const char* Title = QT_TRANSLATE_NOOP("ZoneListDock", "Bölge listesi");
+constexpr const char* AtLeast = QT_TRANSLATE_NOOP("ZoneListDock", "en az");
+constexpr const char* CellsSuffix = QT_TRANSLATE_NOOP("ZoneListDock", " hücre");
+constexpr const char* HideEdge = QT_TRANSLATE_NOOP("ZoneListDock", "kenara değenleri gizle");
+constexpr const char* Shown = QT_TRANSLATE_NOOP("ZoneListDock", "Gösterilen: %1 / %2 bölge");
+constexpr const char* Save = QT_TRANSLATE_NOOP("ZoneListDock", "Listeyi kaydet...");
+constexpr const char* Copy = QT_TRANSLATE_NOOP("ZoneListDock", "Seçili satırları kopyala");
+constexpr const char* SaveTitle = QT_TRANSLATE_NOOP("ZoneListDock", "Bölge listesini kaydet");
 const QString SaveFilter = QStringLiteral("CSV (*.csv)");
 const QString SavedSuffix = QStringLiteral("_bolgeler.csv");
 }  // namespace Texts
+
+// The text in the viewer's language (ViewerLanguage.h).
+QString Tr(const char* text) {
+    return QCoreApplication::translate("ZoneListDock", text);
+}
 
 constexpr int ZoneColumnWidth = 60;
 constexpr int CellsColumnWidth = 64;
@@ -44,7 +50,7 @@ constexpr int BoxColumnWidth = 160;
 }  // namespace
 
 ZoneListDock::ZoneListDock(ZoneListModel* listModel, QWidget* parent)
-    : QDockWidget(Texts::Title, parent), model(listModel) {
+    : QDockWidget(Tr(Texts::Title), parent), model(listModel) {
     setObjectName(QStringLiteral("ZoneListDock"));
     setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetFloatable);
     setAllowedAreas(Qt::RightDockWidgetArea);
@@ -54,14 +60,14 @@ ZoneListDock::ZoneListDock(ZoneListModel* listModel, QWidget* parent)
     auto* layout = new QVBoxLayout(contents);
     layout->setContentsMargins(4, 4, 4, 4);
     auto* filterRow = new QHBoxLayout();
-    filterRow->addWidget(new QLabel(Texts::AtLeast, contents));
+    filterRow->addWidget(new QLabel(Tr(Texts::AtLeast), contents));
     minCells = new QSpinBox(contents);
     minCells->setObjectName(QStringLiteral("ZoneListMinCells"));
     minCells->setRange(0, std::numeric_limits<int>::max());
-    minCells->setSuffix(Texts::CellsSuffix);
+    minCells->setSuffix(Tr(Texts::CellsSuffix));
     minCells->setAccelerated(true);
     filterRow->addWidget(minCells);
-    hideEdge = new QCheckBox(Texts::HideEdge, contents);
+    hideEdge = new QCheckBox(Tr(Texts::HideEdge), contents);
     hideEdge->setObjectName(QStringLiteral("ZoneListHideEdge"));
     filterRow->addWidget(hideEdge);
     filterRow->addStretch(1);
@@ -81,7 +87,7 @@ ZoneListDock::ZoneListDock(ZoneListModel* listModel, QWidget* parent)
     header->resizeSection(ZoneListModel::BoxColumn, BoxColumnWidth);
     layout->addWidget(table, 1);
 
-    saveButton = new QPushButton(Texts::Save, contents);
+    saveButton = new QPushButton(Tr(Texts::Save), contents);
     saveButton->setObjectName(QStringLiteral("ZoneListSave"));
     auto* buttonRow = new QHBoxLayout();
     buttonRow->addStretch(1);
@@ -89,7 +95,7 @@ ZoneListDock::ZoneListDock(ZoneListModel* listModel, QWidget* parent)
     layout->addLayout(buttonRow);
     setWidget(contents);
 
-    copyAction = new QAction(Texts::Copy, this);
+    copyAction = new QAction(Tr(Texts::Copy), this);
     copyAction->setObjectName(QStringLiteral("ZoneListCopy"));
     copyAction->setShortcut(QKeySequence::Copy);
     copyAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
@@ -155,7 +161,7 @@ void ZoneListDock::SaveList() {
     } else {
         const QFileInfo opened(inputFile);
         path = QFileDialog::getSaveFileName(
-            this, Texts::SaveTitle,
+            this, Tr(Texts::SaveTitle),
             opened.dir().filePath(opened.completeBaseName() + Texts::SavedSuffix),
             Texts::SaveFilter, nullptr, QFileDialog::DontUseNativeDialog);
     }
@@ -172,6 +178,6 @@ void ZoneListDock::ApplyFilter() {
 }
 
 void ZoneListDock::UpdateShownText() {
-    shownText->setText(Texts::Shown.arg(model->GetShownCount()).arg(model->GetZoneCount()));
+    shownText->setText(Tr(Texts::Shown).arg(model->GetShownCount()).arg(model->GetZoneCount()));
     saveButton->setEnabled(model->IsPrepared());
 }

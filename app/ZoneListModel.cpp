@@ -2,6 +2,7 @@
 #include "app/ZoneListModel.h"
 
 #include <QColor>
+#include <QCoreApplication>
 #include <algorithm>
 #include <filesystem>
 #include <memory>
@@ -17,19 +18,30 @@
 namespace {
 
 namespace Texts {
-const QString Zone = QStringLiteral("Bölge");
-const QString Cells = QStringLiteral("Hücre");
-const QString Colour = QStringLiteral("Renk");
-const QString Box = QStringLiteral("Sınır kutusu");
-const QString Edge = QStringLiteral("Kenarda");
+constexpr const char* Zone = QT_TRANSLATE_NOOP("ZoneListModel", "Bölge");
+constexpr const char* Cells = QT_TRANSLATE_NOOP("ZoneListModel", "Hücre");
+constexpr const char* Colour = QT_TRANSLATE_NOOP("ZoneListModel", "Renk");
+constexpr const char* Box = QT_TRANSLATE_NOOP("ZoneListModel", "Sınır kutusu");
+constexpr const char* Edge = QT_TRANSLATE_NOOP("ZoneListModel", "Kenarda");
 const QString ColourText = QStringLiteral("%1, %2, %3");
 const QString BoxText = QStringLiteral("%1, %2 – %3, %4");
-const QString Yes = QStringLiteral("evet");
-constexpr std::u16string_view PrepareCaption = u"Bölge Listesi Hatası";
-constexpr std::u16string_view SaveCaption = u"Liste Kaydetme Hatası";
-const std::u16string CannotWrite = u"Bölge listesi kaydedilemedi: ";
-const std::u16string IsInput = u"Açılan harita dosyasının üzerine yazılamaz: ";
+constexpr const char* Yes = QT_TRANSLATE_NOOP("ZoneListModel", "evet");
+constexpr const char* PrepareCaption = QT_TRANSLATE_NOOP("ZoneListModel", "Bölge Listesi Hatası");
+constexpr const char* SaveCaption = QT_TRANSLATE_NOOP("ZoneListModel", "Liste Kaydetme Hatası");
+constexpr const char* CannotWrite =
+    QT_TRANSLATE_NOOP("ZoneListModel", "Bölge listesi kaydedilemedi: ");
+constexpr const char* IsInput =
+    QT_TRANSLATE_NOOP("ZoneListModel", "Açılan harita dosyasının üzerine yazılamaz: ");
 }  // namespace Texts
+
+// The text in the viewer's language (ViewerLanguage.h).
+QString Tr(const char* text) {
+    return QCoreApplication::translate("ZoneListModel", text);
+}
+
+std::u16string TrU(const char* text) {
+    return Tr(text).toStdU16String();
+}
 
 // Rows are written to the file in blocks of about this many bytes.
 constexpr std::size_t BlockBytes = std::size_t{1} << 20;
@@ -80,7 +92,7 @@ void ZoneListModel::Run(std::function<void()> work, std::function<void(bool done
         }
     };
     auto complete = [failure, finish = std::move(finish)] {
-        finish(Orvo::Error::RunHandled(Texts::PrepareCaption, false, [&] {
+        finish(Orvo::Error::RunHandled(TrU(Texts::PrepareCaption), false, [&] {
             if (*failure) {
                 std::rethrow_exception(*failure);
             }
@@ -326,11 +338,11 @@ QString ZoneListModel::CopyText(const std::vector<std::pair<int, int>>& rowRange
 }
 
 bool ZoneListModel::SaveCsv(const QString& path, const QString& inputFile) const {
-    return Orvo::Error::RunHandled(Texts::SaveCaption, false, [&] {
+    return Orvo::Error::RunHandled(TrU(Texts::SaveCaption), false, [&] {
         const std::u16string shownPath = path.toStdU16String();
         if (SameFile(path, inputFile)) {
-            throw Orvo::Error::Exception(Texts::IsInput + shownPath,
-                                         std::u16string(Texts::SaveCaption));
+            throw Orvo::Error::Exception(TrU(Texts::IsInput) + shownPath,
+                                         std::u16string(TrU(Texts::SaveCaption)));
         }
         if (!prepared) {
             return false;
@@ -370,9 +382,9 @@ bool ZoneListModel::SaveCsv(const QString& path, const QString& inputFile) const
         written = written && file.Write(text.data(), text.size()) && file.Commit();
         if (!written) {
             throw Orvo::Error::Exception(
-                Texts::CannotWrite + shownPath + u"\n" +
+                TrU(Texts::CannotWrite) + shownPath + u"\n" +
                     QString::fromStdString(file.GetFailure().Reason()).toStdU16String(),
-                std::u16string(Texts::SaveCaption));
+                std::u16string(TrU(Texts::SaveCaption)));
         }
         return true;
     });
@@ -443,7 +455,7 @@ QVariant ZoneListModel::data(const QModelIndex& index, int role) const {
                 .arg(boxes.GetMaxX(zone))
                 .arg(boxes.GetMaxY(zone));
         default:
-            return boxes.TouchesEdge(zone) ? Texts::Yes : QString();
+            return boxes.TouchesEdge(zone) ? Tr(Texts::Yes) : QString();
     }
 }
 
@@ -453,15 +465,15 @@ QVariant ZoneListModel::headerData(int section, Qt::Orientation orientation, int
     }
     switch (section) {
         case ZoneColumn:
-            return Texts::Zone;
+            return Tr(Texts::Zone);
         case CellsColumn:
-            return Texts::Cells;
+            return Tr(Texts::Cells);
         case ColourColumn:
-            return Texts::Colour;
+            return Tr(Texts::Colour);
         case BoxColumn:
-            return Texts::Box;
+            return Tr(Texts::Box);
         case EdgeColumn:
-            return Texts::Edge;
+            return Tr(Texts::Edge);
         default:
             return {};
     }

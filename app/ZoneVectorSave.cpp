@@ -3,6 +3,7 @@
 // extension names.
 #include "app/ZoneVectorSave.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <filesystem>
@@ -21,19 +22,33 @@
 namespace {
 
 namespace Texts {
-constexpr std::u16string_view Caption = u"Harita Kaydetme Hatası";
-const std::u16string CannotWrite = u"Bölgeler vektör olarak kaydedilemedi: ";
-const std::u16string IsInput = u"Açılan harita dosyasının üzerine yazılamaz: ";
-const std::u16string UnknownFormat = u"dosya adı .geojson ya da .svg ile bitmeli";
-const std::u16string NoZones = u"haritanın bölgeleri sayılmamış";
-const QString DialogTitle = QStringLiteral("Bölgeleri vektör olarak kaydet");
+constexpr const char* Caption = QT_TRANSLATE_NOOP("ZoneVectorSave", "Harita Kaydetme Hatası");
+constexpr const char* CannotWrite =
+    QT_TRANSLATE_NOOP("ZoneVectorSave", "Bölgeler vektör olarak kaydedilemedi: ");
+constexpr const char* IsInput =
+    QT_TRANSLATE_NOOP("ZoneVectorSave", "Açılan harita dosyasının üzerine yazılamaz: ");
+constexpr const char* UnknownFormat =
+    QT_TRANSLATE_NOOP("ZoneVectorSave", "dosya adı .geojson ya da .svg ile bitmeli");
+constexpr const char* NoZones =
+    QT_TRANSLATE_NOOP("ZoneVectorSave", "haritanın bölgeleri sayılmamış");
+constexpr const char* DialogTitle =
+    QT_TRANSLATE_NOOP("ZoneVectorSave", "Bölgeleri vektör olarak kaydet");
 const QString GeoJsonFilter = QStringLiteral("GeoJSON (*.geojson)");
 const QString SvgFilter = QStringLiteral("SVG (*.svg)");
 const QString SavedSuffix = QStringLiteral("_bolgeler.geojson");
 }  // namespace Texts
 
+// The text in the viewer's language (ViewerLanguage.h).
+QString Tr(const char* text) {
+    return QCoreApplication::translate("ZoneVectorSave", text);
+}
+
+std::u16string TrU(const char* text) {
+    return Tr(text).toStdU16String();
+}
+
 [[noreturn]] void Fail(const std::u16string& text) {
-    throw Orvo::Error::Exception(text, std::u16string(Texts::Caption));
+    throw Orvo::Error::Exception(text, std::u16string(TrU(Texts::Caption)));
 }
 
 // True when both name the same existing file.
@@ -49,7 +64,7 @@ QString ChooseZoneVectorFile(QWidget* parent, const QString& inputPath) {
     const QFileInfo opened(inputPath);
     QString filter;
     QString path = QFileDialog::getSaveFileName(
-        parent, Texts::DialogTitle,
+        parent, Tr(Texts::DialogTitle),
         opened.dir().filePath(opened.completeBaseName() + Texts::SavedSuffix),
         Texts::GeoJsonFilter + QStringLiteral(";;") + Texts::SvgFilter, &filter,
         QFileDialog::DontUseNativeDialog);
@@ -60,15 +75,15 @@ QString ChooseZoneVectorFile(QWidget* parent, const QString& inputPath) {
 }
 
 bool SaveZoneVectors(const Orvo::Tessel::Map& map, const QString& path, const QString& inputPath) {
-    return Orvo::Error::RunHandled(Texts::Caption, false, [&] {
+    return Orvo::Error::RunHandled(TrU(Texts::Caption), false, [&] {
         const std::u16string shownPath = path.toStdU16String();
         if (SameFile(path, inputPath)) {
-            Fail(Texts::IsInput + shownPath);
+            Fail(TrU(Texts::IsInput) + shownPath);
         }
         const QString suffix = QFileInfo(path).suffix().toLower();
         const bool svg = suffix == QStringLiteral("svg");
         if (!svg && suffix != QStringLiteral("geojson")) {
-            Fail(Texts::CannotWrite + shownPath + u"\n" + Texts::UnknownFormat);
+            Fail(TrU(Texts::CannotWrite) + shownPath + u"\n" + TrU(Texts::UnknownFormat));
         }
         std::int32_t width = 0;
         std::int32_t height = 0;
@@ -76,7 +91,7 @@ bool SaveZoneVectors(const Orvo::Tessel::Map& map, const QString& path, const QS
         // The colours shown, zone k's at k (the border's, black, at 0).
         std::vector<Orvo::Graphics::Color> shown;
         if (!map.HasZoneLabels() || !map.GetZoneColours(shown) || width <= 0 || height <= 0) {
-            Fail(Texts::CannotWrite + shownPath + u"\n" + Texts::NoZones);
+            Fail(TrU(Texts::CannotWrite) + shownPath + u"\n" + TrU(Texts::NoZones));
         }
         shown.insert(shown.begin(), Orvo::Graphics::Color{0, 0, 0, 255});
         Orvo::Tessel::ZoneOutlines outlines;
@@ -85,7 +100,7 @@ bool SaveZoneVectors(const Orvo::Tessel::Map& map, const QString& path, const QS
             Orvo::Memory::LargeBuffer labels(cells * sizeof(std::uint32_t));
             auto* written = static_cast<std::uint32_t*>(labels.GetData());
             if (!map.WriteZoneLabels(written)) {
-                Fail(Texts::CannotWrite + shownPath + u"\n" + Texts::NoZones);
+                Fail(TrU(Texts::CannotWrite) + shownPath + u"\n" + TrU(Texts::NoZones));
             }
             outlines.Trace(written, width, height, std::size_t(width),
                            static_cast<std::uint32_t>(shown.size() - 1));
@@ -96,7 +111,7 @@ bool SaveZoneVectors(const Orvo::Tessel::Map& map, const QString& path, const QS
                 : Orvo::Output::GeoJsonWriter::WriteFile(path.toStdString(), outlines, shown,
                                                          failure);
         if (!saved) {
-            Fail(Texts::CannotWrite + shownPath + u"\n" +
+            Fail(TrU(Texts::CannotWrite) + shownPath + u"\n" +
                  QString::fromStdString(failure.Reason()).toStdU16String());
         }
         return true;

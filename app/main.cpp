@@ -16,6 +16,7 @@
 #include "app/MainWindow.h"
 #include "app/QtMessagePresenter.h"
 #include "app/ViewerCommandLine.h"
+#include "app/ViewerLanguage.h"
 #include "app/ViewerSettings.h"
 #include "app/WindowThreadPresenter.h"
 #include "error/Exception.h"
@@ -86,11 +87,21 @@ int main(int argc, char* argv[]) {
 
     Orvo::Error::SetMessagePresenter(WindowThreadPresenter(QtMessagePresenter()));
     try {
-        PrepareApplication(application);
+        // The user's folders, recent files, colour and language from the last run.
+        auto settings = std::make_unique<ViewerSettings>();
+        const QString code =
+            line.language.empty() ? settings->GetLanguage() : QString::fromStdString(line.language);
+        // A language this version does not know (written by another) is Turkish.
+        const ViewerLanguage language = LanguageOfCode(code).value_or(ViewerLanguage::Turkish);
+        PrepareApplication(application, language);
+        if (CurrentLanguage() != language) {
+            std::fprintf(stderr,
+                         "halvora: the %s translation could not be loaded; Turkish is shown\n",
+                         qPrintable(LanguageCode(language)));
+        }
         THalvora Halvora;
         BoxParent boxParent(&Halvora);
-        // The user's folders, recent files and colour choice from the last run.
-        Halvora.UseSettings(std::make_unique<ViewerSettings>());
+        Halvora.UseSettings(std::move(settings));
         if (!line.file.empty()) {
             Halvora.SetStartupFile(QFileInfo(QString::fromStdString(line.file)).absoluteFilePath());
         }

@@ -1,5 +1,5 @@
 // The viewer's tests in one program: its first argument names the suite to
-// run (MainWindow, MapView, MapViewing, OpenWork, QtMessagePresenter,
+// run (Language, MainWindow, MapView, MapViewing, OpenWork, QtMessagePresenter,
 // ViewerSettings, ViewZoom, WindowThreadPresenter or ZoneInspection); the rest
 // go to Qt Test.
 // The application is prepared as the viewer prepares it (style, font,
@@ -11,6 +11,7 @@
 
 #include "app/ApplicationSetup.h"
 
+int RunLanguageTest(int argc, char* argv[]);
 int RunMainWindowTest(int argc, char* argv[]);
 int RunMapViewTest(int argc, char* argv[]);
 int RunMapViewingTest(int argc, char* argv[]);
@@ -32,7 +33,8 @@ int main(int argc, char* argv[]) {
         const char* name;
         int (*run)(int, char*[]);
     };
-    const Suite suites[] = {{"MainWindow", RunMainWindowTest},
+    const Suite suites[] = {{"Language", RunLanguageTest},
+                            {"MainWindow", RunMainWindowTest},
                             {"MapView", RunMapViewTest},
                             {"MapViewing", RunMapViewingTest},
                             {"OpenWork", RunOpenWorkTest},

@@ -454,22 +454,50 @@ void OpenWorkTest::commandLine_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("action");
     QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("language");
     using Action = ViewerCommandLine::Action;
-    QTest::newRow("nothing") << QStringList{} << int(Action::Run) << "";
-    QTest::newRow("a file") << QStringList{"map.png"} << int(Action::Run) << "map.png";
-    QTest::newRow("a file after --") << QStringList{"--", "-x.png"} << int(Action::Run) << "-x.png";
-    QTest::newRow("help") << QStringList{"map.png", "--help"} << int(Action::Help) << "map.png";
-    QTest::newRow("help wins over an error") << QStringList{"-q", "-h"} << int(Action::Help) << "";
-    QTest::newRow("version") << QStringList{"--version"} << int(Action::Version) << "";
-    QTest::newRow("unknown option") << QStringList{"-q"} << int(Action::UsageError) << "";
+    QTest::newRow("nothing") << QStringList{} << int(Action::Run) << ""
+                             << "";
+    QTest::newRow("a file") << QStringList{"map.png"} << int(Action::Run) << "map.png"
+                            << "";
+    QTest::newRow("a file after --") << QStringList{"--", "-x.png"} << int(Action::Run) << "-x.png"
+                                     << "";
+    QTest::newRow("help") << QStringList{"map.png", "--help"} << int(Action::Help) << "map.png"
+                          << "";
+    QTest::newRow("help wins over an error") << QStringList{"-q", "-h"} << int(Action::Help) << ""
+                                             << "";
+    QTest::newRow("version") << QStringList{"--version"} << int(Action::Version) << ""
+                             << "";
+    QTest::newRow("unknown option") << QStringList{"-q"} << int(Action::UsageError) << ""
+                                    << "";
     QTest::newRow("two files") << QStringList{"a.png", "b.png"} << int(Action::UsageError)
-                               << "a.png";
+                               << "a.png"
+                               << "";
+    QTest::newRow("language, then a file")
+        << QStringList{"--language", "en", "map.png"} << int(Action::Run) << "map.png"
+        << "en";
+    QTest::newRow("language with =")
+        << QStringList{"map.png", "--language=tr"} << int(Action::Run) << "map.png"
+        << "tr";
+    QTest::newRow("unknown language")
+        << QStringList{"--language", "de"} << int(Action::UsageError) << ""
+        << "";
+    QTest::newRow("language without a value")
+        << QStringList{"map.png", "--language"} << int(Action::UsageError) << "map.png"
+        << "";
+    QTest::newRow("language code not taken as the file")
+        << QStringList{"--language", "en"} << int(Action::Run) << ""
+        << "en";
+    QTest::newRow("a file named --language after --")
+        << QStringList{"--", "--language"} << int(Action::Run) << "--language"
+        << "";
 }
 
 void OpenWorkTest::commandLine() {
     QFETCH(QStringList, arguments);
     QFETCH(int, action);
     QFETCH(QString, file);
+    QFETCH(QString, language);
     std::vector<std::string> given;
     for (const QString& argument : arguments) {
         given.push_back(argument.toStdString());
@@ -477,6 +505,7 @@ void OpenWorkTest::commandLine() {
     const ViewerCommandLine line = ViewerCommandLine::Parse(given);
     QCOMPARE(int(line.action), action);
     QCOMPARE(QString::fromStdString(line.file), file);
+    QCOMPARE(QString::fromStdString(line.language), language);
     QCOMPARE(line.error.empty(), line.action != ViewerCommandLine::Action::UsageError);
 }
 
