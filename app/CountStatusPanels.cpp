@@ -101,9 +101,6 @@ QString CountStatusPanels::VerdictText(const Orvo::Tessel::CountVerdict& verdict
             case Reason::LargestZone:
                 doubts += Tr(Texts::LargestZone).arg(std::lround(100.0 * doubt.figure));
                 break;
-            case Reason::NotJudged:
-                // The viewer holds every map whole and always judges it.
-                break;
         }
     }
     return Tr(Texts::Doubtful).arg(doubts);

@@ -59,9 +59,6 @@ std::string CountResult::VerdictText() const {
                 text += std::string("one zone holds ") + share + "% of a blurred picture";
                 break;
             }
-            case Reason::NotJudged:
-                text += "not judged (read a row at a time, and judging needs the whole picture)";
-                break;
         }
     }
     return text;

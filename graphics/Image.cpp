@@ -102,6 +102,7 @@ void Image::ResetSource() {
     path.clear();
     format = -1;
     bitDepth = 0;
+    frames = 0;
 }
 
 bool Image::Load() {
@@ -115,6 +116,7 @@ bool Image::Load() {
         width = static_cast<std::int32_t>(picture.width);
         height = static_cast<std::int32_t>(picture.height);
         bitDepth = picture.bitDepth;
+        frames = picture.frames;
         // The raster copies the pixels in one block: the rows are reported
         // before and after it.
         Error::ThrowIfWorkCancelled();

@@ -59,6 +59,9 @@ public:
     // NotLoaded for an image made from pixels. Loaded although the image is
     // empty when its pixels could not be copied (a box of their own).
     Loader::LoadEnding GetLoadEnding() const { return loadEnding; }
+    // The frames (pages, icon entries) the file holds, of which the image is
+    // the first; 0 when unknown or empty.
+    std::uint32_t GetFrameCount() const { return frames; }
 
 private:
     bool Load();
@@ -68,6 +71,7 @@ private:
     std::string path;  // fileName's bytes as the file system takes them
     std::int32_t format = -1;
     std::uint32_t bitDepth = 0;
+    std::uint32_t frames = 0;
     Loader::LoadEnding loadEnding = Loader::LoadEnding::NotLoaded;
 };
 

@@ -27,16 +27,8 @@ const char* CountDoubt::Name() const {
             return "specks";
         case Reason::LargestZone:
             return "largest_zone";
-        case Reason::NotJudged:
-            return "not_judged";
     }
     return "unknown";
-}
-
-CountVerdict CountVerdict::NotJudged() {
-    CountVerdict verdict;
-    verdict.doubts.push_back({CountDoubt::Reason::NotJudged, 0.0});
-    return verdict;
 }
 
 std::uint8_t CountVerdict::DarkLimit(BorderSetting setting) {

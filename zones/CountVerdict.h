@@ -39,9 +39,7 @@
 namespace Orvo::Tessel {
 
 struct CountDoubt {
-    // NotJudged: the picture was never held whole (a count read a row at a
-    // time), so the doubts above could not be looked for.
-    enum class Reason { NearBlackPixels, LineEnds, Specks, LargestZone, NotJudged };
+    enum class Reason { NearBlackPixels, LineEnds, Specks, LargestZone };
     Reason reason;
     // A count of pixels, ends or zones; for LargestZone the share (0 to 1).
     double figure;
@@ -90,9 +88,6 @@ struct CountVerdict {
     // the calling thread's work is cancelled.
     static CountVerdict Judge(const std::uint8_t* pixels, std::size_t stride,
                               const ZoneLabeller& labels, BorderSetting setting);
-    // The verdict of a count that could not be judged: doubtful, for want
-    // of a judgement, never silently trusted.
-    static CountVerdict NotJudged();
 
     // Raises the doubts from the figures above (the line ends as found by
     // LineEnds over the border the count took): the last step of Judge and
