@@ -3,7 +3,9 @@
 #include "app/DisplayedZoneColours.h"
 
 #include <new>
+#include <optional>
 
+#include "error/WorkProgress.h"
 #include "graphics/Image.h"
 #include "map/Map.h"
 #include "memory/LargeBuffer.h"
@@ -49,11 +51,22 @@ void DisplayedZoneColours::Capture(Orvo::Tessel::Map& map, const Orvo::Graphics:
     if (!map.GetZoneColours(counted)) {
         return;
     }
-    nearBlackPixels = Orvo::Tessel::CountDiagnosis::CountNearBlackPixels(
-        image.GetBits(), image.GetWidth(), image.GetHeight(), rule);
+    // The passes, each a part of the progress of the step that asks.
+    using Orvo::Error::ScopedWorkPart;
+    using Orvo::Error::WorkStage;
+    const std::uint64_t parts = distinct ? 3 : 1;
+    {
+        const ScopedWorkPart part(WorkStage::Counting, 0, parts);
+        nearBlackPixels = Orvo::Tessel::CountDiagnosis::CountNearBlackPixels(
+            image.GetBits(), image.GetWidth(), image.GetHeight(), rule);
+    }
     if (distinct) {
-        const CellLabels labels(map);
-        ComputeDistinct(map, labels.Get());
+        {
+            const ScopedWorkPart part(WorkStage::Counting, 1, parts);
+            const CellLabels labels(map);
+            ComputeDistinct(map, labels.Get());
+        }
+        const ScopedWorkPart part(WorkStage::Counting, 2, parts);
         map.RepaintZones(distinctColours);
         distinctShown = true;
     }
@@ -92,7 +105,18 @@ void DisplayedZoneColours::ComputeDistinct(const Orvo::Tessel::Map& map, std::ui
     std::int32_t width = 0;
     std::int32_t height = 0;
     map.GetSize(width, height);
-    Orvo::Tessel::NarrowBorders(labels, width, height, Orvo::Tessel::NeighbourReach);
-    const Orvo::Tessel::ZoneAdjacency adjacency(labels, width, height, ZoneCountOf(map));
-    distinctColours = Orvo::Tessel::DistinctColouring::Colours(adjacency);
+    // Three passes, each a third of the progress of the step that asks.
+    using Orvo::Error::ScopedWorkPart;
+    using Orvo::Error::WorkStage;
+    {
+        const ScopedWorkPart part(WorkStage::Counting, 0, 3);
+        Orvo::Tessel::NarrowBorders(labels, width, height, Orvo::Tessel::NeighbourReach);
+    }
+    std::optional<Orvo::Tessel::ZoneAdjacency> adjacency;
+    {
+        const ScopedWorkPart part(WorkStage::Counting, 1, 3);
+        adjacency.emplace(labels, width, height, ZoneCountOf(map));
+    }
+    const ScopedWorkPart part(WorkStage::Counting, 2, 3);
+    distinctColours = Orvo::Tessel::DistinctColouring::Colours(*adjacency);
 }

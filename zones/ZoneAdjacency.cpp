@@ -116,6 +116,7 @@ void EmitPairs(const std::uint32_t* labels, std::size_t w, std::size_t h, std::u
     std::size_t beforeLast = 0;
     for (std::size_t y = 0; y < h; ++y) {
         if (y % RowsPerCheck == 0) {
+            Error::ReportWork(Error::WorkStage::Counting, y, h);
             Error::ThrowIfWorkCancelled();
         }
         const std::uint32_t* row = labels + y * w;
