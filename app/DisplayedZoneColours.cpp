@@ -63,8 +63,7 @@ void DisplayedZoneColours::Capture(Orvo::Tessel::Map& map, const Orvo::Graphics:
     if (distinct) {
         {
             const ScopedWorkPart part(WorkStage::Counting, 1, parts);
-            const CellLabels labels(map);
-            ComputeDistinct(map, labels.Get());
+            ComputeDistinct(map);
         }
         const ScopedWorkPart part(WorkStage::Counting, 2, parts);
         map.RepaintZones(distinctColours);
@@ -77,8 +76,7 @@ bool DisplayedZoneColours::Prepare(const Orvo::Tessel::Map& map, bool distinct) 
         return false;
     }
     if (distinct && distinctColours.size() != counted.size()) {
-        const CellLabels labels(map);
-        ComputeDistinct(map, labels.Get());
+        ComputeDistinct(map);
     }
     return true;
 }
@@ -101,22 +99,27 @@ void DisplayedZoneColours::Clear() {
     distinctShown = false;
 }
 
-void DisplayedZoneColours::ComputeDistinct(const Orvo::Tessel::Map& map, std::uint32_t* labels) {
+void DisplayedZoneColours::ComputeDistinct(const Orvo::Tessel::Map& map) {
     std::int32_t width = 0;
     std::int32_t height = 0;
     map.GetSize(width, height);
-    // Three passes, each a third of the progress of the step that asks.
+    // Four passes, each a quarter of the progress of the step that asks.
     using Orvo::Error::ScopedWorkPart;
     using Orvo::Error::WorkStage;
+    std::optional<CellLabels> labels;
     {
-        const ScopedWorkPart part(WorkStage::Counting, 0, 3);
-        Orvo::Tessel::NarrowBorders(labels, width, height, Orvo::Tessel::NeighbourReach);
+        const ScopedWorkPart part(WorkStage::Counting, 0, 4);
+        labels.emplace(map);
+    }
+    {
+        const ScopedWorkPart part(WorkStage::Counting, 1, 4);
+        Orvo::Tessel::NarrowBorders(labels->Get(), width, height, Orvo::Tessel::NeighbourReach);
     }
     std::optional<Orvo::Tessel::ZoneAdjacency> adjacency;
     {
-        const ScopedWorkPart part(WorkStage::Counting, 1, 3);
-        adjacency.emplace(labels, width, height, ZoneCountOf(map));
+        const ScopedWorkPart part(WorkStage::Counting, 2, 4);
+        adjacency.emplace(labels->Get(), width, height, ZoneCountOf(map));
     }
-    const ScopedWorkPart part(WorkStage::Counting, 2, 3);
+    const ScopedWorkPart part(WorkStage::Counting, 3, 4);
     distinctColours = Orvo::Tessel::DistinctColouring::Colours(*adjacency);
 }

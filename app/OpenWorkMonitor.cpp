@@ -25,7 +25,9 @@ Share ShareOf(WorkStage stage) {
         case WorkStage::Building:
             return {500, 150};
         case WorkStage::Counting:
-            return {650, 250};
+            return {650, 200};
+        case WorkStage::Painting:
+            return {850, 50};
         case WorkStage::Rendering:
             return {900, 100};
         case WorkStage::Writing:

@@ -10,7 +10,7 @@
 // order, each with a share near its part of the time a large map takes:
 //
 //   reading 5% | decoding 30% | converting 10% | preparing 5% | building 15% |
-//   counting 25% | rendering 10%
+//   counting 20% | painting 5% | rendering 10%
 //
 // A report moves the progress within its stage's share; a stage of unknown
 // total stays at the start of its share. Writing, which no open does, is the

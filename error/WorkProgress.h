@@ -27,6 +27,7 @@ enum class WorkStage {
     Preparing,    // bytes of the map's memory made ready (large maps only)
     Building,     // rows of map cells built
     Counting,     // rows labelled or zones filled
+    Painting,     // rows of map cells given their zone's colour
     Rendering,    // rows of the processed picture made
     Writing,      // rows of a picture written to its file (twice for a palette picture)
     Recolouring,  // the displayed zones given other colours (the whole of that command)

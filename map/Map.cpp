@@ -470,6 +470,8 @@ std::int32_t Map::PaintZones(Kelsa::ZoneColorSource& colors) {
     const CellWriter writer(cells, CellCount());
     for (std::int32_t y = 0; y < height; ++y) {
         if (y % RowsPerReport == 0) {
+            Error::ReportWork(Error::WorkStage::Painting, static_cast<std::uint64_t>(y),
+                              static_cast<std::uint64_t>(height));
             Error::ThrowIfWorkCancelled();
         }
         MapCell* const rowCells = cells + static_cast<std::size_t>(y) * width;
@@ -534,7 +536,7 @@ bool Map::RepaintZones(std::span<const Graphics::Color> colours) {
     for (std::int32_t y = 0; y < height; ++y) {
         // Reported, never cancelled: cells half repainted match no colouring.
         if (y % RowsPerReport == 0) {
-            Error::ReportWork(Error::WorkStage::Rendering, static_cast<std::uint64_t>(y),
+            Error::ReportWork(Error::WorkStage::Painting, static_cast<std::uint64_t>(y),
                               static_cast<std::uint64_t>(height));
         }
         MapCell* const rowCells = cells + static_cast<std::size_t>(y) * width;
