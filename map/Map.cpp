@@ -103,6 +103,8 @@ void ReleaseGrid(std::size_t count, MapCell* cells, std::uint8_t* states) {
 
 // Rows between two progress reports and cancellation checks.
 constexpr std::int32_t RowsPerReport = 64;
+// Zones given a colour between two progress reports.
+constexpr std::uint32_t ZonesPerReport = 1 << 16;
 
 // True when one of the eight bytes of v is zero.
 bool HasZeroByte(std::uint64_t v) {
@@ -461,7 +463,12 @@ std::int32_t Map::PaintZones(Kelsa::ZoneColorSource& colors) {
     }
     // Zone k's colour at index k: drawn in zone order, as the loop draws them.
     std::vector<Graphics::Color> zoneColors(std::size_t{zones} + 1);
+    // Progress: the colours are the first half, the cells the second.
+    const auto rows = static_cast<std::uint64_t>(height);
     for (std::uint32_t zone = 1; zone <= zones; ++zone) {
+        if (zone % ZonesPerReport == 0) {
+            Error::ReportWork(Error::WorkStage::Painting, rows * zone / zones, 2 * rows);
+        }
         zoneColors[zone] = colors.NextColor();
     }
     anyFilled = zones != 0;
@@ -470,8 +477,8 @@ std::int32_t Map::PaintZones(Kelsa::ZoneColorSource& colors) {
     const CellWriter writer(cells, CellCount());
     for (std::int32_t y = 0; y < height; ++y) {
         if (y % RowsPerReport == 0) {
-            Error::ReportWork(Error::WorkStage::Painting, static_cast<std::uint64_t>(y),
-                              static_cast<std::uint64_t>(height));
+            Error::ReportWork(Error::WorkStage::Painting, rows + static_cast<std::uint64_t>(y),
+                              2 * rows);
             Error::ThrowIfWorkCancelled();
         }
         MapCell* const rowCells = cells + static_cast<std::size_t>(y) * width;

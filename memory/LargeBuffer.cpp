@@ -26,7 +26,7 @@ constexpr int PopulateWrite = 23;  // the value of MADV_POPULATE_WRITE in Linux 
 #endif
 // The pages asked for in one call when the caller follows the preparation:
 // a gigabyte whose huge pages must first be found can take seconds.
-constexpr std::size_t PreparationStep = std::size_t{64} << 20;
+constexpr std::size_t PreparationStep = std::size_t{16} << 20;
 // Below this a buffer is not worth a mapping of its own.
 constexpr std::size_t MappingThreshold = std::size_t{4} << 20;
 

@@ -28,7 +28,7 @@ public:
     // the last Reallocate) was given.
     static void* Allocate(std::size_t bytes);
     // Told how many of a mapped buffer's bytes are ready, after each step of
-    // some tens of mebibytes; it may throw (a cancel), and the buffer is then
+    // 16 MiB; it may throw (a cancel), and the buffer is then
     // released and the exception passed on.
     using Preparation = std::function<void(std::size_t ready, std::size_t total)>;
     static void* Allocate(std::size_t bytes, const Preparation& prepared);

@@ -349,7 +349,7 @@ TEST(MapBuildTest, ReportsRowsAndStopsWhenCancelled) {
     EXPECT_EQ(image->GetWidth(), 3);
 }
 
-// A grid too large for one step of its memory (over 64 MiB of cells) is
+// A grid too large for one step of its memory (16 MiB; here 69 MB of cells) is
 // made ready in steps, each reported before the first row is built; a
 // cancel while it is made ready stops the construction there.
 TEST(MapBuildTest, ALargeGridsMemoryIsReportedAsItIsMadeReady) {
