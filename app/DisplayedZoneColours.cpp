@@ -3,7 +3,9 @@
 #include "app/DisplayedZoneColours.h"
 
 #include <new>
+#include <optional>
 
+#include "error/WorkProgress.h"
 #include "graphics/Image.h"
 #include "map/Map.h"
 #include "memory/LargeBuffer.h"
@@ -47,11 +49,21 @@ void DisplayedZoneColours::Capture(Orvo::Tessel::Map& map, const Orvo::Graphics:
     if (!map.GetZoneColours(counted)) {
         return;
     }
-    nearBlackPixels = Orvo::Tessel::CountDiagnosis::CountNearBlackPixels(
-        image.GetBits(), image.GetWidth(), image.GetHeight(), rule);
+    // The passes, each a part of the progress of the step that asks.
+    using Orvo::Error::ScopedWorkPart;
+    using Orvo::Error::WorkStage;
+    const std::uint64_t parts = distinct ? 3 : 1;
+    {
+        const ScopedWorkPart part(WorkStage::Counting, 0, parts);
+        nearBlackPixels = Orvo::Tessel::CountDiagnosis::CountNearBlackPixels(
+            image.GetBits(), image.GetWidth(), image.GetHeight(), rule);
+    }
     if (distinct) {
-        const CellLabels labels(map);
-        ComputeDistinct(map, labels.Get());
+        {
+            const ScopedWorkPart part(WorkStage::Counting, 1, parts);
+            ComputeDistinct(map);
+        }
+        const ScopedWorkPart part(WorkStage::Counting, 2, parts);
         map.RepaintZones(distinctColours);
         distinctShown = true;
     }
@@ -62,8 +74,7 @@ bool DisplayedZoneColours::Prepare(const Orvo::Tessel::Map& map, bool distinct) 
         return false;
     }
     if (distinct && distinctColours.size() != counted.size()) {
-        const CellLabels labels(map);
-        ComputeDistinct(map, labels.Get());
+        ComputeDistinct(map);
     }
     return true;
 }
@@ -86,10 +97,24 @@ void DisplayedZoneColours::Clear() {
     distinctShown = false;
 }
 
-void DisplayedZoneColours::ComputeDistinct(const Orvo::Tessel::Map& map, std::uint32_t* labels) {
+void DisplayedZoneColours::ComputeDistinct(const Orvo::Tessel::Map& map) {
     std::int32_t width = 0;
     std::int32_t height = 0;
     map.GetSize(width, height);
-    distinctColours = Orvo::Tessel::DistinctColouring::Colours(
-        Orvo::Tessel::DistinctColouring::NeighboursOf(labels, width, height, ZoneCountOf(map)));
+    // Three passes, each a third of the progress of the step that asks.
+    using Orvo::Error::ScopedWorkPart;
+    using Orvo::Error::WorkStage;
+    std::optional<CellLabels> labels;
+    {
+        const ScopedWorkPart part(WorkStage::Counting, 0, 3);
+        labels.emplace(map);
+    }
+    std::optional<Orvo::Tessel::ZoneAdjacency> adjacency;
+    {
+        const ScopedWorkPart part(WorkStage::Counting, 1, 3);
+        adjacency.emplace(Orvo::Tessel::DistinctColouring::NeighboursOf(labels->Get(), width,
+                                                                        height, ZoneCountOf(map)));
+    }
+    const ScopedWorkPart part(WorkStage::Counting, 2, 3);
+    distinctColours = Orvo::Tessel::DistinctColouring::Colours(*adjacency);
 }

@@ -50,8 +50,8 @@ public:
     bool IsDistinctShown() const { return distinctShown; }
 
 private:
-    // From the map's labels, which it narrows (BorderNarrowing.h) in place.
-    void ComputeDistinct(const Orvo::Tessel::Map& map, std::uint32_t* labels);
+    // From the map's labels, written out and narrowed (BorderNarrowing.h).
+    void ComputeDistinct(const Orvo::Tessel::Map& map);
 
     std::vector<Orvo::Graphics::Color> counted;
     std::vector<Orvo::Graphics::Color> distinctColours;

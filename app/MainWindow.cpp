@@ -726,16 +726,30 @@ bool THalvora::DisplayMap(std::int32_t zoneCount) {
     return Orvo::Error::RunHandled(Captions::DisplayMap, false, [&] {
         SetStatusText(TrU(Texts::Displaying));
         const Orvo::Tessel::BorderSetting setting = ViewerBorderRule::SettingOf(workThreshold);
-        // The automatic rule takes every near-black pixel as border.
-        zoneColours.Capture(
-            *map, *image,
-            setting.automatic ? Orvo::Tessel::BorderRule{Orvo::Tessel::CountVerdict::NearBlackLimit}
-                              : setting.PixelRule(),
-            workDistinct);
-        Orvo::Tessel::CountVerdict judged = ViewerBorderRule::Judge(*map, *image, setting);
+        // Three steps, each a third of the rendering's progress.
+        using Orvo::Error::ScopedWorkPart;
+        using Orvo::Error::WorkStage;
+        {
+            const ScopedWorkPart part(WorkStage::Rendering, 0, 3);
+            // The automatic rule takes every near-black pixel as border.
+            zoneColours.Capture(
+                *map, *image,
+                setting.automatic
+                    ? Orvo::Tessel::BorderRule{Orvo::Tessel::CountVerdict::NearBlackLimit}
+                    : setting.PixelRule(),
+                workDistinct);
+        }
+        Orvo::Tessel::CountVerdict judged;
+        {
+            const ScopedWorkPart part(WorkStage::Rendering, 1, 3);
+            judged = ViewerBorderRule::Judge(*map, *image, setting);
+        }
         judged.AddDistantEnds(bridges.openEnds);
         const QString verdict = CountStatusPanels::VerdictText(judged);
-        map->Render();
+        {
+            const ScopedWorkPart part(WorkStage::Rendering, 2, 3);
+            map->Render();
+        }
         if (!map->IsRendered()) {
             return false;  // the map's own box has said why; the view stays cleared
         }
@@ -856,17 +870,29 @@ void THalvora::MainMenuDistinctColoursClick(bool checked) {
     StartWork(
         [this, checked] {
             Orvo::Error::RunHandledAction(Captions::DisplayMap, [&] {
-                if (!zoneColours.Prepare(*map, checked)) {
-                    return;
+                // Three steps, each a third of the bar.
+                using Orvo::Error::ScopedWorkPart;
+                using Orvo::Error::WorkStage;
+                {
+                    const ScopedWorkPart part(WorkStage::Recolouring, 0, 3);
+                    if (!zoneColours.Prepare(*map, checked)) {
+                        return;
+                    }
                 }
                 Orvo::Error::ThrowIfWorkCancelled();
                 // The cells change from here: the work runs to the picture's
                 // end, whatever the user asks, so cells and picture agree.
-                const Orvo::Error::ScopedWorkMonitor toTheEnd(nullptr);
-                if (!zoneColours.Apply(*map, checked)) {
-                    return;
+                constexpr auto ToTheEnd = ScopedWorkPart::Cancels::Ignore;
+                {
+                    const ScopedWorkPart part(WorkStage::Recolouring, 1, 3, ToTheEnd);
+                    if (!zoneColours.Apply(*map, checked)) {
+                        return;
+                    }
                 }
-                map->Render();
+                {
+                    const ScopedWorkPart part(WorkStage::Recolouring, 2, 3, ToTheEnd);
+                    map->Render();
+                }
                 if (map->IsRendered()) {
                     PostToWindow([this, finished = renderedPicture.GetImage()] {
                         MapViewPort->ShowPicture(finished, true);

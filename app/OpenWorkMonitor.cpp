@@ -20,14 +20,20 @@ Share ShareOf(WorkStage stage) {
             return {50, 300};
         case WorkStage::Converting:
             return {350, 100};
+        case WorkStage::Preparing:
+            return {450, 50};
         case WorkStage::Building:
-            return {450, 200};
+            return {500, 150};
         case WorkStage::Counting:
-            return {650, 250};
+            return {650, 200};
+        case WorkStage::Painting:
+            return {850, 50};
         case WorkStage::Rendering:
             return {900, 100};
         case WorkStage::Writing:
             return {0, OpenWorkMonitor::ProgressEnd};  // no open writes: a save is all writing
+        case WorkStage::Recolouring:
+            return {0, OpenWorkMonitor::ProgressEnd};  // a command of its own
     }
     return {0, 0};
 }

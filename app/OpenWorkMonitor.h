@@ -9,11 +9,13 @@
 // The stages of one open share one scale, 0 to ProgressEnd, in their fixed
 // order, each with a share near its part of the time a large map takes:
 //
-//   reading 5% | decoding 30% | converting 10% | building 20% | counting 25% | rendering 10%
+//   reading 5% | decoding 30% | converting 10% | preparing 5% | building 15% |
+//   counting 20% | painting 5% | rendering 10%
 //
 // A report moves the progress within its stage's share; a stage of unknown
 // total stays at the start of its share. Writing, which no open does, is the
-// whole scale: the save of a processed map, run the same way, shows it. The
+// whole scale: the save of a processed map, run the same way, shows it, and
+// so is Recolouring, the switch of the displayed colours. The
 // progress never goes back.
 #pragma once
 

@@ -3,7 +3,7 @@
 // and to the end of the work.
 //
 //   viewer_event_gap [--size N] [--runs R] [--map FILE] [--tick MS]
-//                    [--kind grid] [--inspect]
+//                    [--kind grid] [--inspect] [--command open|distinct|save]
 //
 // Makes a Voronoi zone map of N x N pixels (8000 by default: 64 megapixels,
 // 50 zones) as a PNG file in the temporary folder, unless --map names one,
@@ -24,6 +24,17 @@
 // centred in the view), a click on the map, and n. Each step runs on the
 // window's thread followed by its repaints; its time is printed with the
 // longest event gap over the steps and the list's bytes per zone.
+//
+// --command distinct opens the map once, unmeasured, then measures Görünüm >
+// "Komşu bölgeleri farklı renklendir" switched on, off, on... once per run (the
+// first switch on computes the colours, later ones reuse them); --command
+// save measures Dosya > "İşlenmiş haritayı kaydet..." to a PNG file in the
+// temporary folder (removed after each run).
+//
+// Every run also follows the progress bar (the window's ProgressChanged):
+// the longest time its value stood still between the command and the end of
+// the work, with the value and the status text of that time. With
+// HALVORA_BENCH_PROGRESS=1 each value is printed with its time.
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -37,6 +48,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/ApplicationSetup.h"
 #include "app/MainWindow.h"
@@ -168,6 +180,42 @@ void Inspect(THalvora& window, const qint64& longestGap, int tick) {
     }
 }
 
+// The progress bar's values over one command: when each was shown.
+struct ProgressTimeline {
+    struct Step {
+        qint64 at;  // nanoseconds from the command
+        int value;
+        QString status;
+    };
+    std::vector<Step> steps;
+
+    // The longest still period up to `end`, from the command (value 0) on.
+    struct Still {
+        qint64 nanoseconds = 0;
+        qint64 from = 0;
+        int value = 0;
+        QString status;
+    };
+    Still Longest(qint64 end, const QString& firstStatus) const {
+        Still longest;
+        Step previous{0, 0, firstStatus};
+        auto consider = [&](const Step& from, qint64 to) {
+            if (to - from.at > longest.nanoseconds) {
+                longest = {to - from.at, from.at, from.value, from.status};
+            }
+        };
+        for (const Step& step : steps) {
+            if (step.value == previous.value) {
+                continue;
+            }
+            consider(previous, step.at);
+            previous = step;
+        }
+        consider(previous, end);
+        return longest;
+    }
+};
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -176,6 +224,7 @@ int main(int argc, char* argv[]) {
     int tick = 1;
     QString map;
     std::string kind = "voronoi";
+    std::string command = "open";
     bool inspect = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--inspect") == 0) {
@@ -195,7 +244,14 @@ int main(int argc, char* argv[]) {
             tick = std::atoi(argv[++i]);
         } else if (std::strcmp(argv[i], "--map") == 0) {
             map = QString::fromLocal8Bit(argv[++i]);
+        } else if (std::strcmp(argv[i], "--command") == 0) {
+            command = argv[++i];
         }
+    }
+    if (command != "open" && command != "distinct" && command != "save") {
+        std::fprintf(stderr, "viewer_event_gap: --command is open, distinct or save, not %s\n",
+                     command.c_str());
+        return 2;
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -225,9 +281,30 @@ int main(int argc, char* argv[]) {
     window.show();
     const std::u16string file = map.toStdU16String();
     window.SetFileChooser([file] { return file; });
+    const QString saved = QDir::temp().filePath(QStringLiteral("halvora-event-gap-saved.png"));
+    window.SetSaveFileChooser([saved] { return saved; });
     auto* open = window.findChild<QAction*>(QStringLiteral("MainMenuOpenFile"));
+    auto* distinct = window.findChild<QAction*>(QStringLiteral("MainMenuDistinctColours"));
+    auto* save = window.findChild<QAction*>(QStringLiteral("MainMenuSaveMap"));
+    auto untilFinished = [&window] {
+        if (window.IsWorking()) {
+            QEventLoop loop;
+            QObject::connect(&window, &THalvora::WorkFinished, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+    };
 
     std::printf("map %s\n", qPrintable(map));
+    if (command != "open") {
+        open->trigger();
+        untilFinished();
+        if (!save->isEnabled()) {
+            std::fprintf(stderr, "viewer_event_gap: the map was not displayed: %s\n",
+                         qPrintable(window.GetStatusText()));
+            return 1;
+        }
+        std::printf("opened: %s\n", qPrintable(window.GetStatusText()));
+    }
     for (int run = 0; run < runs; ++run) {
         QTimer ticker;
         ticker.setTimerType(Qt::PreciseTimer);
@@ -259,30 +336,57 @@ int main(int argc, char* argv[]) {
             QObject::connect(&window, &THalvora::StatusTextChanged, [&](const QString& text) {
                 phases += QStringLiteral(" | %1 ms %2").arg(clock.elapsed()).arg(text);
             });
+        ProgressTimeline progress;
+        const auto moved = QObject::connect(&window, &THalvora::ProgressChanged, [&](int value) {
+            progress.steps.push_back({clock.nsecsElapsed(), value, window.GetStatusText()});
+        });
+        const QString statusBefore = window.GetStatusText();
         clock.restart();
         lastTick = 0;
-        open->trigger();
-        if (window.IsWorking()) {
-            QEventLoop untilFinished;
-            QObject::connect(&window, &THalvora::WorkFinished, &untilFinished, &QEventLoop::quit);
-            untilFinished.exec();
+        QString what = QString::fromStdString(command);
+        if (command == "open") {
+            open->trigger();
+        } else if (command == "distinct") {
+            distinct->trigger();
+            what = distinct->isChecked() ? QStringLiteral("distinct on")
+                                         : QStringLiteral("distinct off");
+        } else {
+            save->trigger();
         }
+        untilFinished();
         const qint64 endAt = clock.nsecsElapsed();
+        QObject::disconnect(moved);
         if (inspect) {
             longestGap = 0;
             Inspect(window, longestGap, tick);
         }
         ticker.stop();
         QObject::disconnect(phase);
+        const ProgressTimeline::Still still = progress.Longest(endAt, statusBefore);
         std::printf(
-            "run %d: longest event gap %.1f ms (during \"%s\"), Aç to count box %.0f ms, Aç to "
-            "end %.0f ms; %s\n",
-            run + 1, tick > 0 ? (longestGap - tick * 1000000) / 1e6 : 0.0, qPrintable(gapDuring),
-            countBoxAt / 1e6, endAt / 1e6, qPrintable(window.GetStatusText()));
+            "run %d (%s): longest event gap %.1f ms (during \"%s\"), command to count box %.0f "
+            "ms, command to end %.0f ms; bar still at most %.0f ms (at %d from %.0f ms, \"%s\"); "
+            "%s\n",
+            run + 1, qPrintable(what), tick > 0 ? (longestGap - tick * 1000000) / 1e6 : 0.0,
+            qPrintable(gapDuring), countBoxAt / 1e6, endAt / 1e6, still.nanoseconds / 1e6,
+            still.value, still.from / 1e6, qPrintable(still.status),
+            qPrintable(window.GetStatusText()));
         if (std::getenv("HALVORA_BENCH_PHASES") != nullptr) {
             std::printf("  phases%s\n", qPrintable(phases));
         }
+        if (std::getenv("HALVORA_BENCH_PROGRESS") != nullptr) {
+            std::printf("  progress");
+            for (const ProgressTimeline::Step& step : progress.steps) {
+                std::printf(" %.0f:%d", step.at / 1e6, step.value);
+            }
+            std::printf("\n");
+        }
         std::fflush(stdout);
+        if (command == "save" && !QFile::remove(saved)) {
+            std::fprintf(stderr, "viewer_event_gap: the save wrote no file: %s\n",
+                         qPrintable(window.GetStatusText()));
+            return 1;
+        }
     }
     return 0;
 }

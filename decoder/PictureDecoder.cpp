@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -63,6 +64,85 @@ public:
 
 private:
     FIMEMORY* stream;
+};
+
+// The library's input over our byte buffer, with the furthest byte it has
+// read so far told to the listener: the decoding's progress, as the readers
+// consume their data while they decode. Reads and seeks behave as the C
+// library's fread and fseek on a file of these bytes.
+class CountedInput {
+public:
+    CountedInput(const std::vector<std::uint8_t>& source,
+                 const PictureDecoder::ProgressListener& progressListener)
+        : bytes(source), listener(progressListener) {
+        io.read_proc = &Read;
+        io.write_proc = &Write;
+        io.seek_proc = &Seek;
+        io.tell_proc = &Tell;
+    }
+    CountedInput(const CountedInput&) = delete;
+    CountedInput& operator=(const CountedInput&) = delete;
+
+    FIBITMAP* Load(FREE_IMAGE_FORMAT format, int flags) {
+        position = 0;
+        furthest = 0;
+        return FreeImage_LoadFromHandle(format, &io, static_cast<fi_handle>(this), flags);
+    }
+
+private:
+    static CountedInput& Of(fi_handle handle) { return *static_cast<CountedInput*>(handle); }
+
+    static unsigned DLL_CALLCONV Read(void* buffer, unsigned size, unsigned count,
+                                      fi_handle handle) {
+        CountedInput& input = Of(handle);
+        if (size == 0 || count == 0 || input.position >= input.bytes.size()) {
+            return 0;
+        }
+        const std::size_t wanted = std::size_t{size} * count;
+        const std::size_t taken = std::min(wanted, input.bytes.size() - input.position);
+        std::memcpy(buffer, input.bytes.data() + input.position, taken);
+        input.position += taken;
+        if (input.position > input.furthest) {
+            input.furthest = input.position;
+            if (input.listener) {
+                input.listener(Loader::DecodeProtocol::DecodePhase::Reading, input.furthest,
+                               input.bytes.size());
+            }
+        }
+        return static_cast<unsigned>(taken / size);
+    }
+    static unsigned DLL_CALLCONV Write(void*, unsigned, unsigned, fi_handle) { return 0; }
+    static int DLL_CALLCONV Seek(fi_handle handle, long offset, int origin) {
+        CountedInput& input = Of(handle);
+        long base = 0;
+        switch (origin) {
+            case SEEK_SET:
+                break;
+            case SEEK_CUR:
+                base = static_cast<long>(input.position);
+                break;
+            case SEEK_END:
+                base = static_cast<long>(input.bytes.size());
+                break;
+            default:
+                return -1;
+        }
+        // The buffer's size is below 2^31 (checked before any load).
+        if ((offset < 0 && base < -offset) || (offset > 0 && offset > LONG_MAX - base)) {
+            return -1;
+        }
+        input.position = static_cast<std::size_t>(base + offset);
+        return 0;
+    }
+    static long DLL_CALLCONV Tell(fi_handle handle) {
+        return static_cast<long>(Of(handle).position);
+    }
+
+    const std::vector<std::uint8_t>& bytes;
+    const PictureDecoder::ProgressListener& listener;
+    FreeImageIO io{};
+    std::size_t position = 0;
+    std::size_t furthest = 0;
 };
 
 // What the library said during one load, through its message callback and,
@@ -344,8 +424,9 @@ Stage JudgeData(FREE_IMAGE_FORMAT format, const std::vector<std::uint8_t>& bytes
 PictureDecoder::PictureDecoder(std::string name, std::uint64_t pixelCap, std::uint64_t limit)
     : fileName(std::move(name)), maxPixels(pixelCap), memoryLimit(limit) {}
 
-Reply PictureDecoder::Decode(std::vector<std::uint8_t> bytes, const PixelWriter& writer,
-                             const SizeAnnouncer& announce) const {
+Reply PictureDecoder::Decode(std::vector<std::uint8_t> bytes, const PixelWriter& pixelWriter,
+                             const SizeAnnouncer& announce,
+                             const ProgressListener& progress) const {
     Reply reply;
     const FREE_IMAGE_FORMAT format = FreeImage_GetFIFFromFilename(fileName.c_str());
     reply.format = format;
@@ -429,7 +510,8 @@ Reply PictureDecoder::Decode(std::vector<std::uint8_t> bytes, const PixelWriter&
         }
     }
     const LibraryMessages messages;
-    Bitmap bitmap(FreeImage_LoadFromMemory(format, memory.Rewound(), flags));
+    CountedInput input(bytes, progress);
+    Bitmap bitmap(input.Load(format, flags));
     if (bitmap.Get() == nullptr || !FreeImage_HasPixels(bitmap.Get())) {
         return Stopped(reply, SaysOutOfMemory(messages) ? Stage::OutOfMemory : Stage::Damaged);
     }
@@ -483,6 +565,18 @@ Reply PictureDecoder::Decode(std::vector<std::uint8_t> bytes, const PixelWriter&
     }
     errno = 0;
     const std::size_t rowBytes = std::size_t{reply.width} * Loader::DecodeProtocol::PixelBytes;
+    // Every piece of pixels handed over is also progress, counted in rows.
+    const std::uint64_t allRows = reply.height;
+    const auto writer = [&](const std::uint8_t* source, std::size_t length, std::size_t offset) {
+        if (!pixelWriter(source, length, offset)) {
+            return false;
+        }
+        if (source != nullptr && progress) {
+            progress(Loader::DecodeProtocol::DecodePhase::HandingOver, (offset + length) / rowBytes,
+                     allRows);
+        }
+        return true;
+    };
     if (deep) {
         // Rows converted one at a time, the top row (the library's last
         // scanline) first. The library's PFM reader alone takes the file's
@@ -553,7 +647,13 @@ Reply PictureDecoder::Decode(std::vector<std::uint8_t> bytes, const PixelWriter&
     const std::size_t pitch = FreeImage_GetPitch(copy.Get());
     bool written = true;
     if (pitch == rowBytes) {
-        written = writer(pixels, rowBytes * reply.height, 0);
+        // In blocks, so that the hand-over is seen to progress.
+        constexpr std::size_t BlockBytes = std::size_t{16} << 20;
+        const std::size_t total = rowBytes * reply.height;
+        const std::size_t block = std::max(BlockBytes / rowBytes, std::size_t{1}) * rowBytes;
+        for (std::size_t offset = 0; written && offset < total; offset += block) {
+            written = writer(pixels + offset, std::min(block, total - offset), offset);
+        }
     } else {
         for (std::uint32_t y = 0; written && y < reply.height; ++y) {
             written = writer(FreeImage_GetScanLine(copy.Get(), static_cast<int>(y)), rowBytes,

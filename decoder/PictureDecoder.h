@@ -11,6 +11,11 @@
 // messages say its data ended early. Then: mirror so the top row comes first,
 // convert to 32 bits (through DeepConversion for more than 8 bits per sample,
 // so black stays exactly black), and hand the rows to the writer.
+//
+// Progress: the library reads the bytes through an input of our own
+// (FreeImageIO) that tells how far into them it has read; its readers give
+// no row callbacks, and they read as they decode. Then the rows handed over
+// are counted.
 #pragma once
 
 #include <cstddef>
@@ -33,6 +38,10 @@ public:
     // Told the picture's declared width and height once they are known,
     // before any pixel is decoded.
     using SizeAnnouncer = std::function<void(std::uint32_t width, std::uint32_t height)>;
+    // Told how far the decoding is, often (the listener throttles): done of
+    // total units of the phase, done never decreasing within a phase.
+    using ProgressListener = std::function<void(Loader::DecodeProtocol::DecodePhase phase,
+                                                std::uint64_t done, std::uint64_t total)>;
 
     // `memoryLimit` (bytes, 0 for none): what the decoding itself may hold
     // (the library's bitmap, a converted copy, the pixels handed over).
@@ -42,7 +51,8 @@ public:
     // pixels, top row first, blue, green, red, alpha, to the writer. The reply
     // tells how far it got. An allocation failure may escape as std::bad_alloc.
     Loader::DecodeProtocol::Reply Decode(std::vector<std::uint8_t> bytes, const PixelWriter& writer,
-                                         const SizeAnnouncer& announce = {}) const;
+                                         const SizeAnnouncer& announce = {},
+                                         const ProgressListener& progress = {}) const;
 
 private:
     std::string fileName;

@@ -68,6 +68,34 @@ void Send(const Protocol::Reply& reply) {
     Answer(reply);
 }
 
+// Sends the decoding's progress, a few hundred records at most per phase:
+// one each time a phase has gone another 1/256 of its way, and its end.
+class ProgressSender {
+public:
+    void operator()(Protocol::DecodePhase phase, std::uint64_t done, std::uint64_t total) {
+        if (total == 0 || done > total) {
+            return;
+        }
+        const std::uint64_t step = done == total ? Steps : done * Steps / total;
+        if (phase == lastPhase && step <= lastStep) {
+            return;
+        }
+        lastPhase = phase;
+        lastStep = step;
+        Protocol::Reply reply;
+        reply.stage = Protocol::Stage::Progress;
+        reply.detail = static_cast<std::int32_t>(phase);
+        reply.done = done;
+        reply.total = total;
+        Send(reply);
+    }
+
+private:
+    static constexpr std::uint64_t Steps = 256;
+    Protocol::DecodePhase lastPhase{};
+    std::uint64_t lastStep = 0;
+};
+
 // Refuses to go on when a confinement step failed. The tests name a step in
 // HALVORA_DECODER_BREAK_CONFINEMENT to see it fail; that can only stop the
 // decoder, never loosen it.
@@ -246,7 +274,10 @@ int main(int argc, char** argv) {
             }
         };
         const PictureDecoder decoder(argv[1], maxPixels, memoryLimit);
-        Answer(decoder.Decode(std::move(bytes), WritePixels, announce));
+        ProgressSender progress;
+        Answer(decoder.Decode(std::move(bytes), WritePixels, announce,
+                              [&progress](Protocol::DecodePhase phase, std::uint64_t done,
+                                          std::uint64_t total) { progress(phase, done, total); }));
     } catch (const std::bad_alloc&) {
         AnswerStage(Protocol::Stage::OutOfMemory);
     }

@@ -1,6 +1,8 @@
 // The calling thread's work monitor (see WorkProgress.h).
 #include "error/WorkProgress.h"
 
+#include <algorithm>
+
 namespace Orvo::Error {
 
 namespace {
@@ -31,6 +33,38 @@ void ThrowIfWorkCancelled() {
     if (IsWorkCancelled()) {
         throw WorkCancelled{};
     }
+}
+
+ScopedWorkPart::ScopedWorkPart(WorkStage stage, std::uint64_t partIndex, std::uint64_t partCount,
+                               Cancels cancelling)
+    : outer(SetWorkMonitor(this)),
+      target(stage),
+      part(partIndex),
+      parts(partCount == 0 ? 1 : partCount),
+      cancels(cancelling) {
+    // The part's start, so a step that reports nothing still moves the work.
+    Report(stage, 0, 1);
+}
+
+ScopedWorkPart::~ScopedWorkPart() {
+    Report(target, 1, 1);
+    SetWorkMonitor(outer);
+}
+
+void ScopedWorkPart::Report(WorkStage, std::uint64_t done, std::uint64_t total) {
+    if (outer == nullptr) {
+        return;
+    }
+    std::uint64_t within = 0;
+    if (total > 0) {
+        within = static_cast<std::uint64_t>(static_cast<double>(std::min(done, total)) /
+                                            static_cast<double>(total) * Units);
+    }
+    outer->Report(target, std::min(part, parts) * Units + within, parts * Units);
+}
+
+bool ScopedWorkPart::IsCancelled() const {
+    return cancels == Cancels::Follow && outer != nullptr && outer->IsCancelled();
 }
 
 }  // namespace Orvo::Error

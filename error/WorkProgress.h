@@ -21,13 +21,16 @@ namespace Orvo::Error {
 
 // What is being done; a listener may weight the stages of one open.
 enum class WorkStage {
-    Reading,     // bytes of the picture file read
-    Decoding,    // the decoder at work (done/total may stay 0 until it answers)
-    Converting,  // rows of pixels copied into the raster
-    Building,    // rows of map cells built
-    Counting,    // rows labelled or zones filled
-    Rendering,   // rows of the processed picture made
-    Writing,     // rows of a picture written to its file (twice for a palette picture)
+    Reading,      // bytes of the picture file read
+    Decoding,     // the decoder at work (done/total may stay 0 until it answers)
+    Converting,   // rows of pixels copied into the raster
+    Preparing,    // bytes of the map's memory made ready (large maps only)
+    Building,     // rows of map cells built
+    Counting,     // rows labelled or zones filled
+    Painting,     // rows of map cells given their zone's colour
+    Rendering,    // rows of the processed picture made
+    Writing,      // rows of a picture written to its file (twice for a palette picture)
+    Recolouring,  // the displayed zones given other colours (the whole of that command)
 };
 
 class WorkMonitor {
@@ -64,6 +67,33 @@ public:
 
 private:
     WorkMonitor* previous;
+};
+
+// A part of a stage made of steps that report on scales of their own (a
+// pass over rows, then another): installed for one step, it forwards every
+// report made in its scope, whatever its stage, to the monitor it replaces
+// as the part-th of `parts` equal parts of `stage`. Cancels are followed,
+// or ignored for a step that must run to its end once begun.
+class ScopedWorkPart final : public WorkMonitor {
+public:
+    enum class Cancels { Follow, Ignore };
+
+    ScopedWorkPart(WorkStage stage, std::uint64_t part, std::uint64_t parts,
+                   Cancels cancels = Cancels::Follow);
+    ~ScopedWorkPart() override;
+    ScopedWorkPart(const ScopedWorkPart&) = delete;
+    ScopedWorkPart& operator=(const ScopedWorkPart&) = delete;
+
+    void Report(WorkStage stage, std::uint64_t done, std::uint64_t total) override;
+    bool IsCancelled() const override;
+
+private:
+    static constexpr std::uint64_t Units = 1 << 20;  // of one part
+    WorkMonitor* outer;
+    WorkStage target;
+    std::uint64_t part;
+    std::uint64_t parts;
+    Cancels cancels;
 };
 
 }  // namespace Orvo::Error

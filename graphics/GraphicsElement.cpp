@@ -4,11 +4,13 @@
 // the buffer arithmetic the three share is in RasterBits.h.
 #include "graphics/GraphicsElement.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #include "error/Handlers.h"
+#include "error/WorkProgress.h"
 #include "graphics/RasterBits.h"
 
 namespace Orvo::Graphics {
@@ -17,6 +19,8 @@ using namespace RasterBits;
 using Orvo::Error::RunHandled;
 
 namespace {
+
+constexpr std::size_t CopyBlockBytes = std::size_t{16} << 20;
 
 // A new buffer holding a copy of width x height pixels from source, or null
 // after its error box.
@@ -31,7 +35,17 @@ std::uint8_t* CreateBits(const std::uint8_t* source, std::int32_t width, std::in
         const std::size_t bytes = BufferBytes(width, height);
         // Every byte is overwritten by the copy, so the buffer is not zeroed first.
         auto* copy = NewBuffer(bytes);
-        std::memcpy(copy, source, bytes);
+        // In blocks of rows, each reported: a large picture's copy into
+        // fresh memory takes a noticeable time.
+        const std::size_t rowBytes = bytes / static_cast<std::size_t>(height);
+        const std::size_t block = std::max(CopyBlockBytes / rowBytes, std::size_t{1}) * rowBytes;
+        for (std::size_t done = 0; done < bytes;) {
+            const std::size_t part = std::min(block, bytes - done);
+            std::memcpy(copy + done, source + done, part);
+            done += part;
+            Error::ReportWork(Error::WorkStage::Converting, done / rowBytes,
+                              static_cast<std::uint64_t>(height));
+        }
         return copy;
     });
 }

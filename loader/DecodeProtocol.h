@@ -7,7 +7,9 @@
 //   fd 0  the picture's bytes (a sealed memory file), read-only
 //   fd 1  a pipe: the decoder writes at most one Reply with stage Declared
 //         (the picture's size, as soon as its header is read) and then
-//         exactly one final Reply, and exits
+//         exactly one final Reply, and exits. Before the final Reply, before
+//         or after Declared, it may write any number of Replies with stage
+//         Progress: how far it is, for the caller's progress bar
 //   fd 2  /dev/null (the decoding libraries chatter on standard error), or
 //         the file named by the environment variable HALVORA_DECODER_LOG
 //   fd 3  an empty memory file (memfd): on success the decoder sizes it to
@@ -73,7 +75,7 @@ constexpr int GoDescriptor = 4;  // held mode only
 constexpr std::uint64_t PixelBytes = 4;
 
 constexpr std::uint32_t ReplyMagic = 0x43454448;  // "HDEC" in memory order
-constexpr std::uint32_t Version = 3;
+constexpr std::uint32_t Version = 4;
 
 // Where the decoding stopped. The numbers of the load's own steps (4 to 10)
 // are the steps of the image's load, each with that step's message.
@@ -98,6 +100,14 @@ enum class Stage : std::int32_t {
     NotConfined = 30,    // a confinement step failed; detail holds which (ConfinementStep)
     Unsupported = 31,    // a format whose completeness cannot be checked: never decoded
     NotStreamable = 32,  // streamed mode: this file is not one to read row by row; nothing sent
+    Progress = 33,       // not final: detail names the DecodePhase, done of total its units
+};
+
+// What a Progress reply measures. The phases come in this order, each once
+// at most; within one, done never decreases.
+enum class DecodePhase : std::int32_t {
+    Reading = 1,      // bytes of the file the image library has consumed, of the file's bytes
+    HandingOver = 2,  // rows of 32-bit pixels written for the loader, of the picture's rows
 };
 
 // The confinement steps, in the order the decoder takes them.
@@ -123,7 +133,8 @@ struct Reply {
     std::uint32_t bitDepth = 0;    // bits per pixel of the file before the conversion
     std::int32_t errorNumber = 0;  // errno for NoPixels and Unreadable
     std::int32_t detail = 0;       // the ConfinementStep for NotConfined; for TooLarge, the
-                                   // megabytes the decoder itself would need, when it says
+                                   // megabytes the decoder itself would need, when it says;
+                                   // the DecodePhase for Progress
     // Short names of the format the name gives and of the one the content has
     // (OtherFormat), NUL-terminated ASCII.
     char formatName[FormatNameBytes] = {};
@@ -131,9 +142,12 @@ struct Reply {
     // Frames (GIF, APNG), directories (TIFF) or entries (ICO) in the file,
     // of which the first is decoded; 0 when not counted.
     std::uint32_t frames = 0;
+    // Progress: units of the phase done, of its total (total > 0, done <= total).
+    std::uint64_t done = 0;
+    std::uint64_t total = 0;
 };
 
-static_assert(sizeof(Reply) == 72);
+static_assert(sizeof(Reply) == 88);
 
 // The argument that asks for streamed mode.
 constexpr const char* StreamArgument = "stream";

@@ -22,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <string_view>
 #include <thread>
 #include <utility>
@@ -136,27 +137,128 @@ private:
     pid_t pid;
 };
 
+// The records of the reply pipe as they come (see DecodeProtocol.h): each
+// progress record is handed on at once as the work's Decoding progress, the
+// size announcement and the final record are kept. A record out of its
+// place, of another version or with impossible values makes the whole reply
+// garbage.
+class ReplyRecords {
+public:
+    // The Decoding stage's scale: the library's reading of the file is its
+    // first ReadingShare, the hand-over of the rows the rest.
+    static constexpr std::uint64_t ProgressUnits = 1000000;
+    static constexpr std::uint64_t ReadingShare = 800000;
+
+    // Takes the next bytes read from the pipe; false once the reply is
+    // garbage (nothing more need be read).
+    bool Take(const std::uint8_t* data, std::size_t size) {
+        while (size > 0 && !garbage) {
+            const std::size_t part = std::min(size, sizeof(Protocol::Reply) - partialSize);
+            std::memcpy(partial.data() + partialSize, data, part);
+            partialSize += part;
+            data += part;
+            size -= part;
+            if (partialSize == sizeof(Protocol::Reply)) {
+                Protocol::Reply record;
+                std::memcpy(&record, partial.data(), sizeof record);
+                partialSize = 0;
+                Record(record);
+            }
+        }
+        return !garbage;
+    }
+
+    // The announced size, if the decoder has announced it.
+    bool GetDeclared(Protocol::Reply& record) const {
+        if (!declared) {
+            return false;
+        }
+        record = *declared;
+        return true;
+    }
+    // The final record, when the reply as a whole is sound.
+    bool GetFinal(Protocol::Reply& record) const {
+        if (garbage || !final || partialSize != 0) {
+            return false;
+        }
+        record = *final;
+        return true;
+    }
+
+private:
+    void Record(const Protocol::Reply& record) {
+        if (record.magic != Protocol::ReplyMagic || record.version != Protocol::Version || final) {
+            garbage = true;
+        } else if (record.stage == Stage::Progress) {
+            Progress(record);
+        } else if (record.stage == Stage::Declared) {
+            garbage = declared.has_value();
+            declared = record;
+        } else {
+            final = record;
+        }
+    }
+
+    void Progress(const Protocol::Reply& record) {
+        if (record.total == 0 || record.done > record.total) {
+            garbage = true;
+            return;
+        }
+        const double part = static_cast<double>(record.done) / static_cast<double>(record.total);
+        std::uint64_t units = 0;
+        switch (static_cast<Protocol::DecodePhase>(record.detail)) {
+            case Protocol::DecodePhase::Reading:
+                units = static_cast<std::uint64_t>(part * ReadingShare);
+                break;
+            case Protocol::DecodePhase::HandingOver:
+                units = ReadingShare +
+                        static_cast<std::uint64_t>(part * (ProgressUnits - ReadingShare));
+                break;
+            default:
+                garbage = true;
+                return;
+        }
+        Error::ReportWork(Error::WorkStage::Decoding, units, ProgressUnits);
+    }
+
+    std::array<std::uint8_t, sizeof(Protocol::Reply)> partial{};
+    std::size_t partialSize = 0;
+    std::optional<Protocol::Reply> declared;
+    std::optional<Protocol::Reply> final;
+    bool garbage = false;
+};
+
 // How the decoding process ended.
 struct DecoderEnding {
     bool timedOut = false;
     std::chrono::milliseconds allowed{0};
     int status = 0;
-    std::array<std::uint8_t, 2 * sizeof(Protocol::Reply) + 1> replyBytes{};
-    std::size_t replySize = 0;
+    ReplyRecords replies;
 };
 
-// The size the decoder announced before decoding, if its first record is that.
+// The pixels of the size the decoder announced before decoding, if it has.
 bool ReadDeclared(const DecoderEnding& ending, std::uint64_t& pixels) {
-    if (ending.replySize < sizeof(Protocol::Reply)) {
-        return false;
-    }
     Protocol::Reply first;
-    std::memcpy(&first, ending.replyBytes.data(), sizeof first);
-    if (first.magic != Protocol::ReplyMagic || first.stage != Stage::Declared) {
+    if (!ending.replies.GetDeclared(first)) {
         return false;
     }
     pixels = std::uint64_t{first.width} * first.height;
     return true;
+}
+
+// Reads what the reply pipe holds now into the replies; false at its end, on
+// an error, or once the reply is garbage (a decoder that says anything else
+// is not listened to further).
+bool ReadReplies(int replyFd, ReplyRecords& replies) {
+    std::array<std::uint8_t, 16 * sizeof(Protocol::Reply)> buffer;
+    const ssize_t n = read(replyFd, buffer.data(), buffer.size());
+    if (n < 0) {
+        return errno == EINTR || errno == EAGAIN;
+    }
+    if (n == 0) {
+        return false;
+    }
+    return replies.Take(buffer.data(), static_cast<std::size_t>(n));
 }
 
 // Reads the replies until the decoder closes its end, then waits for it to
@@ -208,15 +310,7 @@ DecoderEnding AwaitDecoder(Child& child, int replyFd, Clock::time_point started,
             std::this_thread::sleep_for(std::chrono::milliseconds(wait));
         }
         if (!replyClosed && (watched[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
-            std::uint8_t* at = ending.replyBytes.data() + ending.replySize;
-            const std::size_t room = ending.replyBytes.size() - ending.replySize;
-            const ssize_t n = read(replyFd, at, room);
-            if (n > 0) {
-                ending.replySize += static_cast<std::size_t>(n);
-            }
-            if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN) || room == 0) {
-                replyClosed = true;  // a reply too long is garbage: stop reading
-            }
+            replyClosed = !ReadReplies(replyFd, ending.replies);
             std::uint64_t pixels = 0;
             if (!extended && ReadDeclared(ending, pixels)) {
                 extended = true;
@@ -252,14 +346,8 @@ DecoderEnding AwaitDecoder(Child& child, int replyFd, Clock::time_point started,
     child.Reaped();
     // The decoder is gone, so what is left in the pipe can be read without
     // waiting.
-    while (!replyClosed && ending.replySize < ending.replyBytes.size()) {
-        const ssize_t n = read(replyFd, ending.replyBytes.data() + ending.replySize,
-                               ending.replyBytes.size() - ending.replySize);
-        if (n > 0) {
-            ending.replySize += static_cast<std::size_t>(n);
-        } else if (n == 0 || errno != EINTR) {
-            replyClosed = true;
-        }
+    while (!replyClosed) {
+        replyClosed = !ReadReplies(replyFd, ending.replies);
     }
     return ending;
 }
@@ -296,22 +384,6 @@ std::string ChosenDecoder() {
         return paths.decoderPath;
     }
     return paths.preparedPath;
-}
-
-// The final reply of the decoder, when its records are sound: one final
-// record, or a size announcement and then one.
-bool FinalReply(const DecoderEnding& ending, Protocol::Reply& reply) {
-    const std::size_t records = ending.replySize / sizeof reply;
-    if (ending.replySize % sizeof reply != 0 || records < 1 || records > 2) {
-        return false;
-    }
-    std::uint64_t ignored = 0;
-    if (records == 2 && !ReadDeclared(ending, ignored)) {
-        return false;
-    }
-    std::memcpy(&reply, ending.replyBytes.data() + (records - 1) * sizeof reply, sizeof reply);
-    return reply.magic == Protocol::ReplyMagic && reply.version == Protocol::Version &&
-           reply.stage != Stage::Declared;
 }
 
 // The limits of one decoding, from the file's size and the memory limit.
@@ -455,7 +527,7 @@ LoadOutcome ProcessOutcome(const DecoderEnding& ending, Protocol::Reply& reply) 
         return outcome;
     }
     if (!WIFEXITED(ending.status) || WEXITSTATUS(ending.status) != 0 ||
-        !FinalReply(ending, reply)) {
+        !ending.replies.GetFinal(reply)) {
         return LoadOutcome(LoadEnding::DecoderGarbage);
     }
     return LoadOutcome(LoadEnding::Loaded);
@@ -661,6 +733,8 @@ constexpr std::uint64_t StreamedRowAddressSpace = 512 * Megabyte;
 constexpr int RowPipeBytes = 1 << 20;
 constexpr std::size_t RowBufferBytes = std::size_t{1} << 20;
 constexpr std::size_t RowBufferRows = 16;
+// Rows handed on between two progress reports.
+constexpr std::uint64_t RowsPerReport = 64;
 
 DecodeLimits PlanStreamedLimits(std::uint64_t fileBytes) {
     DecodeLimits limits;
@@ -722,6 +796,9 @@ public:
             }
             receiver.row(buffer.data() + used);
             ++received;
+            if (received % RowsPerReport == 0 || received == height) {
+                Error::ReportWork(Error::WorkStage::Decoding, received, height);
+            }
         }
         if (surplus) {
             return false;
@@ -820,21 +897,13 @@ LoadOutcome DecodeRowsOf(const std::string& path, const DecoderClient::RowReceiv
     bool exited = false;
     // The reply pipe: the size record first, the final record at the end.
     auto readReply = [&]() -> LoadOutcome {
-        std::uint8_t* at = ending.replyBytes.data() + ending.replySize;
-        const std::size_t room = ending.replyBytes.size() - ending.replySize;
-        const ssize_t n = read(replyRead.Get(), at, room);
-        if (n > 0) {
-            ending.replySize += static_cast<std::size_t>(n);
-        }
-        if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN) || room == 0) {
-            replyClosed = true;
-        }
+        replyClosed = !ReadReplies(replyRead.Get(), ending.replies);
         std::uint64_t pixels = 0;
         if (!pump.IsDeclared() && ReadDeclared(ending, pixels)) {
             ending.allowed =
                 LoadLimits::DeadlineFor(pixels, LoadLimits::NanosecondsPerPixelFor(path));
             Protocol::Reply first;
-            std::memcpy(&first, ending.replyBytes.data(), sizeof first);
+            ending.replies.GetDeclared(first);
             return pump.Declare(first);
         }
         return LoadOutcome(LoadEnding::Loaded);

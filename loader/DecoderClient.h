@@ -8,7 +8,10 @@
 // it waits for the reply under a wall-clock deadline that grows once the
 // decoder has announced the picture's size (LoadLimits), and kills a decoder
 // that overruns it or whose work is cancelled. The protocol is in
-// loader/DecodeProtocol.h.
+// loader/DecodeProtocol.h. What the decoder says of its progress while it
+// decodes (the file read by the image library, then the rows handed over)
+// is reported as the work's Decoding stage (error/WorkProgress.h), as are
+// the rows of a streamed decoding.
 //
 // Pixel transfer: the decoder writes the 32-bit rows once into the memory
 // file; the client maps that file read-only and lends the mapping to the

@@ -50,14 +50,28 @@ std::size_t CellsOf(std::int32_t width, std::int32_t height) {
         throw std::bad_alloc();
     }
     const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    if (count > std::numeric_limits<std::size_t>::max() / sizeof(MapCell)) {
+    if (count > std::numeric_limits<std::size_t>::max() / (sizeof(MapCell) + 1)) {
         throw std::bad_alloc();
     }
     return count;
 }
 
+// Reports the grid's memory as it is made ready (cells, then states), and
+// stops there when the work is cancelled.
+void ReportPrepared(std::size_t ready, std::size_t total) {
+    Error::ReportWork(Error::WorkStage::Preparing, ready, total);
+    Error::ThrowIfWorkCancelled();
+}
+
+// The bytes of a grid of count cells: the cells and one state byte each.
+std::size_t GridBytes(std::size_t count) {
+    return count * (sizeof(MapCell) + 1);
+}
+
 MapCell* AllocateCells(std::size_t count) {
-    return static_cast<MapCell*>(Memory::LargeBuffer::Allocate(count * sizeof(MapCell)));
+    return static_cast<MapCell*>(Memory::LargeBuffer::Allocate(
+        count * sizeof(MapCell),
+        [count](std::size_t ready, std::size_t) { ReportPrepared(ready, GridBytes(count)); }));
 }
 
 void ReleaseCells(MapCell* cells, std::size_t count) {
@@ -71,7 +85,10 @@ constexpr std::uint8_t FilledFlag = ZoneFill::FilledFlag;
 void AllocateGrid(std::size_t count, MapCell*& cells, std::uint8_t*& states) {
     MapCell* newCells = AllocateCells(count);
     try {
-        states = static_cast<std::uint8_t*>(Memory::LargeBuffer::Allocate(count));
+        states = static_cast<std::uint8_t*>(
+            Memory::LargeBuffer::Allocate(count, [count](std::size_t ready, std::size_t) {
+                ReportPrepared(count * sizeof(MapCell) + ready, GridBytes(count));
+            }));
     } catch (...) {
         ReleaseCells(newCells, count);
         throw;
@@ -86,6 +103,8 @@ void ReleaseGrid(std::size_t count, MapCell* cells, std::uint8_t* states) {
 
 // Rows between two progress reports and cancellation checks.
 constexpr std::int32_t RowsPerReport = 64;
+// Zones given a colour between two progress reports.
+constexpr std::uint32_t ZonesPerReport = 1 << 16;
 
 // True when one of the eight bytes of v is zero.
 bool HasZeroByte(std::uint64_t v) {
@@ -444,7 +463,12 @@ std::int32_t Map::PaintZones(Kelsa::ZoneColorSource& colors) {
     }
     // Zone k's colour at index k: drawn in zone order, as the loop draws them.
     std::vector<Graphics::Color> zoneColors(std::size_t{zones} + 1);
+    // Progress: the colours are the first half, the cells the second.
+    const auto rows = static_cast<std::uint64_t>(height);
     for (std::uint32_t zone = 1; zone <= zones; ++zone) {
+        if (zone % ZonesPerReport == 0) {
+            Error::ReportWork(Error::WorkStage::Painting, rows * zone / zones, 2 * rows);
+        }
         zoneColors[zone] = colors.NextColor();
     }
     anyFilled = zones != 0;
@@ -453,6 +477,8 @@ std::int32_t Map::PaintZones(Kelsa::ZoneColorSource& colors) {
     const CellWriter writer(cells, CellCount());
     for (std::int32_t y = 0; y < height; ++y) {
         if (y % RowsPerReport == 0) {
+            Error::ReportWork(Error::WorkStage::Painting, rows + static_cast<std::uint64_t>(y),
+                              2 * rows);
             Error::ThrowIfWorkCancelled();
         }
         MapCell* const rowCells = cells + static_cast<std::size_t>(y) * width;
@@ -515,6 +541,11 @@ bool Map::RepaintZones(std::span<const Graphics::Color> colours) {
         return false;
     }
     for (std::int32_t y = 0; y < height; ++y) {
+        // Reported, never cancelled: cells half repainted match no colouring.
+        if (y % RowsPerReport == 0) {
+            Error::ReportWork(Error::WorkStage::Painting, static_cast<std::uint64_t>(y),
+                              static_cast<std::uint64_t>(height));
+        }
         MapCell* const rowCells = cells + static_cast<std::size_t>(y) * width;
         for (const ZoneLabeller::Run* run = labeller.RowBegin(y); run != labeller.RowEnd(y);
              ++run) {

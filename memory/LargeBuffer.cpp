@@ -24,6 +24,9 @@ constexpr int PopulateWrite = MADV_POPULATE_WRITE;
 #else
 constexpr int PopulateWrite = 23;  // the value of MADV_POPULATE_WRITE in Linux 5.14
 #endif
+// The pages asked for in one call when the caller follows the preparation:
+// a gigabyte whose huge pages must first be found can take seconds.
+constexpr std::size_t PreparationStep = std::size_t{16} << 20;
 // Below this a buffer is not worth a mapping of its own.
 constexpr std::size_t MappingThreshold = std::size_t{4} << 20;
 
@@ -37,6 +40,10 @@ std::size_t MappedLength(std::size_t bytes) {
 }  // namespace
 
 void* LargeBuffer::Allocate(std::size_t bytes) {
+    return Allocate(bytes, Preparation());
+}
+
+void* LargeBuffer::Allocate(std::size_t bytes, const Preparation& prepared) {
     if (bytes == 0) {
         throw std::bad_alloc();
     }
@@ -70,7 +77,21 @@ void* LargeBuffer::Allocate(std::size_t bytes) {
     // Asking for every page at once is much cheaper here than one fault per
     // page; a kernel without MADV_POPULATE_WRITE (before 5.14) refuses it and
     // the pages come on first touch instead.
-    madvise(memory, length, PopulateWrite);
+    if (!prepared) {
+        madvise(memory, length, PopulateWrite);
+        return memory;
+    }
+    try {
+        for (std::size_t done = 0; done < length;) {
+            const std::size_t step = std::min(PreparationStep, length - done);
+            madvise(static_cast<char*>(memory) + done, step, PopulateWrite);
+            done += step;
+            prepared(std::min(done, bytes), bytes);
+        }
+    } catch (...) {
+        munmap(memory, length);
+        throw;
+    }
     return memory;
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 
 namespace Orvo::Memory {
 
@@ -26,6 +27,11 @@ public:
     // The same without an owner: Free must be given the size Allocate (or
     // the last Reallocate) was given.
     static void* Allocate(std::size_t bytes);
+    // Told how many of a mapped buffer's bytes are ready, after each step of
+    // 16 MiB; it may throw (a cancel), and the buffer is then
+    // released and the exception passed on.
+    using Preparation = std::function<void(std::size_t ready, std::size_t total)>;
+    static void* Allocate(std::size_t bytes, const Preparation& prepared);
     static void Free(void* memory, std::size_t bytes);
     // Grows or shrinks a buffer from Allocate to `newBytes`, keeping the
     // first min(oldBytes, newBytes) bytes; the rest is not zeroed. A mapped

@@ -46,8 +46,12 @@ void NarrowBorders(std::uint32_t* labels, std::int32_t width, std::int32_t heigh
 
     // The first ring: border cells beside a zone.
     std::vector<std::size_t> ring;
+    // Progress: the first ring's search is the first half, the rings the
+    // second.
+    const auto steps = static_cast<std::uint64_t>(reach);
     for (std::size_t i = 0; i < count; ++i) {
         if (i % (w * 64) == 0) {
+            Error::ReportWork(Error::WorkStage::Counting, i, 2 * std::uint64_t{count});
             Error::ThrowIfWorkCancelled();
         }
         if (labels[i] == 0 && zoneAround(i) != 0) {
@@ -57,6 +61,9 @@ void NarrowBorders(std::uint32_t* labels, std::int32_t width, std::int32_t heigh
     std::vector<std::uint32_t> grown;
     std::vector<std::size_t> next;
     for (std::int32_t step = 0; step < reach && !ring.empty(); ++step) {
+        Error::ReportWork(Error::WorkStage::Counting,
+                          count + count * static_cast<std::uint64_t>(step) / steps,
+                          2 * std::uint64_t{count});
         Error::ThrowIfWorkCancelled();
         // Decided from the labels before this ring, then written at once.
         grown.resize(ring.size());

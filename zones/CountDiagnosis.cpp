@@ -67,6 +67,7 @@ std::uint64_t CountDiagnosis::CountNearBlackPixels(const std::uint8_t* pixels, s
     std::uint64_t nearBlack = 0;
     for (std::size_t y = 0; y < h; ++y) {
         if (y % RowsPerCheck == 0) {
+            Error::ReportWork(Error::WorkStage::Counting, y, h);
             Error::ThrowIfWorkCancelled();
         }
         nearBlack += NearBlackInRow(pixels + y * w * Graphics::StoredPixelBytes, w, rule);

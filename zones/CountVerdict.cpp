@@ -52,6 +52,8 @@ CountVerdict CountVerdict::Judge(const std::uint8_t* pixels, std::size_t stride,
     const std::uint8_t limit = DarkLimit(setting);
     for (std::int32_t y = 0; y < height; ++y) {
         if (y % ZoneLabeller::RowsPerReport == 0) {
+            Error::ReportWork(Error::WorkStage::Counting, static_cast<std::uint64_t>(y),
+                              static_cast<std::uint64_t>(height));
             Error::ThrowIfWorkCancelled();
         }
         // One walk along the row: the runs (zone pixels) and the gaps

@@ -158,8 +158,10 @@ std::vector<std::uint32_t> DistinctColouring::ColourIndices(std::span<const Zone
     Scratch<std::uint32_t> orderBuffer(n);
     std::uint32_t* order = orderBuffer.Get();
     std::size_t lowest = 0;
+    // Progress: the removal is the first half, the colouring the second.
     for (std::size_t taken = 0; taken < n; ++taken) {
         if (taken % ZonesPerCheck == 0) {
+            Error::ReportWork(Error::WorkStage::Counting, taken, 2 * std::uint64_t{n});
             Error::ThrowIfWorkCancelled();
         }
         while (head[lowest] == None) {
@@ -187,6 +189,7 @@ std::vector<std::uint32_t> DistinctColouring::ColourIndices(std::span<const Zone
     std::vector<std::uint32_t> usedBy;
     for (std::size_t i = 0; i < n; ++i) {
         if (i % ZonesPerCheck == 0) {
+            Error::ReportWork(Error::WorkStage::Counting, n + i, 2 * std::uint64_t{n});
             Error::ThrowIfWorkCancelled();
         }
         const std::uint32_t v = order[i];

@@ -18,6 +18,10 @@ namespace {
 
 // Rows between two checks for cancellation.
 constexpr std::size_t RowsPerCheck = 64;
+// Zones whose pairs are sorted, and pairs counted or moved, between two
+// progress reports.
+constexpr std::size_t ZonesPerReport = 1 << 16;
+constexpr std::size_t PairsPerReport = 1 << 20;
 
 // An array of pairs in LargeBuffer memory that grows by doubling and can
 // hand its buffer over.
@@ -116,6 +120,7 @@ void EmitPairs(const std::uint32_t* labels, std::size_t w, std::size_t h, std::u
     std::size_t beforeLast = 0;
     for (std::size_t y = 0; y < h; ++y) {
         if (y % RowsPerCheck == 0) {
+            Error::ReportWork(Error::WorkStage::Counting, y, h);
             Error::ThrowIfWorkCancelled();
         }
         const std::uint32_t* row = labels + y * w;
@@ -215,7 +220,15 @@ void SortAndMerge(PairArray& entries, std::uint32_t zoneCount) {
     Memory::LargeBuffer startsBuffer((static_cast<std::size_t>(zoneCount) + 2) *
                                      sizeof(std::size_t));
     auto* starts = static_cast<std::size_t*>(startsBuffer.GetData());
+    // Progress in thirds: the pairs counted, scattered, the runs sorted.
+    const auto report = [](std::uint64_t third, std::uint64_t done, std::uint64_t total) {
+        const std::uint64_t whole = std::max<std::uint64_t>(total, 1);
+        Error::ReportWork(Error::WorkStage::Counting, third * whole + done, 3 * whole);
+    };
     for (std::size_t i = 0; i < count; ++i) {
+        if (i % PairsPerReport == 0) {
+            report(0, i, count);
+        }
         ++starts[data[i].first + 1];
     }
     for (std::size_t zone = 1; zone <= static_cast<std::size_t>(zoneCount) + 1; ++zone) {
@@ -224,12 +237,18 @@ void SortAndMerge(PairArray& entries, std::uint32_t zoneCount) {
     Memory::LargeBuffer sortedBuffer(count * sizeof(ZonePair));
     auto* sorted = static_cast<ZonePair*>(sortedBuffer.GetData());
     for (std::size_t i = 0; i < count; ++i) {
+        if (i % PairsPerReport == 0) {
+            report(1, i, count);
+        }
         sorted[starts[data[i].first]++] = data[i];
     }
     // starts[zone] is now the end of zone's run, the start of zone + 1's.
     auto bySecond = [](const ZonePair& p, const ZonePair& q) { return p.second < q.second; };
     std::size_t merged = 0;
     for (std::size_t zone = 1; zone <= zoneCount; ++zone) {
+        if (zone % ZonesPerReport == 0) {
+            report(2, zone, zoneCount);
+        }
         ZonePair* begin = sorted + starts[zone - 1];
         ZonePair* end = sorted + starts[zone];
         if (end - begin <= 16) {
@@ -279,7 +298,13 @@ ZoneAdjacency::ZoneAdjacency(const std::uint32_t* labels, std::int32_t width, st
     // allocated whole costs a tenth of memory touched page by page.
     const auto borderCells = static_cast<std::size_t>(std::count(labels, labels + w * h, 0u));
     PairArray entries(std::min(borderCells, 8 * static_cast<std::size_t>(zoneCount)) + 1);
-    EmitPairs(labels, w, h, zoneCount, entries);
+    // The pass over the rows is the first half of the progress, the sort the
+    // second.
+    {
+        const Error::ScopedWorkPart part(Error::WorkStage::Counting, 0, 2);
+        EmitPairs(labels, w, h, zoneCount, entries);
+    }
+    const Error::ScopedWorkPart part(Error::WorkStage::Counting, 1, 2);
     SortAndMerge(entries, zoneCount);
     pairCount = entries.Size();
     pairs = entries.Release(pairBytes);

@@ -5,12 +5,16 @@
 // With HALVORA_DECODER_GATE naming a folder (the loader passes its
 // environment on), it writes its process id to FOLDER/pid, waits until
 // FOLDER/open exists, then becomes the real decoder (same process, same
-// descriptors). Without it, it becomes the real decoder at once.
+// descriptors). Without it, it becomes the real decoder at once. With
+// HALVORA_DECODER_GATE_PROGRESS set as well it first says, as the decoder
+// does, that the library has read half the file, and then waits.
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#include "loader/DecodeProtocol.h"
 
 int main(int argc, char* argv[]) {
     (void)argc;
@@ -22,6 +26,17 @@ int main(int argc, char* argv[]) {
             std::fprintf(file, "%ld\n", static_cast<long>(getpid()));
             std::fclose(file);
             std::rename(written.c_str(), (folder + "/pid").c_str());
+        }
+        if (std::getenv("HALVORA_DECODER_GATE_PROGRESS") != nullptr) {
+            namespace Protocol = Orvo::Loader::DecodeProtocol;
+            Protocol::Reply half;
+            half.stage = Protocol::Stage::Progress;
+            half.detail = static_cast<std::int32_t>(Protocol::DecodePhase::Reading);
+            half.done = 1;
+            half.total = 2;
+            if (write(Protocol::ReplyDescriptor, &half, sizeof half) != sizeof half) {
+                _exit(126);
+            }
         }
         const std::string open = folder + "/open";
         while (access(open.c_str(), F_OK) != 0) {

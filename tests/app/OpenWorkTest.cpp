@@ -12,6 +12,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -132,6 +133,7 @@ private slots:
 
     void windowAnswersWhileTheDecoderIsHeld();
     void largeMapKeepsItsOrderAndProgressRisesToTheEnd();
+    void barMovesWhileTheDecoderDecodes();
     void cancelStopsTheWorkAndLeavesTheViewCleared_data();
     void cancelStopsTheWorkAndLeavesTheViewCleared();
     void closingWithYesDuringWorkEnds();
@@ -285,6 +287,35 @@ void OpenWorkTest::largeMapKeepsItsOrderAndProgressRisesToTheEnd() {
     QVERIFY(!progress->isVisible());
     // 3000 x 2000 drawn 1080 x 720 from x = 100: a zone's colour, not white.
     QVERIFY(window->GetMapViewPort()->GetImage().pixel(140, 20) != White);
+}
+
+// The decoder says it has read half the file and is held there: the bar
+// stands inside the decoding's share, past the file's reading, while the
+// status still says the map is loading; let go, the open ends as usual.
+void OpenWorkTest::barMovesWhileTheDecoderDecodes() {
+    auto* progress = Child<QProgressBar>("WorkProgress");
+    qputenv("HALVORA_DECODER_GATE_PROGRESS", "1");
+    DecoderGate gate;
+    const auto previous = Orvo::Error::SetMessagePresenter(
+        WindowThreadPresenter([](const std::u16string&, const std::u16string&, unsigned int) {
+            return Orvo::Error::ButtonCode::Ok;
+        }));
+    const auto restore = qScopeGuard([&] {
+        gate.Open();
+        Orvo::Error::SetMessagePresenter(previous);
+        qunsetenv("HALVORA_DECODER_GATE_PROGRESS");
+    });
+    StartOpen(SamplePath("harita_12_bolge.png"));
+    QTRY_VERIFY(gate.HeldDecoder() != 0);
+    // The reading of the file ends at 5% of the bar, the decoding at 35%.
+    QTRY_VERIFY2(progress->value() > 50, qPrintable(QString::number(progress->value())));
+    QVERIFY2(progress->value() < 350, qPrintable(QString::number(progress->value())));
+    QCOMPARE(window->GetStatusText(), Loading);
+
+    gate.Open();
+    QVERIFY(HalvoraTest::WaitUntilIdle(*window));
+    QCOMPARE(window->GetStatusText(), Displayed(12));
+    QVERIFY(!progress->isVisible());
 }
 
 void OpenWorkTest::cancelStopsTheWorkAndLeavesTheViewCleared_data() {

@@ -56,6 +56,46 @@ TEST(WorkProgressTest, TheScopePutsThePreviousMonitorBack) {
     EXPECT_EQ(GetWorkMonitor(), &outer);
 }
 
+// A step of two parts, the second made of two parts of its own: every
+// report lands in its part of the one stage named, whatever stage the work
+// inside reported, and a part that ignores cancels hides the cancel.
+TEST(WorkProgressTest, PartsMapTheirReportsIntoTheirShareOfOneStage) {
+    RecordingMonitor monitor;
+    ScopedWorkMonitor scope(&monitor);
+    // The reports as fractions of the Rendering stage.
+    auto fractions = [&] {
+        std::vector<double> seen;
+        for (const RecordingMonitor::Entry& entry : monitor.reports) {
+            EXPECT_EQ(entry.stage, WorkStage::Rendering);
+            seen.push_back(static_cast<double>(entry.done) / static_cast<double>(entry.total));
+        }
+        monitor.reports.clear();
+        return seen;
+    };
+    {
+        const ScopedWorkPart first(WorkStage::Rendering, 0, 2);
+        ReportWork(WorkStage::Counting, 1, 2);
+    }
+    EXPECT_EQ(fractions(), (std::vector<double>{0.0, 0.25, 0.5}));
+    {
+        const ScopedWorkPart second(WorkStage::Rendering, 1, 2);
+        {
+            const ScopedWorkPart inner(WorkStage::Building, 1, 2);
+            ReportWork(WorkStage::Converting, 1, 2);
+            monitor.cancelled = true;
+            EXPECT_TRUE(IsWorkCancelled());
+            const ScopedWorkPart toTheEnd(WorkStage::Building, 0, 1,
+                                          ScopedWorkPart::Cancels::Ignore);
+            EXPECT_FALSE(IsWorkCancelled());
+        }
+        EXPECT_TRUE(IsWorkCancelled());
+    }
+    // The second half: its start, its inner part's start, three quarters of
+    // that, the part that ignores cancels (the whole inner part), the ends.
+    EXPECT_EQ(fractions(), (std::vector<double>{0.5, 0.75, 0.875, 0.75, 1.0, 1.0, 1.0}));
+    EXPECT_EQ(GetWorkMonitor(), &monitor);
+}
+
 TEST(WorkProgressTest, ACancelPassesThroughTheHandlersWithoutABox) {
     HalvoraTest::RecordingPresenter presenter;
     RecordingMonitor monitor;

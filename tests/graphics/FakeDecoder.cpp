@@ -32,6 +32,27 @@ Protocol::Reply DecodedReply(std::uint32_t width, std::uint32_t height) {
     return reply;
 }
 
+Protocol::Reply ProgressReply(Protocol::DecodePhase phase, std::uint64_t done,
+                              std::uint64_t total) {
+    Protocol::Reply reply;
+    reply.stage = Protocol::Stage::Progress;
+    reply.detail = static_cast<std::int32_t>(phase);
+    reply.done = done;
+    reply.total = total;
+    return reply;
+}
+
+// The one red pixel of a correct answer, in the memory file.
+void WriteRedPixel() {
+    const std::uint8_t pixel[4] = {0, 0, 255, 255};
+    if (ftruncate(Protocol::PixelDescriptor, 4) != 0) {
+        _exit(6);
+    }
+    if (pwrite(Protocol::PixelDescriptor, pixel, 4, 0) != 4) {
+        _exit(6);
+    }
+}
+
 }  // namespace
 
 int main() {
@@ -88,15 +109,46 @@ int main() {
         }
     } else if (mode == "sound") {
         // A correct answer: one red pixel.
-        const std::uint8_t pixel[4] = {0, 0, 255, 255};
-        if (ftruncate(Protocol::PixelDescriptor, 4) != 0) {
-            _exit(6);
-        }
-        if (pwrite(Protocol::PixelDescriptor, pixel, 4, 0) != 4) {
-            _exit(6);
-        }
+        WriteRedPixel();
         const Protocol::Reply reply = DecodedReply(1, 1);
         Send(&reply, sizeof reply);
+    } else if (mode == "progress") {
+        // The same pixel, with the progress of reading a 400-byte file (a
+        // record before the size and three after), and of handing the row over.
+        using Phase = Protocol::DecodePhase;
+        Protocol::Reply declared;
+        declared.stage = Protocol::Stage::Declared;
+        declared.width = 1;
+        declared.height = 1;
+        const Protocol::Reply records[] = {
+            ProgressReply(Phase::Reading, 100, 400), declared,
+            ProgressReply(Phase::Reading, 200, 400), ProgressReply(Phase::Reading, 300, 400),
+            ProgressReply(Phase::Reading, 400, 400), ProgressReply(Phase::HandingOver, 1, 1)};
+        for (const Protocol::Reply& record : records) {
+            Send(&record, sizeof record);
+        }
+        WriteRedPixel();
+        const Protocol::Reply reply = DecodedReply(1, 1);
+        Send(&reply, sizeof reply);
+    } else if (mode == "progress-beyond" || mode == "progress-phase" ||
+               mode == "progress-after-end") {
+        // A sound picture with a progress record that cannot be: more done
+        // than the total, a phase that does not exist, or after the answer.
+        WriteRedPixel();
+        Protocol::Reply progress = ProgressReply(Protocol::DecodePhase::Reading, 5, 4);
+        if (mode == "progress-phase") {
+            progress = ProgressReply(static_cast<Protocol::DecodePhase>(9), 1, 4);
+        } else if (mode == "progress-after-end") {
+            progress = ProgressReply(Protocol::DecodePhase::Reading, 1, 4);
+        }
+        const Protocol::Reply reply = DecodedReply(1, 1);
+        if (mode != "progress-after-end") {
+            Send(&progress, sizeof progress);
+        }
+        Send(&reply, sizeof reply);
+        if (mode == "progress-after-end") {
+            Send(&progress, sizeof progress);
+        }
     }
     return 0;
 }

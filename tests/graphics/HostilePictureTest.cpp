@@ -601,6 +601,8 @@ INSTANTIATE_TEST_SUITE_P(
         DecoderCase{"garbage", Garbage}, DecoderCase{"short", Garbage},
         DecoderCase{"no-pixels", Garbage}, DecoderCase{"huge", Garbage},
         DecoderCase{"bad-stage", Garbage}, DecoderCase{"exit-status", Garbage},
+        DecoderCase{"progress-beyond", Garbage}, DecoderCase{"progress-phase", Garbage},
+        DecoderCase{"progress-after-end", Garbage},
         DecoderCase{"width-zero", u"Resim dosyası genişliği alınamadı"},
         DecoderCase{"no-pixel-memory",
                     u"Resim dosyası pikselleri alınamadı :\n\nYeterli bellek yok"}),

@@ -188,6 +188,86 @@ TEST_F(LoadWorkTest, ACancelledLoadStopsAndLeavesNoDecoderBehind) {
     }
 }
 
+// The Decoding reports of a load, in order, each up to the first report of a
+// later stage; false when a later stage reported before decoding ended.
+bool DecodingBeforeConverting(const std::vector<RecordingMonitor::Entry>& reports,
+                              std::vector<std::uint64_t>& values, std::uint64_t& total) {
+    bool converting = false;
+    for (const RecordingMonitor::Entry& entry : reports) {
+        if (entry.stage == WorkStage::Converting) {
+            converting = true;
+        } else if (entry.stage == WorkStage::Decoding) {
+            if (converting) {
+                return false;
+            }
+            if (entry.total != 0) {
+                values.push_back(entry.done);
+                total = entry.total;
+            }
+        }
+    }
+    return true;
+}
+
+// The decoder's progress records become the Decoding stage's progress, in
+// the order they came and before the picture arrives: the library's reading
+// first, then the rows handed over.
+TEST_F(LoadWorkTest, TheDecodersProgressIsReportedBeforeThePictureArrives) {
+    const fs::path file = folder.path / "harita.png";
+    WritePicture(file, FIF_PNG, 24);
+    Orvo::Graphics::SetImageDecoderPath(HALVORA_FAKE_DECODER_PATH);
+    setenv("HALVORA_FAKE_DECODER", "progress", 1);
+    RecordingMonitor monitor;
+    const Orvo::Error::ScopedWorkMonitor scope(&monitor);
+
+    EXPECT_EQ(Load(file), std::vector<RecordedBox>{});
+    EXPECT_EQ(image->GetWidth(), 1);
+    std::vector<std::uint64_t> values;
+    std::uint64_t total = 0;
+    EXPECT_TRUE(DecodingBeforeConverting(monitor.reports, values, total));
+    // A quarter, half, three quarters and all of the reading, then the rows.
+    ASSERT_EQ(values.size(), 5u);
+    EXPECT_GT(total, 0u);
+    EXPECT_LT(values[0], values[1]);
+    EXPECT_EQ(values[1] - values[0], values[0]);
+    EXPECT_EQ(values[2] - values[1], values[0]);
+    EXPECT_GT(values[3], values[2]);
+    EXPECT_EQ(values[4], total);
+}
+
+// The real decoder on a picture of a few hundred kilobytes: the bar moves
+// many times while it decodes, never back, and ends full.
+TEST_F(LoadWorkTest, TheRealDecoderReportsItsReadingAndItsRows) {
+    const fs::path file = folder.path / "harita.png";
+    constexpr int Side = 512;
+    FIBITMAP* bitmap = FreeImage_Allocate(Side, Side, 24);
+    ASSERT_NE(bitmap, nullptr);
+    std::uint32_t noise = 12345;  // the compressed data must be more than a few blocks
+    for (int y = 0; y < Side; ++y) {
+        BYTE* row = FreeImage_GetScanLine(bitmap, y);
+        for (int i = 0; i < Side * 3; ++i) {
+            noise = noise * 1103515245u + 12345u;
+            row[i] = static_cast<BYTE>(noise >> 24);
+        }
+    }
+    ASSERT_TRUE(FreeImage_Save(FIF_PNG, bitmap, file.c_str(), PNG_Z_NO_COMPRESSION));
+    FreeImage_Unload(bitmap);
+    RecordingMonitor monitor;
+    const Orvo::Error::ScopedWorkMonitor scope(&monitor);
+
+    EXPECT_EQ(Load(file), std::vector<RecordedBox>{});
+    EXPECT_EQ(image->GetWidth(), Side);
+    std::vector<std::uint64_t> values;
+    std::uint64_t total = 0;
+    EXPECT_TRUE(DecodingBeforeConverting(monitor.reports, values, total));
+    EXPECT_GE(values.size(), 20u);
+    for (std::size_t i = 1; i < values.size(); ++i) {
+        EXPECT_LT(values[i - 1], values[i]) << "report " << i;
+    }
+    ASSERT_FALSE(values.empty());
+    EXPECT_EQ(values.back(), total);
+}
+
 // The deadline: the base until the decoder has read the header, then the
 // base plus an allowance for the pixels it declares.
 TEST_F(LoadWorkTest, TheDeadlineGrowsWithTheDeclaredSizeAndOnlyWithIt) {

@@ -349,6 +349,46 @@ TEST(MapBuildTest, ReportsRowsAndStopsWhenCancelled) {
     EXPECT_EQ(image->GetWidth(), 3);
 }
 
+// A grid too large for one step of its memory (16 MiB; here 69 MB of cells) is
+// made ready in steps, each reported before the first row is built; a
+// cancel while it is made ready stops the construction there.
+TEST(MapBuildTest, ALargeGridsMemoryIsReportedAsItIsMadeReady) {
+    constexpr std::int32_t Width = 1024;
+    constexpr std::int32_t Height = 4200;
+    const std::vector<std::uint8_t> pixels(std::size_t{Width} * Height * 4, 0xFF);
+    Image image(u"büyük", pixels.data(), Width, Height);
+    ASSERT_EQ(image.GetWidth(), Width);
+    MemorySurface view;
+    const std::uint64_t gridBytes = std::uint64_t{Width} * Height * (sizeof(MapCell) + 1);
+    {
+        HalvoraTest::RecordingMonitor monitor;
+        Orvo::Error::ScopedWorkMonitor scope(&monitor);
+        Map map(&image, &view);
+        std::vector<std::uint64_t> ready;
+        bool built = false;
+        for (const auto& entry : monitor.reports) {
+            if (entry.stage == Orvo::Error::WorkStage::Building) {
+                built = true;
+            } else if (entry.stage == Orvo::Error::WorkStage::Preparing) {
+                EXPECT_FALSE(built) << "memory reported after the first row";
+                EXPECT_EQ(entry.total, gridBytes);
+                ready.push_back(entry.done);
+            }
+        }
+        ASSERT_GE(ready.size(), 2u);
+        EXPECT_TRUE(std::is_sorted(ready.begin(), ready.end()));
+        EXPECT_LT(ready.front(), ready.back());
+        EXPECT_EQ(ready.back(), gridBytes);
+    }
+    {
+        HalvoraTest::RecordingMonitor monitor;
+        monitor.cancelStage = Orvo::Error::WorkStage::Preparing;
+        Orvo::Error::ScopedWorkMonitor scope(&monitor);
+        EXPECT_THROW(Map(&image, &view), Orvo::Error::WorkCancelled);
+        EXPECT_TRUE(monitor.Of(Orvo::Error::WorkStage::Building).empty());
+    }
+}
+
 }  // namespace
 
 // After a count the map keeps its zone labels: they can be written out per
