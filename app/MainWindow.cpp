@@ -122,6 +122,8 @@ constexpr const char* ThresholdAutomaticLabel =
     QT_TRANSLATE_NOOP("THalvora", "\n(otomatik: çevresinden koyu olan çizgiler sınır sayılsın):");
 constexpr const char* NearBlackHint = QT_TRANSLATE_NOOP(
     "THalvora", "Siyaha yakın %1 piksel sınır sayılmadı; Görünüm > Sınır eşiği... deneyin.");
+constexpr const char* FirstFrameOnly =
+    QT_TRANSLATE_NOOP("THalvora", "Dosyadaki %1 kareden (sayfa, simge) yalnız ilki sayıldı.");
 
 constexpr const char* Ready =
     QT_TRANSLATE_NOOP("THalvora", "Sistem hazır. Dosya menüsünden harita dosyası açınız.");
@@ -775,7 +777,15 @@ void THalvora::ShowMapDisplayed(std::uint64_t nearBlackPixels, const QString& ve
         settings->AddRecentFile(QFileInfo(openedFile).absoluteFilePath());
     }
     zoneInspection->SetMap(map, image, openedFile);
-    zoneHint = nearBlackPixels == 0 ? QString() : Tr(Texts::NearBlackHint).arg(nearBlackPixels);
+    // Said while the mouse is away from the map: what the count left out.
+    QStringList hints;
+    if (image->GetFrameCount() > 1) {
+        hints << Tr(Texts::FirstFrameOnly).arg(image->GetFrameCount());
+    }
+    if (nearBlackPixels != 0) {
+        hints << Tr(Texts::NearBlackHint).arg(nearBlackPixels);
+    }
+    zoneHint = hints.join(QLatin1Char(' '));
     zonePanel->setText(zoneHint);
     countPanels->ShowVerdict(verdict);
     UpdateMapActions();

@@ -524,6 +524,10 @@ halvora-count can count this map&apos;s zones with little memory, reading the pi
         <source>Tasarım ve Programlama : Halvora geliştiricileri</source>
         <translation>Design and programming: the Halvora developers</translation>
     </message>
+    <message>
+        <source>Dosyadaki %1 kareden (sayfa, simge) yalnız ilki sayıldı.</source>
+        <translation>Only the first of the file's %1 frames (pages, icons) was counted.</translation>
+    </message>
 </context>
 <context>
     <name>ZoneHoverText</name>

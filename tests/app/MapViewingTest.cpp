@@ -92,6 +92,7 @@ private slots:
     void panelsSayTheRuleAndWhyACountMayBeWrong();
     void cancelJustAfterTheDisplayDropsIt();
     void closingGapsBridgesAndShowsThem();
+    void aFileOfSeveralFramesSaysOnlyTheFirstWasCounted();
 
 private:
     bool Open(const QString& path);
@@ -685,6 +686,86 @@ void MapViewingTest::closingGapsBridgesAndShowsThem() {
 int RunMapViewingTest(int argc, char* argv[]) {
     MapViewingTest test;
     return QTest::qExec(&test, argc, argv);
+}
+
+namespace {
+
+// A GIF of `frames` frames, each `width` x `height` pixels of the two colours
+// of its table (0 black, 1 white) as `pixel(x, y)` gives them. Every pixel's
+// code follows a clear code, so the codes stay three bits wide.
+QByteArray TwoColourGif(int width, int height, int frames, int (*pixel)(int x, int y)) {
+    QByteArray gif("GIF89a");
+    auto put16 = [&gif](int value) {
+        gif.append(char(value & 0xFF));
+        gif.append(char(value >> 8));
+    };
+    put16(width);
+    put16(height);
+    gif.append(char(0x80));  // a global table of two colours
+    gif.append(char(0));
+    gif.append(char(0));
+    gif.append(QByteArray("\0\0\0\xFF\xFF\xFF", 6));
+    for (int frame = 0; frame < frames; ++frame) {
+        gif.append(',');
+        put16(0);
+        put16(0);
+        put16(width);
+        put16(height);
+        gif.append(char(0));
+        gif.append(char(2));  // the smallest code size: clear 4, end 5
+        QByteArray data;
+        std::uint32_t bits = 0;
+        int filled = 0;
+        auto code = [&](std::uint32_t value) {
+            bits |= value << filled;
+            filled += 3;
+            while (filled >= 8) {
+                data.append(char(bits & 0xFF));
+                bits >>= 8;
+                filled -= 8;
+            }
+        };
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                code(4);
+                code(std::uint32_t(pixel(x, y)));
+            }
+        }
+        code(5);
+        if (filled > 0) {
+            data.append(char(bits & 0xFF));
+        }
+        for (qsizetype at = 0; at < data.size(); at += 255) {
+            const QByteArray block = data.mid(at, 255);
+            gif.append(char(block.size()));
+            gif.append(block);
+        }
+        gif.append(char(0));
+    }
+    gif.append(';');
+    return gif;
+}
+
+}  // namespace
+
+// Only the first frame of a GIF (or page of a TIFF, entry of an icon) is
+// counted: the panel says so while the mouse is away from the map.
+void MapViewingTest::aFileOfSeveralFramesSaysOnlyTheFirstWasCounted() {
+    RecordingPresenter presenter;
+    // A black column splits the first frame into two zones.
+    const QByteArray bytes = TwoColourGif(5, 4, 3, [](int x, int) { return x == 2 ? 0 : 1; });
+    const QString path = folder->filePath(QStringLiteral("kareler.gif"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    file.close();
+    QVERIFY(Open(path));
+    QCOMPARE(window->GetStatusText(), QStringLiteral("Harita görüntülendi. Haritada 2 alan var."));
+    QCOMPARE(window->GetZonePanelText(),
+             QStringLiteral("Dosyadaki 3 kareden (sayfa, simge) yalnız ilki sayıldı."));
+
+    // A file of one frame says nothing of frames.
+    QVERIFY(Open(Saved(ThreeZones(), QStringLiteral("uc.png"))));
+    QCOMPARE(window->GetZonePanelText(), QString());
 }
 
 #include "MapViewingTest.moc"
