@@ -33,6 +33,7 @@
 #include <system_error>
 
 #include "app/MapView.h"
+#include "app/NativeFileName.h"
 #include "app/OpenWorkMonitor.h"
 #include "app/PictureFiles.h"
 #include "app/ProcessedMapSave.h"
@@ -680,7 +681,9 @@ void THalvora::MainMenuAboutAboutClick() {
 bool THalvora::LoadMap(const std::u16string& fileName) {
     return Orvo::Error::RunHandled(Captions::LoadMap, false, [&] {
         SetStatusText(TrU(Texts::Loading));
-        auto loaded = std::make_unique<Orvo::Graphics::Image>(fileName, Texts::ImageName);
+        // A name whose bytes are not UTF-8 is opened by its own bytes.
+        auto loaded = std::make_unique<Orvo::Graphics::Image>(
+            NativeFileName(QString::fromStdU16String(fileName)), Texts::ImageName);
         if (loaded->GetWidth() <= 0 || loaded->GetHeight() <= 0) {
             return false;
         }

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -93,6 +94,7 @@ private slots:
     void cancelJustAfterTheDisplayDropsIt();
     void closingGapsBridgesAndShowsThem();
     void aFileOfSeveralFramesSaysOnlyTheFirstWasCounted();
+    void aNameThatIsNotUtf8Opens();
 
 private:
     bool Open(const QString& path);
@@ -766,6 +768,23 @@ void MapViewingTest::aFileOfSeveralFramesSaysOnlyTheFirstWasCounted() {
     // A file of one frame says nothing of frames.
     QVERIFY(Open(Saved(ThreeZones(), QStringLiteral("uc.png"))));
     QCOMPARE(window->GetZonePanelText(), QString());
+}
+
+// A file whose name's bytes are not UTF-8 reaches the window as text with
+// U+FFFD in their place (as Qt's dialog and command line give it) and opens.
+void MapViewingTest::aNameThatIsNotUtf8Opens() {
+    RecordingPresenter presenter;
+    const QString written = Saved(ThreeZones(), QStringLiteral("uc.png"));
+    QVERIFY(!written.isEmpty());
+    const QByteArray bytes = QFile::encodeName(folder->path()) + "/harita\xFF\xFE.png";
+    QVERIFY(std::rename(QFile::encodeName(written).constData(), bytes.constData()) == 0);
+    const QString asText = QFile::decodeName(bytes);
+    QVERIFY(asText.contains(QChar::ReplacementCharacter));
+
+    QVERIFY(Open(asText));
+    QCOMPARE(presenter.boxes.size(), std::size_t{1});
+    QCOMPARE(QString::fromStdU16String(presenter.boxes[0].text),
+             QStringLiteral("Haritada 3 bölge var."));
 }
 
 #include "MapViewingTest.moc"
