@@ -4,6 +4,7 @@
 //
 //   viewer_event_gap [--size N] [--runs R] [--map FILE] [--tick MS]
 //                    [--kind grid] [--inspect] [--command open|distinct|save]
+//                    [--cancel-after MS]
 //
 // Makes a Voronoi zone map of N x N pixels (8000 by default: 64 megapixels,
 // 50 zones) as a PNG file in the temporary folder, unless --map names one,
@@ -30,6 +31,10 @@
 // first switch on computes the colours, later ones reuse them); --command
 // save measures Dosya > "İşlenmiş haritayı kaydet..." to a PNG file in the
 // temporary folder (removed after each run).
+//
+// --cancel-after MS presses the window's İptal that many milliseconds after
+// the command and prints how long the work took to end after it, with the
+// process's resident memory then and its peak.
 //
 // Every run also follows the progress bar (the window's ProgressChanged):
 // the longest time its value stood still between the command and the end of
@@ -91,6 +96,20 @@ double ResidentBytes() {
     }
     const QList<QByteArray> fields = statm.readAll().split(' ');
     return fields.size() > 1 ? fields[1].toDouble() * 4096.0 : 0.0;
+}
+
+// The process's peak resident memory (VmHWM) in bytes; 0 when unknown.
+double PeakResidentBytes() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return 0.0;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:")) {
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() * 1024.0;
+        }
+    }
+    return 0.0;
 }
 
 // Runs one step of checking the count, then the window's events (its
@@ -226,6 +245,7 @@ int main(int argc, char* argv[]) {
     std::string kind = "voronoi";
     std::string command = "open";
     bool inspect = false;
+    int cancelAfter = -1;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--inspect") == 0) {
             inspect = true;
@@ -244,6 +264,8 @@ int main(int argc, char* argv[]) {
             tick = std::atoi(argv[++i]);
         } else if (std::strcmp(argv[i], "--map") == 0) {
             map = QString::fromLocal8Bit(argv[++i]);
+        } else if (std::strcmp(argv[i], "--cancel-after") == 0) {
+            cancelAfter = std::atoi(argv[++i]);
         } else if (std::strcmp(argv[i], "--command") == 0) {
             command = argv[++i];
         }
@@ -344,6 +366,17 @@ int main(int argc, char* argv[]) {
         clock.restart();
         lastTick = 0;
         QString what = QString::fromStdString(command);
+        qint64 cancelledAt = -1;
+        double residentAtCancel = 0.0;
+        if (cancelAfter >= 0) {
+            QTimer::singleShot(cancelAfter, &window, [&] {
+                if (window.IsWorking()) {
+                    residentAtCancel = ResidentBytes();
+                    cancelledAt = clock.nsecsElapsed();
+                    window.findChild<QAction*>(QStringLiteral("CancelWork"))->trigger();
+                }
+            });
+        }
         if (command == "open") {
             open->trigger();
         } else if (command == "distinct") {
@@ -371,6 +404,13 @@ int main(int argc, char* argv[]) {
             qPrintable(gapDuring), countBoxAt / 1e6, endAt / 1e6, still.nanoseconds / 1e6,
             still.value, still.from / 1e6, qPrintable(still.status),
             qPrintable(window.GetStatusText()));
+        if (cancelledAt >= 0) {
+            std::printf(
+                "  cancelled at %.0f ms (%.0f MB resident): work ended %.0f ms later, "
+                "%.0f MB resident then, peak %.0f MB\n",
+                cancelledAt / 1e6, residentAtCancel / 1e6, (endAt - cancelledAt) / 1e6,
+                ResidentBytes() / 1e6, PeakResidentBytes() / 1e6);
+        }
         if (std::getenv("HALVORA_BENCH_PHASES") != nullptr) {
             std::printf("  phases%s\n", qPrintable(phases));
         }
