@@ -57,6 +57,11 @@ bool Sandbox::LimitResources(std::uint64_t addressSpace, std::uint32_t cpuSecond
     return limited && setrlimit(RLIMIT_CORE, &noCore) == 0;
 }
 
+bool Sandbox::LeaveSharedNamespaces() {
+    constexpr int Shared = CLONE_NEWNET | CLONE_NEWIPC | CLONE_NEWUTS;
+    return unshare(CLONE_NEWUSER | Shared) == 0 || unshare(Shared) == 0;
+}
+
 bool Sandbox::ForbidNewPrivileges() {
     return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0;
 }

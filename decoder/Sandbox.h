@@ -25,6 +25,16 @@ public:
     // process inherited is kept. False when the kernel refuses a limit.
     static bool LimitResources(std::uint64_t addressSpace, std::uint32_t cpuSeconds);
 
+    // Leaves the namespaces the decoder would share with the program, where
+    // the kernel allows it: a user namespace of its own (its capabilities
+    // there reach nothing outside), a network namespace with only an
+    // unconfigured loopback, and its own System V IPC and host name. Without
+    // user namespaces (a container that forbids them) the rest is tried
+    // alone, which a privileged process may still do. Best effort: false
+    // when nothing could be left, and the decoder goes on, confined by its
+    // filter and limits as before. Needs a process of one thread.
+    static bool LeaveSharedNamespaces();
+
     // No new privileges for this process and whatever it could start.
     static bool ForbidNewPrivileges();
 

@@ -250,6 +250,9 @@ int main(int argc, char** argv) {
         AnswerStage(Protocol::Stage::BadArguments);
     }
     Require(Sandbox::LimitResources(addressSpace, cpuSeconds), ConfinementStep::Limits, "limits");
+    // Best effort: the filter confines the decoder wherever namespaces are
+    // refused.
+    Sandbox::LeaveSharedNamespaces();
     try {
         if (streamed) {
             Stream(argv[1]);

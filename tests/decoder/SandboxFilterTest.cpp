@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 #include "decoder/Sandbox.h"
 
@@ -93,6 +94,46 @@ TEST(SandboxFilterTest, AConfinedChildCannotSignalOthersOrReadMetadataByPath) {
     for (std::size_t i = 0; i < sizeof Attempts / sizeof Attempts[0]; ++i) {
         EXPECT_EQ(failed & (1 << i), 0) << Attempts[i].what;
     }
+}
+
+// Where the kernel lets the decoder leave the namespaces it shares (it does
+// here unless user namespaces and privileges are both missing), a child that
+// left them is in a network and user namespace of its own, and reaches no
+// network but its own loopback.
+TEST(SandboxFilterTest, AChildThatLeftItsNamespacesHasANetworkOfItsOwn) {
+    auto namespaceOf = [](const char* kind) {
+        char link[128] = {};
+        const std::string path = std::string("/proc/self/ns/") + kind;
+        const ssize_t length = readlink(path.c_str(), link, sizeof link - 1);
+        return length > 0 ? std::string(link, static_cast<std::size_t>(length)) : std::string();
+    };
+    const std::string network = namespaceOf("net");
+    ASSERT_FALSE(network.empty());
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    const pid_t probe = fork();
+    ASSERT_GE(probe, 0);
+    if (probe == 0) {
+        close(pipeEnds[0]);
+        const bool left = Sandbox::LeaveSharedNamespaces();
+        const std::string answer = (left ? "1 " : "0 ") + namespaceOf("net");
+        const bool written =
+            write(pipeEnds[1], answer.data(), answer.size()) == static_cast<ssize_t>(answer.size());
+        _exit(written ? 0 : 1);
+    }
+    close(pipeEnds[1]);
+    char buffer[256] = {};
+    const ssize_t length = read(pipeEnds[0], buffer, sizeof buffer - 1);
+    close(pipeEnds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(probe, &status, 0), probe);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_GT(length, 2);
+    const std::string answer(buffer, static_cast<std::size_t>(length));
+    if (answer[0] == '0') {
+        GTEST_SKIP() << "this kernel or container lets no process leave its namespaces";
+    }
+    EXPECT_NE(answer.substr(2), network);
 }
 
 }  // namespace
