@@ -57,6 +57,19 @@ double MillisecondsSince(Clock::time_point start) {
 // alpha), which a count from rows never holds.
 constexpr std::uint64_t PictureBytesPerPixel = 4;
 
+// The answer to a decoder's size that refuses the rows: a picture whose
+// count would need `needed` bytes, more than the memory limit (or too large
+// a side).
+Loader::LoadOutcome RefusedAsTooLarge(std::uint32_t width, std::uint32_t height,
+                                      std::uint64_t needed) {
+    Loader::LoadOutcome refused(Loader::LoadEnding::TooLarge);
+    refused.width = width;
+    refused.height = height;
+    refused.bytes = needed;
+    refused.limitBytes = Loader::LoadLimits::EffectiveMemoryLimit();
+    return refused;
+}
+
 void EndStage(const CountRun& run, const char* stage) {
     if (run.stageEnded) {
         run.stageEnded(stage);
@@ -506,16 +519,10 @@ CountJob::Counting CountJob::CountRows(std::size_t index, const std::string& fil
         const std::uint64_t pixels = std::uint64_t{w} * h;
         const std::uint64_t needed = pixels * (BytesPerPixel(options) - PictureBytesPerPixel) +
                                      std::uint64_t{w} * StreamedBytesPerColumn;
-        const std::uint64_t limit = Loader::LoadLimits::EffectiveMemoryLimit();
         constexpr auto Largest =
             static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max());
-        if (needed > limit || w > Largest || h > Largest) {
-            Loader::LoadOutcome refused(Loader::LoadEnding::TooLarge);
-            refused.width = w;
-            refused.height = h;
-            refused.bytes = needed;
-            refused.limitBytes = limit;
-            return refused;
+        if (needed > Loader::LoadLimits::EffectiveMemoryLimit() || w > Largest || h > Largest) {
+            return RefusedAsTooLarge(w, h, needed);
         }
         width = static_cast<std::int32_t>(w);
         height = static_cast<std::int32_t>(h);
@@ -626,14 +633,8 @@ std::optional<CountResult> CountJob::RunStreamed(std::size_t index, const std::s
     Loader::DecoderClient::RowReceiver receiver;
     receiver.begin = [&](std::uint32_t w, std::uint32_t h) {
         const std::uint64_t needed = std::uint64_t{w} * StreamedBytesPerColumn;
-        const std::uint64_t limit = Loader::LoadLimits::EffectiveMemoryLimit();
-        if (needed > limit) {
-            Loader::LoadOutcome refused(Loader::LoadEnding::TooLarge);
-            refused.width = w;
-            refused.height = h;
-            refused.bytes = needed;
-            refused.limitBytes = limit;
-            return refused;
+        if (needed > Loader::LoadLimits::EffectiveMemoryLimit()) {
+            return RefusedAsTooLarge(w, h, needed);
         }
         width = w;
         height = h;

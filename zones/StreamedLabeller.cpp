@@ -7,6 +7,8 @@
 #include <limits>
 #include <stdexcept>
 
+#include "zones/PixelRuns.h"
+
 namespace Orvo::Tessel {
 
 namespace {
@@ -25,28 +27,10 @@ StreamedLabeller::StreamedLabeller(std::int32_t mapWidth, ZoneSink zoneSink)
 
 void StreamedLabeller::AddPixelRow(const std::uint8_t* bgra, BorderRule rule) {
     spans.clear();
-    const auto n = static_cast<std::uint32_t>(width);
-    auto scan = [&](auto open) {
-        std::uint32_t x = 0;
-        while (x < n) {
-            while (x < n && !open(x)) {
-                ++x;
-            }
-            if (x == n) {
-                break;
-            }
-            const std::uint32_t start = x;
-            while (x < n && open(x)) {
-                ++x;
-            }
-            spans.push_back({start, x});
-        }
-    };
-    if (rule.threshold != 0) {
-        scan([&](std::uint32_t x) { return !rule.IsBorder(bgra + std::size_t{x} * 4); });
-    } else {
-        scan([&](std::uint32_t x) { return BorderRule::HasColour(bgra + std::size_t{x} * 4); });
-    }
+    FindPixelRuns(bgra, static_cast<std::uint32_t>(width), rule,
+                  [this](std::uint32_t start, std::uint32_t end) {
+                      spans.push_back({start, end});
+                  });
     JoinRow();
 }
 

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "memory/LargeBuffer.h"
+#include "zones/PixelRuns.h"
 
 namespace Orvo::Tessel {
 
@@ -80,37 +81,6 @@ std::uint32_t ZoneLabeller::LabelStates(const std::uint8_t* states, std::int32_t
         }
     });
 }
-
-namespace {
-
-// Cuts a row of pixels into runs of open pixels under the rule: emit(start,
-// end) for each, left to right.
-template <typename Emit>
-void FindPixelRuns(const std::uint8_t* row, std::uint32_t n, BorderRule rule, Emit&& emit) {
-    auto scan = [&](auto open) {
-        std::uint32_t x = 0;
-        while (x < n) {
-            while (x < n && !open(x)) {
-                ++x;
-            }
-            if (x == n) {
-                break;
-            }
-            const std::uint32_t start = x;
-            while (x < n && open(x)) {
-                ++x;
-            }
-            emit(start, x);
-        }
-    };
-    if (rule.threshold != 0) {
-        scan([&](std::uint32_t x) { return !rule.IsBorder(row + std::size_t{x} * 4); });
-        return;
-    }
-    scan([&](std::uint32_t x) { return BorderRule::HasColour(row + std::size_t{x} * 4); });
-}
-
-}  // namespace
 
 std::uint32_t ZoneLabeller::LabelPixels(const std::uint8_t* pixels, std::int32_t newWidth,
                                         std::int32_t newHeight, std::size_t stride,
