@@ -246,7 +246,9 @@ bool SaysOutOfMemory(const LibraryMessages& messages) {
     return messages.SaysOutOfMemory();
 }
 
-Reply Stopped(Reply reply, Stage stage) {
+// The reply of a decoding that ended at `stage`: Decoded when every row was
+// handed over, any other stage saying why it stopped there.
+Reply Ended(Reply reply, Stage stage) {
     reply.stage = stage;
     return reply;
 }
@@ -419,6 +421,109 @@ Stage JudgeData(FREE_IMAGE_FORMAT format, const std::vector<std::uint8_t>& bytes
     return IsDataWhole(format, bytes) ? Stage::Decoded : Stage::Incomplete;
 }
 
+// The three ways the rows are handed over, top row first, through `writer`
+// (the pixel writer with the progress of its rows): each answers Decoded
+// once every row went, NoPixels (errno in the reply) when the writer could
+// not take them, OutOfMemory when a buffer could not be had.
+using RowWriter = std::function<bool(const std::uint8_t*, std::size_t, std::size_t)>;
+
+// More than 8 bits per sample: rows converted one at a time, the top row (the
+// library's last scanline) first. The library's PFM reader alone takes the
+// file's first row (the bottom one, in that format) for the top. A TIFF of 16
+// or 32 bits whose 0 is white: the library hands over its samples as they are.
+Stage WriteDeepRows(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format,
+                    const std::vector<std::uint8_t>& bytes, Reply& reply, const RowWriter& writer) {
+    const std::size_t rowBytes = std::size_t{reply.width} * Loader::DecodeProtocol::PixelBytes;
+    const bool whiteIsZero =
+        format == FIF_TIFF && StreamProbe::ReadTiffPhotometric(bytes.data(), bytes.size()) == 0;
+    const DeepConversion conversion(bitmap, whiteIsZero);
+    const bool bottomUp = format == FIF_PFM;
+    std::vector<std::uint8_t> row(rowBytes);
+    bool written = writer(nullptr, rowBytes * reply.height, 0);
+    for (std::uint32_t y = 0; written && y < reply.height; ++y) {
+        conversion.ConvertLine(bottomUp ? y : reply.height - 1 - y, row.data());
+        written = writer(row.data(), rowBytes, rowBytes * y);
+    }
+    if (!written) {
+        reply.errorNumber = errno;
+        return Stage::NoPixels;
+    }
+    return Stage::Decoded;
+}
+
+// 24 and 32 bits per pixel: converted here in blocks of rows, straight into
+// the pixels handed over (no mirrored 32-bit copy of the whole picture); a
+// 24-bit pixel gets alpha 255, as the library's conversion gives.
+Stage WriteDirectRows(FIBITMAP* bitmap, unsigned sourceDepth, Reply& reply,
+                      const RowWriter& writer) {
+    const std::size_t rowBytes = std::size_t{reply.width} * Loader::DecodeProtocol::PixelBytes;
+    constexpr std::uint32_t RowsPerBlock = 64;
+    std::vector<std::uint8_t> block;
+    try {
+        block.resize(rowBytes * std::min(RowsPerBlock, reply.height));
+    } catch (const std::bad_alloc&) {
+        return Stage::OutOfMemory;
+    }
+    bool written = writer(nullptr, rowBytes * reply.height, 0);
+    for (std::uint32_t first = 0; written && first < reply.height; first += RowsPerBlock) {
+        const std::uint32_t rows = std::min(RowsPerBlock, reply.height - first);
+        for (std::uint32_t i = 0; i < rows; ++i) {
+            const std::uint8_t* source =
+                FreeImage_GetScanLine(bitmap, static_cast<int>(reply.height - 1 - (first + i)));
+            std::uint8_t* target = block.data() + rowBytes * i;
+            if (sourceDepth == 32) {
+                std::memcpy(target, source, rowBytes);
+                continue;
+            }
+            for (std::uint32_t x = 0; x < reply.width; ++x, source += 3, target += 4) {
+                target[FI_RGBA_BLUE] = source[FI_RGBA_BLUE];
+                target[FI_RGBA_GREEN] = source[FI_RGBA_GREEN];
+                target[FI_RGBA_RED] = source[FI_RGBA_RED];
+                target[FI_RGBA_ALPHA] = 0xFF;
+            }
+        }
+        written = writer(block.data(), rowBytes * rows, rowBytes * first);
+    }
+    if (!written) {
+        reply.errorNumber = errno;
+        return Stage::NoPixels;
+    }
+    return Stage::Decoded;
+}
+
+// Up to 8 bits per sample: the library's mirrored 32-bit copy, whose first
+// scanline is the top row. Rows of 32 bits are not padded, so they usually go
+// in blocks of 16 MiB, so that the hand-over is seen to progress.
+Stage WriteConvertedRows(FIBITMAP* copy, Reply& reply, const RowWriter& writer) {
+    const std::size_t rowBytes = std::size_t{reply.width} * Loader::DecodeProtocol::PixelBytes;
+    const std::uint8_t* pixels = FreeImage_GetBits(copy);
+    if (pixels == nullptr || FreeImage_GetWidth(copy) != reply.width ||
+        FreeImage_GetHeight(copy) != reply.height || !writer(nullptr, rowBytes * reply.height, 0)) {
+        reply.errorNumber = errno;
+        return Stage::NoPixels;
+    }
+    const std::size_t pitch = FreeImage_GetPitch(copy);
+    bool written = true;
+    if (pitch == rowBytes) {
+        constexpr std::size_t BlockBytes = std::size_t{16} << 20;
+        const std::size_t total = rowBytes * reply.height;
+        const std::size_t block = std::max(BlockBytes / rowBytes, std::size_t{1}) * rowBytes;
+        for (std::size_t offset = 0; written && offset < total; offset += block) {
+            written = writer(pixels + offset, std::min(block, total - offset), offset);
+        }
+    } else {
+        for (std::uint32_t y = 0; written && y < reply.height; ++y) {
+            written =
+                writer(FreeImage_GetScanLine(copy, static_cast<int>(y)), rowBytes, rowBytes * y);
+        }
+    }
+    if (!written) {
+        reply.errorNumber = errno;
+        return Stage::NoPixels;
+    }
+    return Stage::Decoded;
+}
+
 }  // namespace
 
 PictureDecoder::PictureDecoder(std::string name, std::uint64_t pixelCap, std::uint64_t limit)
@@ -433,7 +538,7 @@ Reply PictureDecoder::Decode(std::vector<std::uint8_t> bytes, const PixelWriter&
     // The library addresses memory streams with 32-bit sizes.
     if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(format) || bytes.empty() ||
         bytes.size() > 0x7FFFFFFFu) {
-        return Stopped(reply, Stage::NotLoaded);
+        return Ended(reply, Stage::NotLoaded);
     }
     const char* formatName = FreeImage_GetFormatFromFIF(format);
     const char nameFamily = PnmFamilyOf(format);
@@ -446,13 +551,13 @@ Reply PictureDecoder::Decode(std::vector<std::uint8_t> bytes, const PixelWriter&
         return reply;
     }
     if (IsUnsupported(format)) {
-        return Stopped(reply, Stage::Unsupported);
+        return Ended(reply, Stage::Unsupported);
     }
     if (format == FIF_GIF || format == FIF_PNG || format == FIF_TIFF || format == FIF_ICO) {
         reply.frames = StreamProbe::CountFrames(bytes.data(), bytes.size());
     }
     if (format == FIF_ICO && !StreamProbe::IsIconDirectorySound(bytes.data(), bytes.size())) {
-        return Stopped(reply, Stage::Damaged);
+        return Ended(reply, Stage::Damaged);
     }
 
     // The size, before any pixel is decoded.
@@ -467,7 +572,7 @@ Reply PictureDecoder::Decode(std::vector<std::uint8_t> bytes, const PixelWriter&
     if (format == FIF_GIF) {
         if (!StreamProbe::ReadGifFrameSize(bytes.data(), bytes.size(), declaredWidth,
                                            declaredHeight)) {
-            return Stopped(reply, Stage::Incomplete);
+            return Ended(reply, Stage::Incomplete);
         }
         sizeKnown = true;
     } else if (format == FIF_XBM) {
@@ -480,9 +585,9 @@ Reply PictureDecoder::Decode(std::vector<std::uint8_t> bytes, const PixelWriter&
         if (header.Get() == nullptr) {
             // A file cut short fails here in some readers: said as such.
             if (const Stage judged = JudgeData(format, bytes); judged != Stage::Decoded) {
-                return Stopped(reply, judged);
+                return Ended(reply, judged);
             }
-            return Stopped(reply, SaysOutOfMemory(messages) ? Stage::OutOfMemory : Stage::Damaged);
+            return Ended(reply, SaysOutOfMemory(messages) ? Stage::OutOfMemory : Stage::Damaged);
         }
         declaredWidth = FreeImage_GetWidth(header.Get());
         declaredHeight = FreeImage_GetHeight(header.Get());
@@ -492,7 +597,7 @@ Reply PictureDecoder::Decode(std::vector<std::uint8_t> bytes, const PixelWriter&
     // Judged before the size: a few bytes that declare a huge picture are an
     // incomplete file, not a picture too large for this machine.
     if (const Stage judged = JudgeData(format, bytes); judged != Stage::Decoded) {
-        return Stopped(reply, judged);
+        return Ended(reply, judged);
     }
     if (sizeKnown) {
         if (announce) {
@@ -506,28 +611,28 @@ Reply PictureDecoder::Decode(std::vector<std::uint8_t> bytes, const PixelWriter&
             constexpr std::uint64_t Megabyte = 1024 * 1024;
             reply.detail = static_cast<std::int32_t>(
                 std::min<std::uint64_t>((need + Megabyte - 1) / Megabyte, 0x7FFFFFFF));
-            return Stopped(reply, Stage::TooLarge);
+            return Ended(reply, Stage::TooLarge);
         }
     }
     const LibraryMessages messages;
     CountedInput input(bytes, progress);
     Bitmap bitmap(input.Load(format, flags));
     if (bitmap.Get() == nullptr || !FreeImage_HasPixels(bitmap.Get())) {
-        return Stopped(reply, SaysOutOfMemory(messages) ? Stage::OutOfMemory : Stage::Damaged);
+        return Ended(reply, SaysOutOfMemory(messages) ? Stage::OutOfMemory : Stage::Damaged);
     }
     if (SaysDataMissing(messages)) {
-        return Stopped(reply, Stage::Incomplete);
+        return Ended(reply, Stage::Incomplete);
     }
     // A header may understate what its decoder then produced.
     if (std::uint64_t{FreeImage_GetWidth(bitmap.Get())} * FreeImage_GetHeight(bitmap.Get()) >
         maxPixels) {
         reply.width = FreeImage_GetWidth(bitmap.Get());
         reply.height = FreeImage_GetHeight(bitmap.Get());
-        return Stopped(reply, Stage::TooLarge);
+        return Ended(reply, Stage::TooLarge);
     }
     const bool deep = DeepConversion::Handles(bitmap.Get());
     if (!deep && FreeImage_GetImageType(bitmap.Get()) != FIT_BITMAP) {
-        return Stopped(reply, Stage::NotConverted);
+        return Ended(reply, Stage::NotConverted);
     }
     // 24 and 32 bits per pixel are converted here, row by row, straight into
     // the pixels handed over: no mirrored 32-bit copy of the whole picture.
@@ -547,21 +652,21 @@ Reply PictureDecoder::Decode(std::vector<std::uint8_t> bytes, const PixelWriter&
         const unsigned depth = FreeImage_GetBPP(bitmap.Get());
         const bool standardDepth =
             depth == 1 || depth == 4 || depth == 8 || depth == 16 || depth == 24 || depth == 32;
-        return Stopped(reply, standardDepth || SaysOutOfMemory(conversionMessages)
-                                  ? Stage::OutOfMemory
-                                  : Stage::NotConverted);
+        return Ended(reply, standardDepth || SaysOutOfMemory(conversionMessages)
+                                ? Stage::OutOfMemory
+                                : Stage::NotConverted);
     }
     reply.width = FreeImage_GetWidth(bitmap.Get());
     if (reply.width == 0) {
-        return Stopped(reply, Stage::NoWidth);
+        return Ended(reply, Stage::NoWidth);
     }
     reply.height = FreeImage_GetHeight(bitmap.Get());
     if (reply.height == 0) {
-        return Stopped(reply, Stage::NoHeight);
+        return Ended(reply, Stage::NoHeight);
     }
     reply.bitDepth = FreeImage_GetBPP(bitmap.Get());
     if (reply.bitDepth == 0) {
-        return Stopped(reply, Stage::NoDepth);
+        return Ended(reply, Stage::NoDepth);
     }
     errno = 0;
     const std::size_t rowBytes = std::size_t{reply.width} * Loader::DecodeProtocol::PixelBytes;
@@ -577,94 +682,10 @@ Reply PictureDecoder::Decode(std::vector<std::uint8_t> bytes, const PixelWriter&
         }
         return true;
     };
-    if (deep) {
-        // Rows converted one at a time, the top row (the library's last
-        // scanline) first. The library's PFM reader alone takes the file's
-        // first row (the bottom one, in that format) for the top.
-        // A TIFF of 16 or 32 bits whose 0 is white: the library hands over
-        // its samples as they are.
-        const bool whiteIsZero =
-            format == FIF_TIFF && StreamProbe::ReadTiffPhotometric(bytes.data(), bytes.size()) == 0;
-        const DeepConversion conversion(bitmap.Get(), whiteIsZero);
-        const bool bottomUp = format == FIF_PFM;
-        std::vector<std::uint8_t> row(rowBytes);
-        bool written = writer(nullptr, rowBytes * reply.height, 0);
-        for (std::uint32_t y = 0; written && y < reply.height; ++y) {
-            conversion.ConvertLine(bottomUp ? y : reply.height - 1 - y, row.data());
-            written = writer(row.data(), rowBytes, rowBytes * y);
-        }
-        if (!written) {
-            reply.errorNumber = errno;
-            return Stopped(reply, Stage::NoPixels);
-        }
-        return Stopped(reply, Stage::Decoded);
-    }
-    if (direct) {
-        // Blocks of rows, the top row (the library's last scanline) first;
-        // a 24-bit pixel gets alpha 255, as the library's conversion gives.
-        constexpr std::uint32_t RowsPerBlock = 64;
-        std::vector<std::uint8_t> block;
-        try {
-            block.resize(rowBytes * std::min(RowsPerBlock, reply.height));
-        } catch (const std::bad_alloc&) {
-            return Stopped(reply, Stage::OutOfMemory);
-        }
-        bool written = writer(nullptr, rowBytes * reply.height, 0);
-        for (std::uint32_t first = 0; written && first < reply.height; first += RowsPerBlock) {
-            const std::uint32_t rows = std::min(RowsPerBlock, reply.height - first);
-            for (std::uint32_t i = 0; i < rows; ++i) {
-                const std::uint8_t* source = FreeImage_GetScanLine(
-                    bitmap.Get(), static_cast<int>(reply.height - 1 - (first + i)));
-                std::uint8_t* target = block.data() + rowBytes * i;
-                if (sourceDepth == 32) {
-                    std::memcpy(target, source, rowBytes);
-                    continue;
-                }
-                for (std::uint32_t x = 0; x < reply.width; ++x, source += 3, target += 4) {
-                    target[FI_RGBA_BLUE] = source[FI_RGBA_BLUE];
-                    target[FI_RGBA_GREEN] = source[FI_RGBA_GREEN];
-                    target[FI_RGBA_RED] = source[FI_RGBA_RED];
-                    target[FI_RGBA_ALPHA] = 0xFF;
-                }
-            }
-            written = writer(block.data(), rowBytes * rows, rowBytes * first);
-        }
-        if (!written) {
-            reply.errorNumber = errno;
-            return Stopped(reply, Stage::NoPixels);
-        }
-        return Stopped(reply, Stage::Decoded);
-    }
-    const std::uint8_t* pixels = FreeImage_GetBits(copy.Get());
-    if (pixels == nullptr || FreeImage_GetWidth(copy.Get()) != reply.width ||
-        FreeImage_GetHeight(copy.Get()) != reply.height ||
-        !writer(nullptr, rowBytes * reply.height, 0)) {
-        reply.errorNumber = errno;
-        return Stopped(reply, Stage::NoPixels);
-    }
-    // After the mirror the first scanline is the top row. Rows of 32 bits are
-    // not padded, so they usually go in one piece.
-    const std::size_t pitch = FreeImage_GetPitch(copy.Get());
-    bool written = true;
-    if (pitch == rowBytes) {
-        // In blocks, so that the hand-over is seen to progress.
-        constexpr std::size_t BlockBytes = std::size_t{16} << 20;
-        const std::size_t total = rowBytes * reply.height;
-        const std::size_t block = std::max(BlockBytes / rowBytes, std::size_t{1}) * rowBytes;
-        for (std::size_t offset = 0; written && offset < total; offset += block) {
-            written = writer(pixels + offset, std::min(block, total - offset), offset);
-        }
-    } else {
-        for (std::uint32_t y = 0; written && y < reply.height; ++y) {
-            written = writer(FreeImage_GetScanLine(copy.Get(), static_cast<int>(y)), rowBytes,
-                             rowBytes * y);
-        }
-    }
-    if (!written) {
-        reply.errorNumber = errno;
-        return Stopped(reply, Stage::NoPixels);
-    }
-    return Stopped(reply, Stage::Decoded);
+    const Stage handed = deep     ? WriteDeepRows(bitmap.Get(), format, bytes, reply, writer)
+                         : direct ? WriteDirectRows(bitmap.Get(), sourceDepth, reply, writer)
+                                  : WriteConvertedRows(copy.Get(), reply, writer);
+    return Ended(reply, handed);
 }
 
 }  // namespace Orvo::Decoder
