@@ -20,8 +20,8 @@
 #include "error/Exception.h"
 #include "error/Handlers.h"
 #include "error/TextConversion.h"
-#include "graphics/Image.h"
 #include "loader/LoadLimits.h"
+#include "loader/PictureLoad.h"
 #include "map/RandomZoneColors.h"
 #include "memory/LargeBuffer.h"
 #include "output/GeoJsonWriter.h"
@@ -420,7 +420,7 @@ CountJob::Counting CountJob::CountWhole(std::size_t index, const std::string& fi
             counted.reservation.emplace(run.budget, index, declared * reservedPerPixel);
         });
         Error::RunHandledAction(CountTexts::CaptionLoad,
-                                [&] { picture.emplace(Graphics::Image::LoadMapped(file)); });
+                                [&] { picture.emplace(Loader::PictureLoad::LoadMapped(file)); });
     }
     result.loadMs = MillisecondsSince(start);
     EndStage(run, "load");
@@ -539,7 +539,7 @@ CountJob::Counting CountJob::CountRows(std::size_t index, const std::string& fil
     auto start = Clock::now();
     Loader::LoadOutcome outcome(Loader::LoadEnding::NotLoaded);
     Error::RunHandledAction(CountTexts::CaptionProcess,
-                            [&] { outcome = Graphics::Image::LoadRows(file, receiver); });
+                            [&] { outcome = Loader::PictureLoad::LoadRows(file, receiver); });
     if (outcome.ending == Loader::LoadEnding::NotStreamed && shown.empty()) {
         counted.reservation.reset();
         return Counting::NotStreamed;
@@ -661,7 +661,7 @@ std::optional<CountResult> CountJob::RunStreamed(std::size_t index, const std::s
     auto start = Clock::now();
     Loader::LoadOutcome outcome(Loader::LoadEnding::NotLoaded);
     Error::RunHandledAction(CountTexts::CaptionProcess,
-                            [&] { outcome = Graphics::Image::LoadRows(file, receiver); });
+                            [&] { outcome = Loader::PictureLoad::LoadRows(file, receiver); });
     if (outcome.ending == Loader::LoadEnding::NotStreamed && shown.empty()) {
         return std::nullopt;
     }

@@ -3,7 +3,7 @@
 //
 // Run loads the picture as the viewer does, with the same checks and
 // messages, but keeps the decoded pixels where the decoding process wrote
-// them (Image::LoadMapped: no raster copy), labels its zones in place
+// them (the loader's PictureLoad::LoadMapped: no raster copy), labels its zones in place
 // (ZoneLabeller: zones numbered by their first pixel in row-major order, the
 // order in which the viewer's counter finds them), gives zone k the k-th
 // colour of the program's colour sequence (or distinct colours), and then, as

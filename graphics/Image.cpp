@@ -38,41 +38,11 @@
 #include "graphics/RasterBits.h"
 #include "loader/DecoderClient.h"
 #include "loader/LoadLimits.h"
+#include "loader/PictureLoad.h"
 
 namespace Orvo::Graphics {
 
-namespace {
-
 using Loader::LoadEnding;
-using Loader::LoadOutcome;
-
-[[noreturn]] void Fail(LoadEnding ending) {
-    throw Error::Exception(LoadOutcome(ending).Text(), std::u16string(ImageTexts::CaptionLoad));
-}
-
-[[noreturn]] void Fail(const LoadOutcome& outcome) {
-    throw Error::Exception(outcome.Text(), std::u16string(ImageTexts::CaptionLoad));
-}
-
-// Steps 1 and 2 of a load, then the decoding: the decoder's answer, whatever
-// its outcome; `ending` says how it ended, the steps before it included.
-Loader::DecodedPicture Decode(const std::u16string& fileName, const std::string& path,
-                              LoadEnding& ending) {
-    if (fileName.empty()) {
-        ending = LoadEnding::NoFileName;
-        Fail(ending);
-    }
-    std::error_code ignored;
-    if (!std::filesystem::exists(std::filesystem::path(path), ignored)) {
-        ending = LoadEnding::NotFound;
-        Fail(ending);
-    }
-    Loader::DecodedPicture picture = Loader::DecoderClient::Decode(path);
-    ending = picture.outcome.ending;
-    return picture;
-}
-
-}  // namespace
 
 Image::Image(const std::u16string& nameOfFile, const std::u16string& elementName)
     : GraphicsElement(elementName), fileName(nameOfFile), path(Error::ToUtf8(nameOfFile)) {
@@ -108,10 +78,10 @@ void Image::ResetSource() {
 bool Image::Load() {
     loadEnding = LoadEnding::NotLoaded;
     bool loaded = Error::RunHandled(ImageTexts::CaptionLoad, false, [&] {
-        const Loader::DecodedPicture picture = Decode(fileName, path, loadEnding);
+        const Loader::DecodedPicture picture = Loader::PictureLoad::Decode(path, loadEnding);
         format = picture.format;
         if (!picture.outcome.IsLoaded()) {
-            Fail(picture.outcome);
+            Loader::PictureLoad::Fail(picture.outcome);
         }
         width = static_cast<std::int32_t>(picture.width);
         height = static_cast<std::int32_t>(picture.height);
@@ -131,28 +101,6 @@ bool Image::Load() {
         Clear();
     }
     return loaded;
-}
-
-Loader::DecodedPicture Image::LoadMapped(const std::string& path) {
-    std::optional<Loader::DecodedPicture> loaded;
-    Error::RunHandledAction(ImageTexts::CaptionLoad, [&] {
-        LoadEnding ending = LoadEnding::NotLoaded;
-        Loader::DecodedPicture picture = Decode(Error::FromUtf8(path), path, ending);
-        if (!picture.outcome.IsLoaded()) {
-            Fail(picture.outcome);
-        }
-        loaded.emplace(std::move(picture));
-    });
-    return loaded ? std::move(*loaded) : Loader::DecodedPicture();
-}
-
-Loader::LoadOutcome Image::LoadRows(const std::string& path,
-                                    const Loader::DecoderClient::RowReceiver& receiver) {
-    const Loader::LoadOutcome outcome = Loader::DecoderClient::DecodeRows(path, receiver);
-    if (!outcome.IsLoaded() && outcome.ending != LoadEnding::NotStreamed) {
-        Error::RunHandledAction(ImageTexts::CaptionLoad, [&] { Fail(outcome); });
-    }
-    return outcome;
 }
 
 std::u16string GetSystemErrorText() {

@@ -6,11 +6,9 @@
 // nothing reaches the caller. From a buffer: the pixels are copied as the
 // raster's second constructor copies them; no file is involved.
 //
-// A caller that only reads the decoded pixels once (the count tool) may load
-// them without an image: LoadMapped runs the same load, with the same boxes,
-// and lends the pixels where the decoding process wrote them, no copy made.
-// LoadRows hands them on a row at a time instead, for a picture never held
-// whole (formats the decoder can stream; any other is answered NotStreamed).
+// A caller that only reads the decoded pixels once (the count tool) loads
+// them without an image, through the loader's PictureLoad: the same load,
+// the same boxes.
 #pragma once
 
 #include <chrono>
@@ -32,21 +30,6 @@ public:
     Image(const std::u16string& elementName, const std::uint8_t* pixels, std::int32_t width,
           std::int32_t height);
     ~Image() override;
-
-    // Loads the file at `path` (the file system's bytes) as the constructor
-    // loads it, every failure shown in the same box, but copies nothing: the
-    // answer holds the decoded pixels (width * height * 4 bytes, top row
-    // first; blue, green, red, alpha) mapped read-only from the decoding
-    // process's memory file, until it is destroyed. After a failure its
-    // outcome is not Loaded and it holds no pixels.
-    static Loader::DecodedPicture LoadMapped(const std::string& path);
-    // Loads the file at `path` a row at a time (DecoderClient::DecodeRows).
-    // Answers NotStreamed, having shown nothing, when the file is not one to
-    // stream (LoadMapped then loads it and says what is wrong with it); any
-    // other failure is shown in the box LoadMapped would show. The receiver's
-    // exceptions pass through unshown.
-    static Loader::LoadOutcome LoadRows(const std::string& path,
-                                        const Loader::DecoderClient::RowReceiver& receiver);
 
     void Clear() override;
 

@@ -8,6 +8,9 @@
 
 namespace Orvo::Loader::LoadTexts {
 
+// The caption every failure of a load is shown under.
+constexpr std::u16string_view CaptionLoad = u"Resim Yükleme Hatası";
+
 // The steps of the load.
 constexpr std::u16string_view NoFileName = u"Resim dosyası ismi seçilmemiş";
 constexpr std::u16string_view NotFound = u"Resim dosyası bulunamadı!";

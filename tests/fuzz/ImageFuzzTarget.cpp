@@ -30,6 +30,7 @@
 #include "error/MessageBox.h"
 #include "error/TextConversion.h"
 #include "graphics/Image.h"
+#include "loader/PictureLoad.h"
 #include "map/Map.h"
 #include "map/MapZoneCounter.h"
 #include "map/MemorySurface.h"
@@ -108,7 +109,7 @@ std::int64_t CountStreamed(const std::filesystem::path& file) {
         return Orvo::Loader::LoadOutcome(Orvo::Loader::LoadEnding::Loaded);
     };
     receiver.row = [&](const std::uint8_t* row) { labeller->AddPixelRow(row); };
-    if (!Orvo::Graphics::Image::LoadRows(file.string(), receiver).IsLoaded()) {
+    if (!Orvo::Loader::PictureLoad::LoadRows(file.string(), receiver).IsLoaded()) {
         return -1;
     }
     labeller->Finish();

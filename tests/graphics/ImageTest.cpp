@@ -16,6 +16,7 @@
 #include "error/TextConversion.h"
 #include "graphics/Image.h"
 #include "graphics/PictureFiles.h"
+#include "loader/PictureLoad.h"
 #include "support/RecordingPresenter.h"
 
 namespace {
@@ -98,7 +99,8 @@ TEST_P(ImageFormatTest, LoadsTopRowFirstInBlueGreenRedAlphaWithTheFilesDepth) {
     }
 
     // Lent where the decoder wrote them: the very pixels the image copied.
-    const Orvo::Loader::DecodedPicture mapped = Image::LoadMapped(file.string());
+    const Orvo::Loader::DecodedPicture mapped =
+        Orvo::Loader::PictureLoad::LoadMapped(file.string());
     EXPECT_EQ(presenter.boxes, std::vector<RecordedBox>{});
     ASSERT_TRUE(mapped.outcome.IsLoaded());
     ASSERT_EQ(mapped.width, static_cast<std::uint32_t>(PictureSize));
@@ -181,7 +183,8 @@ TEST_P(ImageFailureTest, ShowsOneBoxAndLeavesTheImageEmpty) {
     EXPECT_EQ(image.GetLoadEnding(), c.ending);
 
     // Without an image: the same one box, and no pixels.
-    const Orvo::Loader::DecodedPicture mapped = Image::LoadMapped(Orvo::Error::ToUtf8(fileName));
+    const Orvo::Loader::DecodedPicture mapped =
+        Orvo::Loader::PictureLoad::LoadMapped(Orvo::Error::ToUtf8(fileName));
     ASSERT_EQ(presenter.boxes.size(), 2u);
     EXPECT_EQ(presenter.boxes[1], presenter.boxes[0]);
     EXPECT_FALSE(mapped.outcome.IsLoaded());
