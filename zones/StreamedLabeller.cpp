@@ -90,6 +90,13 @@ std::uint32_t StreamedLabeller::NewLabel(std::uint32_t start) {
     }
     const auto x = static_cast<std::int32_t>(start);
     const auto y = static_cast<std::int32_t>(rows);
+    if (keepBirths) {
+        if (births >= std::numeric_limits<std::uint32_t>::max()) {
+            throw std::length_error("streamed labeller: too many births to keep");
+        }
+        birthZones.push_back(0);
+        mergedBirths.push_back(false);
+    }
     labels[i] = Label{i, births++, 0, x, y, x, x, y, rows, 0};
     if (sink) {
         window.emplace_back();
@@ -113,6 +120,10 @@ std::uint32_t StreamedLabeller::Merge(std::uint32_t a, std::uint32_t b) {
     survivor.lastRow = std::max(survivor.lastRow, merged.lastRow);
     survivor.edges |= merged.edges;
     merged.parent = a;
+    if (keepBirths) {
+        birthZones[merged.birth] = static_cast<std::uint32_t>(survivor.birth);
+        mergedBirths[merged.birth] = true;
+    }
     if (sink) {
         window[merged.birth - firstBirth].state = Birth::State::Merged;
     }
@@ -143,6 +154,9 @@ void StreamedLabeller::NumberReady() {
         if (window.front().state == Birth::State::Closed) {
             Zone& zone = window.front().zone;
             zone.number = ++numbered;
+            if (keepBirths) {
+                birthZones[firstBirth] = static_cast<std::uint32_t>(zone.number);
+            }
             if (sink) {
                 sink(zone);
             }
@@ -224,9 +238,34 @@ void StreamedLabeller::Finish() {
     NumberReady();
 }
 
+void StreamedLabeller::KeepBirthZones() {
+    if (!sink || rows != 0) {
+        throw std::logic_error("streamed labeller: births kept only when numbered, from the top");
+    }
+    keepBirths = true;
+}
+
+std::vector<std::uint32_t> StreamedLabeller::TakeBirthZones() {
+    if (!finished || !keepBirths) {
+        throw std::logic_error("streamed labeller: the births' zones are not kept or not known");
+    }
+    // A merged birth points to an older one, already resolved to a number.
+    for (std::size_t birth = 0; birth < birthZones.size(); ++birth) {
+        if (mergedBirths[birth]) {
+            birthZones[birth] = birthZones[birthZones[birth]];
+        }
+    }
+    birthBytes = birthZones.capacity() * sizeof(std::uint32_t) + mergedBirths.capacity() / 8;
+    mergedBirths = {};
+    keepBirths = false;
+    return std::move(birthZones);
+}
+
 std::size_t StreamedLabeller::GetPeakMemoryBytes() const {
     return 2 * peakRuns * sizeof(RowRun) + peakLabels * sizeof(Label) + peakWindow * sizeof(Birth) +
-           static_cast<std::size_t>(width) / 2 * sizeof(Span);
+           static_cast<std::size_t>(width) / 2 * sizeof(Span) +
+           std::max(birthBytes,
+                    birthZones.capacity() * sizeof(std::uint32_t) + mergedBirths.capacity() / 8);
 }
 
 }  // namespace Orvo::Tessel

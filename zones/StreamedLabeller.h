@@ -26,6 +26,10 @@
 // numbered and there is no window: the count alone needs memory for two rows
 // and the open zones whatever the map.
 //
+// For a second reading of the same rows (ZoneRowNumbers), the labeller can
+// keep the zone of every birth: 4 bytes a birth (about one a zone on maps of
+// convex zones), the only thing it then holds that grows with the map.
+//
 // Memory: runs of two rows (12 bytes a run), the open labels and the window.
 // The counters below report their peaks, so that a test can see the labels
 // being reused.
@@ -80,6 +84,13 @@ public:
 
     // Sets the sink of closing zones' areas (before the first row).
     void SetAreaSink(AreaSink areas) { areaSink = std::move(areas); }
+    // Keeps the zone number of every birth for TakeBirthZones (before the
+    // first row; needs a zone sink, which numbers the zones).
+    void KeepBirthZones();
+    // After Finish: the number of the zone each birth ended in, births in
+    // order (the label born k-th at index k). Throws std::logic_error before
+    // Finish or when the births were not kept.
+    std::vector<std::uint32_t> TakeBirthZones();
 
     // The next row from the top: width pixels of four bytes (blue, green,
     // red, alpha), open unless the rule takes them as a border.
@@ -99,6 +110,8 @@ public:
     std::uint64_t GetZoneCount() const { return closedZones; }
     // Zones numbered and given to the sink so far (0 without a sink).
     std::uint64_t GetNumberedZones() const { return numbered; }
+    // Labels born so far: runs that touched nothing above.
+    std::uint64_t GetBirths() const { return births; }
 
     // The counters of memory in use: labels of the forest in use (open zones
     // and the labels still referred to by the last row's runs), and the
@@ -163,6 +176,12 @@ private:
     // Labels merged away in this row: free once the row's runs name roots.
     std::vector<std::uint32_t> mergedLabels;
     std::deque<Birth> window;  // births firstBirth, firstBirth + 1, ...
+    // With KeepBirthZones: per birth, the older birth it merged into
+    // (mergedBirths set) or its zone's number (once numbered).
+    bool keepBirths = false;
+    std::vector<std::uint32_t> birthZones;
+    std::vector<bool> mergedBirths;
+    std::size_t birthBytes = 0;  // what they held, once taken
     std::uint64_t firstBirth = 0;
     std::uint64_t births = 0;
     std::uint64_t closedZones = 0;

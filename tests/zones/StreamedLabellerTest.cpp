@@ -1,6 +1,7 @@
 // The streamed labeller against the in-memory one: drawn maps whose zones
 // merge late, coil or touch every edge, thin maps, maps of many zones, random
-// maps through each input, and a tall map whose labels must be reused.
+// maps through each input, and a tall map whose labels must be reused. On the
+// same maps, a second reading numbers every run as the in-memory labeller does.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "support/DrawnMaps.h"
 #include "zones/StreamedLabeller.h"
 #include "zones/ZoneLabeller.h"
+#include "zones/ZoneRowNumbers.h"
 
 namespace {
 
@@ -19,6 +21,7 @@ using HalvoraTest::RandomShape;
 using Orvo::Tessel::BorderRule;
 using Orvo::Tessel::StreamedLabeller;
 using Orvo::Tessel::ZoneLabeller;
+using Orvo::Tessel::ZoneRowNumbers;
 using Zone = StreamedLabeller::Zone;
 
 // What the in-memory labeller says of each zone, in its numbering.
@@ -116,8 +119,41 @@ void ExpectSameZones(const std::vector<Zone>& streamed, const std::vector<Zone>&
     }
 }
 
+// A first reading keeping its births, then a second reading: every run of
+// every row has the zone the in-memory labeller gives it.
+void ExpectSecondReadingAsInMemory(const std::vector<std::uint8_t>& bits, std::int32_t width,
+                                   std::int32_t height, BorderRule rule) {
+    StreamedLabeller first(width, [](const Zone&) {});
+    first.KeepBirthZones();
+    for (std::int32_t y = 0; y < height; ++y) {
+        first.AddPixelRow(bits.data() + std::size_t(y) * width * 4, rule);
+    }
+    first.Finish();
+    ZoneRowNumbers second(width, first.TakeBirthZones());
+    ZoneLabeller inMemory;
+    inMemory.LabelPixels(bits.data(), width, height, std::size_t(width) * 4, rule);
+    for (std::int32_t y = 0; y < height; ++y) {
+        const auto runs = second.AddPixelRow(bits.data() + std::size_t(y) * width * 4, rule);
+        std::vector<ZoneRowNumbers::Run> expected;
+        for (const auto* run = inMemory.RowBegin(y); run != inMemory.RowEnd(y); ++run) {
+            expected.push_back({run->start, run->end, run->zone});
+        }
+        ASSERT_EQ(runs.size(), expected.size()) << "row " << y;
+        for (std::size_t k = 0; k < runs.size(); ++k) {
+            ASSERT_EQ(runs[k].start, expected[k].start) << "row " << y << ", run " << k;
+            ASSERT_EQ(runs[k].end, expected[k].end) << "row " << y << ", run " << k;
+            ASSERT_EQ(runs[k].zone, expected[k].zone) << "row " << y << ", run " << k;
+        }
+    }
+    EXPECT_TRUE(second.IsWhole());
+}
+
 void ExpectSameAsInMemory(const Picture& picture, BorderRule rule = {}) {
     const std::vector<std::uint8_t> bits = picture.Bits();
+    {
+        SCOPED_TRACE("second reading");
+        ExpectSecondReadingAsInMemory(bits, picture.width, picture.height, rule);
+    }
     const std::vector<Zone> expected = ZonesInMemory(bits, picture.width, picture.height, rule);
     for (Input input : {Input::Pixels, Input::States, Input::Runs}) {
         SCOPED_TRACE(input == Input::Pixels   ? "pixels"
@@ -198,7 +234,32 @@ TEST(StreamedLabellerTest, ManyZonesAsInMemory) {
         const std::vector<Zone> expected = ZonesInMemory(bits, Side, Side, {});
         ASSERT_GT(expected.size(), 65536u);
         ExpectSameZones(ZonesStreamed(bits, Side, Side, {}, Input::Pixels), expected);
+        ExpectSecondReadingAsInMemory(bits, Side, Side, {});
     }
+}
+
+// A second reading of other rows than the first: a birth too many is
+// refused at once, one too few is told at the end.
+TEST(StreamedLabellerTest, ASecondReadingOfOtherRowsIsTold) {
+    const Picture first = HalvoraTest::Draw({"a#b", "a#b", "aaa"});
+    const std::vector<std::uint8_t> bits = first.Bits();
+    StreamedLabeller labeller(3, [](const Zone&) {});
+    labeller.KeepBirthZones();
+    for (std::int32_t y = 0; y < 3; ++y) {
+        labeller.AddPixelRow(bits.data() + std::size_t(y) * 12);
+    }
+    labeller.Finish();
+    const std::vector<std::uint32_t> births = labeller.TakeBirthZones();
+    EXPECT_EQ(births, (std::vector<std::uint32_t>{1, 1}));
+
+    const std::vector<std::uint8_t> more = HalvoraTest::Draw({"a#b#c"}).Bits();
+    ZoneRowNumbers tooMany(5, births);
+    EXPECT_THROW(tooMany.AddPixelRow(more.data()), ZoneRowNumbers::Diverged);
+
+    const std::vector<std::uint8_t> fewer = HalvoraTest::Draw({"aaa"}).Bits();
+    ZoneRowNumbers tooFew(3, births);
+    tooFew.AddPixelRow(fewer.data());
+    EXPECT_FALSE(tooFew.IsWhole());
 }
 
 // Random maps of every shape, under the exact rule and a threshold, through
