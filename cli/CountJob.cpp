@@ -16,6 +16,7 @@
 #include "cli/CountTexts.h"
 #include "cli/NameText.h"
 #include "cli/ProcessedMapWriter.h"
+#include "cli/StreamedMapWriter.h"
 #include "cli/ZoneStatistics.h"
 #include "error/Exception.h"
 #include "error/Handlers.h"
@@ -32,6 +33,7 @@
 #include "zones/DarkLines.h"
 #include "zones/DistinctColouring.h"
 #include "zones/GapBridges.h"
+#include "zones/PixelRuns.h"
 #include "zones/SeamlessZones.h"
 #include "zones/StreamedJudge.h"
 #include "zones/StreamedLabeller.h"
@@ -210,16 +212,25 @@ CountResult CountJob::Run(std::size_t index, const std::string& file, const std:
             CountTexts::CaptionTool);
         return failed();
     }
-    if (options.streaming != CountOptions::Streaming::Never && options.OutputsAllowStreaming() &&
-        outputPath.empty() && run.adjacency == nullptr) {
-        if (std::optional<CountResult> streamed = RunStreamed(index, file, run)) {
+    // The count alone streams; the processed picture streams too (read
+    // twice) when forced, or when the runs would be too many (CountRows).
+    const bool streams = options.streaming != CountOptions::Streaming::Never &&
+                         options.OutputsAllowStreaming() && run.adjacency == nullptr;
+    if (streams && (outputPath.empty() || options.streaming == CountOptions::Streaming::Always)) {
+        if (std::optional<CountResult> streamed = RunStreamed(index, file, outputPath, run)) {
             return std::move(*streamed);
         }
     }
     Counted counted;
     Counting how = Counting::NotStreamed;
     if (options.streaming != CountOptions::Streaming::Never && options.RowsSuffice()) {
-        how = CountRows(index, file, run, result, counted);
+        how = CountRows(index, file, run, result, counted, streams);
+    }
+    if (how == Counting::ReadTwice) {
+        if (std::optional<CountResult> streamed = RunStreamed(index, file, outputPath, run)) {
+            return std::move(*streamed);
+        }
+        how = Counting::NotStreamed;
     }
     if (how == Counting::NotStreamed) {
         how = CountWhole(index, file, run, result, counted);
@@ -506,12 +517,13 @@ CountJob::Counting CountJob::CountWhole(std::size_t index, const std::string& fi
 }
 
 CountJob::Counting CountJob::CountRows(std::size_t index, const std::string& file, CountRun& run,
-                                       CountResult& result, Counted& counted) {
+                                       CountResult& result, Counted& counted, bool mayReadTwice) {
     const Tessel::BorderRule rule{options.blackThreshold};
     Tessel::ZoneLabeller& labeller = counted.labeller;
     std::optional<RowsJudged> judged;
     std::int32_t width = 0;
     std::int32_t height = 0;
+    bool readTwice = false;
     Loader::DecoderClient::RowReceiver receiver;
     receiver.begin = [&](std::uint32_t w, std::uint32_t h) {
         // What the file holds from here on: every output's own memory, the
@@ -521,7 +533,12 @@ CountJob::Counting CountJob::CountRows(std::size_t index, const std::string& fil
                                      std::uint64_t{w} * StreamedBytesPerColumn;
         constexpr auto Largest =
             static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max());
-        if (needed > Loader::LoadLimits::EffectiveMemoryLimit() || w > Largest || h > Largest) {
+        const bool tooLarge = needed > Loader::LoadLimits::EffectiveMemoryLimit();
+        if (mayReadTwice && (tooLarge || pixels > RunsPixelLimit) && w <= Largest && h <= Largest) {
+            readTwice = true;
+            return Loader::LoadOutcome(Loader::LoadEnding::NotStreamed);
+        }
+        if (tooLarge || w > Largest || h > Largest) {
             return RefusedAsTooLarge(w, h, needed);
         }
         width = static_cast<std::int32_t>(w);
@@ -542,7 +559,7 @@ CountJob::Counting CountJob::CountRows(std::size_t index, const std::string& fil
                             [&] { outcome = Loader::PictureLoad::LoadRows(file, receiver); });
     if (outcome.ending == Loader::LoadEnding::NotStreamed && shown.empty()) {
         counted.reservation.reset();
-        return Counting::NotStreamed;
+        return readTwice ? Counting::ReadTwice : Counting::NotStreamed;
     }
     result.loadMs = MillisecondsSince(start);
     EndStage(run, "load");
@@ -574,7 +591,7 @@ CountJob::Counting CountJob::CountRows(std::size_t index, const std::string& fil
 }
 
 std::optional<CountResult> CountJob::RunStreamed(std::size_t index, const std::string& file,
-                                                 CountRun& run) {
+                                                 const std::string& outputPath, CountRun& run) {
     CountResult result;
     result.file = file;
     result.blackThreshold = options.blackThreshold;
@@ -587,7 +604,23 @@ std::optional<CountResult> CountJob::RunStreamed(std::size_t index, const std::s
     Tessel::CountDiagnosis diagnosis;
     std::vector<ZoneRecord> records;  // with --stats: every zone, in zone order
     std::optional<Tessel::RandomZoneColors> colours;
-    if (run.stats != nullptr) {
+    // With a picture: what its second reading needs from this one.
+    std::optional<StreamedMapWriter::FirstReading> picture;
+    if (!outputPath.empty()) {
+        std::optional<StreamedMapWriter::FileStamp> stamp = StreamedMapWriter::FileStamp::Of(file);
+        if (!stamp) {
+            return std::nullopt;  // the load says why
+        }
+        picture.emplace();
+        picture->stamp = *stamp;
+        picture->rule = rule;
+        picture->colours.push_back(Graphics::Color{0, 0, 0, 255});
+    }
+    // The first border cell (row, column), once a row has one, and the zones
+    // whose first cells come before it.
+    std::optional<std::pair<std::int64_t, std::uint32_t>> firstBorder;
+    std::uint32_t zonesBeforeBorder = 0;
+    if (run.stats != nullptr || picture) {
         // The colours the whole-picture path gives zone k: the k-th of the sequence.
         if (options.seed) {
             colours.emplace(*options.seed);
@@ -608,7 +641,18 @@ std::optional<CountResult> CountJob::RunStreamed(std::size_t index, const std::s
                 diagnosis.largestZone = static_cast<std::uint32_t>(zone.number);
             }
         }
+        Graphics::Color colour;
         if (colours) {
+            colour = colours->NextColor();
+        }
+        if (picture) {
+            picture->colours.push_back(colour);
+            if (!firstBorder ||
+                std::pair<std::int64_t, std::uint32_t>(zone.firstY, zone.firstX) < *firstBorder) {
+                ++zonesBeforeBorder;
+            }
+        }
+        if (run.stats != nullptr) {
             ZoneRecord record;
             record.zone = static_cast<std::int32_t>(zone.number);
             record.firstX = zone.firstX;
@@ -618,7 +662,7 @@ std::optional<CountResult> CountJob::RunStreamed(std::size_t index, const std::s
             record.minY = zone.firstY;
             record.maxX = zone.maxX;
             record.maxY = zone.maxY;
-            record.color = colours->NextColor();
+            record.color = colour;
             records.push_back(record);
         }
     };
@@ -644,6 +688,9 @@ std::optional<CountResult> CountJob::RunStreamed(std::size_t index, const std::s
         labeller.emplace(static_cast<std::int32_t>(w),
                          diagnose || colours ? Tessel::StreamedLabeller::ZoneSink(numbered)
                                              : Tessel::StreamedLabeller::ZoneSink());
+        if (picture) {
+            labeller->KeepBirthZones();
+        }
         judged.emplace(static_cast<std::int32_t>(w), options.blackThreshold, diagnose);
         labeller->SetAreaSink([&judged](std::uint64_t area) { judged->AddZone(area); });
         return Loader::LoadOutcome(Loader::LoadEnding::Loaded);
@@ -652,6 +699,18 @@ std::optional<CountResult> CountJob::RunStreamed(std::size_t index, const std::s
         if (row % Tessel::ZoneLabeller::RowsPerReport == 0) {
             Error::ReportWork(Error::WorkStage::Counting, row, height);
             Error::ThrowIfWorkCancelled();
+        }
+        if (picture && !firstBorder) {
+            std::uint32_t x = 0;  // the column after the runs so far
+            Tessel::FindPixelRuns(pixels, width, rule, [&](std::uint32_t start, std::uint32_t end) {
+                if (!firstBorder && start > x) {
+                    firstBorder.emplace(row, x);
+                }
+                x = end;
+            });
+            if (!firstBorder && x < width) {
+                firstBorder.emplace(row, x);
+            }
         }
         labeller->AddPixelRow(pixels, rule);
         judged->AddRow(pixels);
@@ -693,6 +752,31 @@ std::optional<CountResult> CountJob::RunStreamed(std::size_t index, const std::s
         return failed();
     }
     EndStage(run, "count");
+
+    if (picture) {
+        // The count is whole: the file is read again for the picture.
+        picture->width = static_cast<std::int32_t>(width);
+        picture->height = static_cast<std::int32_t>(height);
+        if (firstBorder) {
+            picture->zonesBeforeBorder = zonesBeforeBorder;
+        }
+        std::optional<std::vector<std::uint32_t>> births;
+        Error::RunHandledAction(CountTexts::CaptionProcess,
+                                [&] { births.emplace(labeller->TakeBirthZones()); });
+        if (!births) {
+            return failed();
+        }
+        picture->birthZones = std::move(*births);
+        labeller.reset();
+        result.output = outputPath;
+        start = Clock::now();
+        const bool written = StreamedMapWriter::Write(file, std::move(*picture), outputPath);
+        result.writeMs = MillisecondsSince(start);
+        if (!written || !shown.empty()) {
+            return failed();
+        }
+        EndStage(run, "write");
+    }
 
     if (run.stats != nullptr) {
         const auto zones = static_cast<std::uint64_t>(result.zones);

@@ -82,6 +82,11 @@ public:
     // open at once and those waiting for their numbers on a map of one-cell
     // zones (about 128).
     static constexpr std::uint64_t StreamedBytesPerColumn = 192;
+    // Above this many pixels, a processed picture that a streamed count can
+    // make (random colours, no other output from the runs) is written from
+    // a second reading of the file rather than from the zones' runs, which
+    // on such maps hold hundreds of megabytes (bench/README.md).
+    static constexpr std::uint64_t RunsPixelLimit = std::uint64_t{1} << 28;
 
 private:
     // What a count leaves for the outputs: the zones' runs, the bridges
@@ -102,16 +107,20 @@ private:
         Tessel::ZoneAdjacency colouringAdjacency;
         std::vector<Graphics::Color> colours;
     };
-    enum class Counting { Done, Failed, NotStreamed };
+    // ReadTwice: the picture is to be written from a second reading of the
+    // file (StreamedMapWriter), its runs being too many to hold.
+    enum class Counting { Done, Failed, NotStreamed, ReadTwice };
     // The count of the picture decoded whole, and judged on it.
     Counting CountWhole(std::size_t index, const std::string& file, CountRun& run,
                         CountResult& result, Counted& counted);
     // The same count from rows handed on one at a time into the labeller's
     // runs, judged as they pass, the picture never held whole (a rule that
     // looks at one pixel alone, no gaps closed); NotStreamed, having shown
-    // nothing, when the file is not one to decode row by row.
+    // nothing, when the file is not one to decode row by row; ReadTwice,
+    // when `mayReadTwice` and the picture has more than RunsPixelLimit
+    // pixels or its runs would not fit the memory.
     Counting CountRows(std::size_t index, const std::string& file, CountRun& run,
-                       CountResult& result, Counted& counted);
+                       CountResult& result, Counted& counted, bool mayReadTwice);
     // The stages after the count, each under its caption with its time
     // (RunStage: false when a box was shown, the file then failing): the
     // labels per pixel and the adjacencies, the colours, the label image,
@@ -124,10 +133,11 @@ private:
     void WritePolygons(const CountResult& result, const Counted& counted) const;
     void AppendRecords(CountRun& run, std::size_t index, const std::string& file,
                        CountResult& result, const Counted& counted);
-    // The streamed count of a file; nothing, having shown nothing, when the
-    // file is not one to stream.
+    // The streamed count of a file, and its processed picture when
+    // outputPath is not empty (from a second reading); nothing, having shown
+    // nothing, when the file is not one to stream.
     std::optional<CountResult> RunStreamed(std::size_t index, const std::string& file,
-                                           CountRun& run);
+                                           const std::string& outputPath, CountRun& run);
 
     // Writes this file's rows into the run's CSVs, in input order when the
     // run asks for it, under the tool's caption: `append` writes them, and

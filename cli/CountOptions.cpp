@@ -271,9 +271,10 @@ CountOptions::Action CountOptions::Parse(int argc, const char* const* argv, Coun
 
 bool CountOptions::OutputsAllowStreaming() const {
     // Distinct colours need the zones' adjacency, and the automatic rule each
-    // pixel's neighbours on every side: both need the whole picture.
-    return output.empty() && outputDir.empty() && labels.empty() && adjacency.empty() &&
-           colours == Colouring::Random && !automaticBorders && closeGaps == 0 && polygons.empty();
+    // pixel's neighbours on every side: both need the whole picture. The
+    // processed picture is made from a second reading.
+    return labels.empty() && adjacency.empty() && colours == Colouring::Random &&
+           !automaticBorders && closeGaps == 0 && polygons.empty();
 }
 
 bool CountOptions::RowsSuffice() const {

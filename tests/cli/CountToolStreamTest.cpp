@@ -188,7 +188,8 @@ TEST_F(CountTool, AStreamedFileThatEndsEarlyIsRefused) {
 
 // The files made from the zones (processed picture, label image, outlines,
 // adjacency, statistics, distinct colours, seamless outlines) come from the
-// runs of a picture read a row at a time exactly as from the whole picture.
+// runs of a picture read a row at a time, or the picture alone from a second
+// reading, exactly as from the whole picture.
 TEST_F(CountTool, FilesFromStreamedRowsEqualThoseOfTheWholePicture) {
     const std::vector<std::vector<std::string>> maps = {
         ThreeZones,
@@ -197,8 +198,15 @@ TEST_F(CountTool, FilesFromStreamedRowsEqualThoseOfTheWholePicture) {
         // pixels that are not borders.
         {"..........", ".######...", ".#dddd#...", ".#d##d#.#.", ".#dddd##..", ".######.#.",
          ".........."},
+        // More zones than a palette's colours; no border at all; a border
+        // at the first cell.
+        GridRows(20, 15),
+        {"....", "...."},
+        {"#...", "..#.", ".#.."},
     };
     const std::vector<std::vector<std::string>> outputs = {
+        // The picture alone: from a second reading of the file.
+        {"--seed", "4", "--output", "o.png", "--stats", "s.csv"},
         {"--seed", "4", "--output", "o.png", "--labels", "l.tif", "--polygons", "p.geojson",
          "--adjacency", "a.csv", "--stats", "s.csv"},
         {"--colours", "distinct", "--output", "o.png", "--stats", "s.csv"},
