@@ -468,13 +468,16 @@ Options:
                       count, its verdict, --json, --check and --stats
                       (random colours) memory grows with the picture's
                       width and the zones open at once, not with its size,
-                      so a map of any size is counted; --output,
-                      --output-dir, --labels, --adjacency, --polygons and
-                      --colours distinct are made from the zones' runs
-                      (12 bytes a run) instead of the picture (4 bytes a
-                      pixel). For PNG (not interlaced, up to 8 bits per
-                      sample), BMP (24 or 32 bits, uncompressed) and binary
-                      PBM, PGM and PPM; other files are decoded whole.
+                      so a map of any size is counted; --output and
+                      --output-dir alone (random colours) are written from
+                      a second reading of the file, numbered as it is read
+                      again; --labels, --adjacency, --polygons and
+                      --colours distinct, and the picture with them, are
+                      made from the zones' runs (12 bytes a run) instead
+                      of the picture (4 bytes a pixel). For PNG (not
+                      interlaced, up to 8 bits per sample), BMP (24 or 32
+                      bits, uncompressed) and binary PBM, PGM and PPM;
+                      other files are decoded whole.
                       With --black-threshold auto or --close-gaps (which
                       need the whole picture) it is a usage error
   --no-stream         decode every picture whole first (the in-memory path,
@@ -485,10 +488,12 @@ Options:
 
 Which path runs: a picture is streamed (see --stream) when its format can be
 read a row at a time and neither --black-threshold auto nor --close-gaps is
-given, and decoded whole otherwise. Both give the same counts, verdicts,
-diagnosis, CSV rows and files. In JSON, a streamed file's load_ms holds
-decoding and counting together (they overlap) and count_ms what remains
-after the last row.
+given, and decoded whole otherwise. Without --stream, the processed picture
+alone comes from the zones' runs up to 268 million pixels (one reading) and
+from a second reading above that, or when the runs would not fit the memory.
+All give the same counts, verdicts, diagnosis, CSV rows and files. In JSON, a
+streamed file's load_ms holds decoding and counting together (they overlap),
+count_ms what remains after the last row, and write_ms the second reading.
 Every count is judged: a count that may be wrong (dark pixels not taken as
 borders, lines that end in the open, specks, one zone holding most of a
 blurred map) is reported as doubtful by --check and --json, and without them
