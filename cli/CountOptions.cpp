@@ -476,8 +476,11 @@ Options:
                       made from the zones' runs (12 bytes a run) instead
                       of the picture (4 bytes a pixel). For PNG (not
                       interlaced, up to 8 bits per sample), BMP (24 or 32
-                      bits, uncompressed) and binary PBM, PGM and PPM;
-                      other files are decoded whole.
+                      bits, uncompressed), binary PBM, PGM and PPM, TGA
+                      (uncompressed, 24 or 32 bits or 8 grey) and TIFF
+                      (strips or tiles, 8-bit RGB, RGBA or grey, or
+                      bilevel strips; not JPEG-compressed); other files
+                      are decoded whole.
                       With --black-threshold auto or --close-gaps (which
                       need the whole picture) it is a usage error
   --no-stream         decode every picture whole first (the in-memory path,

@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "decoder/StreamedTiff.h"
+
 namespace Orvo::Decoder {
 
 namespace {
@@ -25,7 +27,7 @@ using Loader::DecodeProtocol::Reply;
 using Loader::DecodeProtocol::Stage;
 
 // The format of a name, from its extension.
-enum class Kind { None, Bmp, Pnm, Png };
+enum class Kind { None, Bmp, Pnm, Png, Tiff, Tga };
 
 Kind KindOf(const std::string& fileName) {
     const std::size_t dot = fileName.rfind('.');
@@ -44,6 +46,12 @@ Kind KindOf(const std::string& fileName) {
     }
     if (extension == "png") {
         return Kind::Png;
+    }
+    if (extension == "tif" || extension == "tiff") {
+        return Kind::Tiff;
+    }
+    if (extension == "tga") {
+        return Kind::Tga;
     }
     return Kind::None;
 }
@@ -177,6 +185,78 @@ Reply ReadBmp(Reply reply, int fd, const StreamedReader::SizeAnnouncer& announce
     }
     const RowLayout layout{offset, rowBytes, bottomUp};
     const std::uint32_t w = reply.width;
+    if (bits == 32) {
+        return WriteRows(
+            reply, fd, layout,
+            [w](const std::uint8_t* source, std::uint8_t* target) {
+                std::memcpy(target, source, std::size_t{w} * 4);
+            },
+            writer);
+    }
+    return WriteRows(
+        reply, fd, layout,
+        [w](const std::uint8_t* source, std::uint8_t* target) {
+            for (std::uint32_t x = 0; x < w; ++x, source += 3, target += 4) {
+                target[0] = source[0];
+                target[1] = source[1];
+                target[2] = source[2];
+                target[3] = 0xFF;
+            }
+        },
+        writer);
+}
+
+// An uncompressed true-colour TGA of 24 or 32 bits or grey TGA of 8, rows
+// left to right, the
+// bottom row first or (descriptor bit 5) the top row. The format has no
+// signature: a header of any other kind (a colour map, compression, another
+// depth, rows right to left) is not streamed, and neither is the file of
+// another format that a .tga name may hide, whose first bytes never make
+// such a header.
+Reply ReadTga(Reply reply, int fd, const StreamedReader::SizeAnnouncer& announce,
+              const StreamedReader::RowWriter& writer) {
+    CopyName(reply.formatName, "TARGA");
+    std::uint8_t header[18] = {};
+    if (!ReadAt(fd, header, sizeof header, 0)) {
+        return Stopped(reply, Stage::NotStreamable);
+    }
+    const std::uint8_t idLength = header[0];
+    const std::uint8_t colourMapType = header[1];
+    const std::uint8_t imageType = header[2];
+    const std::uint16_t width = Little16(header + 12);
+    const std::uint16_t height = Little16(header + 14);
+    const std::uint8_t bits = header[16];
+    const std::uint8_t descriptor = header[17];
+    const std::uint8_t alphaBits = descriptor & 0x0F;
+    const bool grey = imageType == 3;
+    if (colourMapType != 0 || (imageType != 2 && !grey) || (grey && bits != 8) ||
+        (!grey && bits != 24 && bits != 32) || width == 0 || height == 0 ||
+        (descriptor & 0xD0) != 0 || (bits != 32 && alphaBits != 0) ||
+        (bits == 32 && alphaBits != 0 && alphaBits != 8)) {
+        return Stopped(reply, Stage::NotStreamable);
+    }
+    reply.width = width;
+    reply.height = height;
+    reply.bitDepth = bits;
+    announce(reply.width, reply.height);
+    const std::uint64_t start = sizeof header + std::uint64_t{idLength};
+    const std::uint64_t rowBytes = std::uint64_t{width} * (bits / 8);
+    if (FileSize(fd) < start + rowBytes * height) {
+        return Stopped(reply, Stage::Incomplete);
+    }
+    const RowLayout layout{start, rowBytes, (descriptor & 0x20) == 0};
+    const std::uint32_t w = reply.width;
+    if (grey) {
+        return WriteRows(
+            reply, fd, layout,
+            [w](const std::uint8_t* source, std::uint8_t* target) {
+                for (std::uint32_t x = 0; x < w; ++x, target += 4) {
+                    target[0] = target[1] = target[2] = source[x];
+                    target[3] = 0xFF;
+                }
+            },
+            writer);
+    }
     if (bits == 32) {
         return WriteRows(
             reply, fd, layout,
@@ -458,6 +538,10 @@ Reply StreamedReader::Read(const std::string& fileName, int fd, const SizeAnnoun
                 return ReadPnm(reply, fileName, fd, announce, writer);
             case Kind::Png:
                 return ReadPng(reply, fd, announce, writer);
+            case Kind::Tiff:
+                return StreamedTiff::Read(reply, fd, announce, writer);
+            case Kind::Tga:
+                return ReadTga(reply, fd, announce, writer);
             case Kind::None:
                 break;
         }

@@ -7,7 +7,8 @@
 // PGM and PPM with a maximum sample of 255 and binary PBM; PNG of 8 bits per
 // sample or fewer, not interlaced, no gamma below 8 bits a sample (libpng row
 // by row, with the same gamma handling as the whole-picture decoder's
-// library). Anything else, or a file
+// library); uncompressed TGA of 24 or 32 bits (or 8 grey); TIFF strips and
+// tiles of the layouts StreamedTiff takes. Anything else, or a file
 // whose content is not of the format its name gives, is answered
 // NotStreamable before any row, so that the caller decodes it whole instead
 // and reports it as it always has.

@@ -155,7 +155,8 @@ constexpr const char* StreamArgument = "stream";
 constexpr const char* HoldArgument = "hold";
 
 // Whether a file of this name may be streamed (its extension, any case):
-// BMP, binary PBM, PGM and PPM, PNG. The decoder decides from the content.
+// BMP, binary PBM, PGM and PPM, PNG, TIFF, TGA. The decoder decides from the
+// content.
 inline bool NameMayStream(const char* name) {
     const char* dot = nullptr;
     for (const char* c = name; *c != '\0'; ++c) {
@@ -168,18 +169,21 @@ inline bool NameMayStream(const char* name) {
     if (dot == nullptr) {
         return false;
     }
-    char extension[4] = {};
+    char extension[5] = {};
     int length = 0;
     for (const char* c = dot + 1; *c != '\0'; ++c) {
-        if (length == 3) {
+        if (length == 4) {
             return false;
         }
         extension[length++] = static_cast<char>(*c >= 'A' && *c <= 'Z' ? *c - 'A' + 'a' : *c);
     }
-    const char* const names[] = {"bmp", "pbm", "pgm", "ppm", "png"};
+    const char* const names[] = {"bmp", "pbm", "pgm", "ppm", "png", "tif", "tiff", "tga"};
     for (const char* known : names) {
-        if (length == 3 && extension[0] == known[0] && extension[1] == known[1] &&
-            extension[2] == known[2]) {
+        int same = 0;
+        while (same < length && known[same] == extension[same]) {
+            ++same;
+        }
+        if (same == length && known[same] == '\0') {
             return true;
         }
     }

@@ -138,6 +138,7 @@ TEST_F(CountTool, StreamedAndWholeCountsAgree) {
         WriteConvertedPng(add(stem + "-grey.png"), picture, true, 0);
         WriteConvertedPng(add(stem + "-interlaced.png"), picture, false, PNG_INTERLACED);
         WritePicture(add(stem + ".tif"), picture);
+        WritePicture(add(stem + ".tga"), picture);
         for (const char* option : {"--json", "--check"}) {
             SCOPED_TRACE(rows.front() + " " + std::string(option));
             auto run = [&](const std::string& mode) {
@@ -168,10 +169,11 @@ TEST_F(CountTool, StreamedAndWholeCountsAgree) {
 // A file cut short is refused, streamed as whole, and nothing of it counted.
 TEST_F(CountTool, AStreamedFileThatEndsEarlyIsRefused) {
     const Picture picture = FromRows(GridRows(40, 30));
-    for (const std::string name : {"cut.png", "cut.bmp", "cut.ppm", "cut.pgm", "cut.pbm"}) {
+    for (const std::string name :
+         {"cut.png", "cut.bmp", "cut.ppm", "cut.pgm", "cut.pbm", "cut.tif", "cut.tga"}) {
         SCOPED_TRACE(name);
         const fs::path path = folder / name;
-        if (name == "cut.png" || name == "cut.bmp") {
+        if (name == "cut.png" || name == "cut.bmp" || name == "cut.tif" || name == "cut.tga") {
             WritePicture(path, picture);
         } else {
             WritePnm(path, picture, name == "cut.ppm" ? '6' : name == "cut.pgm" ? '5' : '4');
