@@ -196,9 +196,14 @@ Reply Read(Reply reply, int fd, const StreamedReader::SizeAnnouncer& announce,
            const StreamedReader::RowWriter& writer) {
     std::snprintf(reply.formatName, sizeof reply.formatName, "%s", "TIFF");
     std::uint8_t magic[4] = {};
-    if (pread(fd, magic, sizeof magic, 0) != sizeof magic ||
-        !((magic[0] == 'I' && magic[1] == 'I' && magic[2] == 42 && magic[3] == 0) ||
-          (magic[0] == 'M' && magic[1] == 'M' && magic[2] == 0 && magic[3] == 42))) {
+    // Classic (42) or big (43) TIFF, either byte order.
+    if (pread(fd, magic, sizeof magic, 0) != sizeof magic) {
+        return Ended(reply, Stage::NotStreamable);
+    }
+    const bool little = magic[0] == 'I' && magic[1] == 'I' && magic[3] == 0;
+    const bool big = magic[0] == 'M' && magic[1] == 'M' && magic[2] == 0;
+    if (!((little && (magic[2] == 42 || magic[2] == 43)) ||
+          (big && (magic[3] == 42 || magic[3] == 43)))) {
         return Ended(reply, Stage::NotStreamable);
     }
     // The size through the fstat system call itself: the filter refuses

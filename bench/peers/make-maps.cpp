@@ -14,9 +14,11 @@
 // with a black line one pixel wide between tiles (38,409 x 38,897 pixels),
 // written row by row as PNG, never held whole; its zone count is 180 times
 // the tile's, printed with the name. --tiled-bmp: the same map as a 24-bit
-// BMP (4.5 GB).
+// BMP (4.5 GB). --tiled-tiff: the tile 10 across and 19 down (38,409 x
+// 41,058, 1.58 gigapixels) as a TIFF of 256 x 256 tiles, deflated.
 #include <FreeImage.h>
 #include <png.h>
+#include <tiffio.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -148,6 +150,68 @@ int MakeTiledBmp(const std::filesystem::path& folder) {
     return 0;
 }
 
+// The tile 10 across and 19 down as a tiled TIFF (RGB, 256 x 256 tiles,
+// deflate level 1), written a band of tiles at a time.
+int MakeTiledTiff(const std::filesystem::path& folder) {
+    constexpr int TiffDown = 19;
+    constexpr std::uint32_t Side = 256;
+    HalvoraBench::ZoneMapGenerator generator;
+    const HalvoraBench::ZoneMap tile = generator.Make("voronoi", 3840, 2160, 20000);
+    const std::int32_t width = Across * tile.width + Across - 1;
+    const std::int32_t height = TiffDown * tile.height + TiffDown - 1;
+    const std::string name =
+        "voronoi20k-tiled-" + std::to_string(width) + "x" + std::to_string(height) + ".tif";
+    const std::filesystem::path path = folder / name;
+    if (!std::filesystem::exists(path)) {
+        const std::filesystem::path partial = folder / (name + ".partial");
+        TIFF* tiff = TIFFOpen(partial.c_str(), "w");
+        if (tiff == nullptr) {
+            std::fprintf(stderr, "make-maps: cannot write %s\n", name.c_str());
+            return 1;
+        }
+        TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(width));
+        TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(height));
+        TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+        TIFFSetField(tiff, TIFFTAG_ZIPQUALITY, 1);
+        TIFFSetField(tiff, TIFFTAG_TILEWIDTH, Side);
+        TIFFSetField(tiff, TIFFTAG_TILELENGTH, Side);
+        const std::size_t across = (std::size_t(width) + Side - 1) / Side;
+        const std::size_t bandRow = across * Side * 3;
+        std::vector<std::uint8_t> band(bandRow * Side);
+        std::vector<std::uint8_t> piece(std::size_t(Side) * Side * 3);
+        bool written = true;
+        for (std::int32_t top = 0; written && top < height; top += Side) {
+            std::fill(band.begin(), band.end(), 0);
+            for (std::uint32_t y = 0; y < Side && top + std::int32_t(y) < height; ++y) {
+                TiledRow(tile, top + std::int32_t(y), false, band.data() + bandRow * y,
+                         std::size_t(width) * 3);
+            }
+            for (std::size_t t = 0; written && t < across; ++t) {
+                for (std::uint32_t y = 0; y < Side; ++y) {
+                    std::memcpy(piece.data() + std::size_t(y) * Side * 3,
+                                band.data() + bandRow * y + t * Side * 3, std::size_t(Side) * 3);
+                }
+                written = TIFFWriteTile(tiff, piece.data(), static_cast<std::uint32_t>(t * Side),
+                                        static_cast<std::uint32_t>(top), 0, 0) >= 0;
+            }
+        }
+        written = written && TIFFWriteDirectory(tiff) == 1;
+        TIFFClose(tiff);
+        if (!written) {
+            std::fprintf(stderr, "make-maps: cannot write %s\n", name.c_str());
+            return 1;
+        }
+        std::filesystem::rename(partial, path);
+    }
+    std::printf("%s\t%s, tiled %d x %d\n", name.c_str(), tile.description.c_str(), Across,
+                TiffDown);
+    return 0;
+}
+
 // The tiled map as a PNG written a row at a time (RGB, zlib level 1).
 int MakeTiled(const std::filesystem::path& folder) {
     HalvoraBench::ZoneMapGenerator generator;
@@ -201,13 +265,15 @@ int MakeTiled(const std::filesystem::path& folder) {
 int main(int argc, char** argv) {
     if (argc < 2 || std::strcmp(argv[1], "--help") == 0) {
         std::fprintf(stderr,
-                     "usage: make-maps OUTDIR [--large] [--batch N] [--tiled] [--tiled-bmp]\n");
+                     "usage: make-maps OUTDIR [--large] [--batch N] [--tiled] [--tiled-bmp] "
+                     "[--tiled-tiff]\n");
         return 2;
     }
     std::filesystem::path folder = argv[1];
     bool large = false;
     bool tiled = false;
     bool tiledBmp = false;
+    bool tiledTiff = false;
     int batch = 0;
     for (int i = 2; i < argc; ++i) {
         if (std::strcmp(argv[i], "--large") == 0) {
@@ -216,15 +282,21 @@ int main(int argc, char** argv) {
             tiled = true;
         } else if (std::strcmp(argv[i], "--tiled-bmp") == 0) {
             tiledBmp = true;
+        } else if (std::strcmp(argv[i], "--tiled-tiff") == 0) {
+            tiledTiff = true;
         } else if (std::strcmp(argv[i], "--batch") == 0 && i + 1 < argc) {
             batch = std::atoi(argv[++i]);
         } else {
             std::fprintf(stderr,
-                         "usage: make-maps OUTDIR [--large] [--batch N] [--tiled] [--tiled-bmp]\n");
+                         "usage: make-maps OUTDIR [--large] [--batch N] [--tiled] [--tiled-bmp] "
+                         "[--tiled-tiff]\n");
             return 2;
         }
     }
     std::filesystem::create_directories(folder);
+    if (tiledTiff) {
+        return MakeTiledTiff(folder);
+    }
     if (tiled || tiledBmp) {
         return tiled ? MakeTiled(folder) : MakeTiledBmp(folder);
     }

@@ -35,13 +35,14 @@ struct Layout {
     std::uint16_t planar = PLANARCONFIG_CONTIG;
     int pages = 1;
     bool streamed = true;
+    bool big = false;  // BigTIFF: 64-bit offsets
 };
 
 // A random picture of width x height in the layout: samples mostly black,
 // near black or light, so that borders and their neighbours are tried.
 void WriteTiff(const fs::path& path, const Layout& layout, std::uint32_t width,
                std::uint32_t height, std::mt19937& random) {
-    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    TIFF* tiff = TIFFOpen(path.c_str(), layout.big ? "w8" : "w");
     ASSERT_NE(tiff, nullptr);
     for (int page = 0; page < layout.pages; ++page) {
         TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
@@ -158,6 +159,8 @@ TEST(StreamedTiffTest, GivesTheLibrarysPixelsOrLeavesTheFileToIt) {
         {"rgb strips", PHOTOMETRIC_RGB, 3, 8, COMPRESSION_NONE, 0},
         {"rgb strips lzw", PHOTOMETRIC_RGB, 3, 8, COMPRESSION_LZW, 0},
         {"rgb tiles deflate", PHOTOMETRIC_RGB, 3, 8, COMPRESSION_ADOBE_DEFLATE, 16},
+        {"rgb tiles, big TIFF", PHOTOMETRIC_RGB, 3, 8, COMPRESSION_LZW, 16, EXTRASAMPLE_UNASSALPHA,
+         PLANARCONFIG_CONTIG, 1, true, true},
         {"rgba tiles", PHOTOMETRIC_RGB, 4, 8, COMPRESSION_PACKBITS, 16},
         {"rgba strips, alpha unnamed", PHOTOMETRIC_RGB, 4, 8, COMPRESSION_NONE, 0,
          EXTRASAMPLE_UNSPECIFIED},
