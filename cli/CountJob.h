@@ -24,6 +24,10 @@
 //
 // Several jobs may run at once, one per thread; what they share is in
 // CountRun.
+//
+// Contents:
+//   CountRun   what the files of one run share (CSV files, memory budget, order)
+//   CountJob   the work for one file, in stages
 #pragma once
 
 #include <cstddef>

@@ -5,6 +5,10 @@
 // every input and with the outputs before it by FileIdentity: the same
 // device and inode for files that exist (so links count), the same resolved
 // path for files that do not exist yet.
+//
+// Contents:
+//   PlannedOutput   an output the run will write, with the option that names it
+//   OutputClash     the check
 #pragma once
 
 #include <string>

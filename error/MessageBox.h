@@ -5,6 +5,11 @@
 // the viewer installs a Qt one at start-up, tests install a recorder, and
 // without one a box is written to standard error as "caption: text" and
 // answers OK (or No for a question).
+//
+// Contents:
+//   MessageKind, MessageFlags, ButtonCode, FlagsForKind   the icon, the flags and the answers
+//   ShowMessageBox, ShowErrorBox, AskYesNo   what the program calls
+//   MessagePresenter, SetMessagePresenter   who draws the boxes
 #pragma once
 
 #include <functional>

@@ -13,6 +13,15 @@
 // is deliberately not an Exception, a std::exception or a ToolkitException:
 // the handler convention lets it pass untouched, so no box is shown, and the
 // code that started the work catches it.
+//
+// Contents:
+//   WorkStage           what is being done
+//   WorkMonitor         the listener a thread reports to (and asks about a cancel)
+//   WorkCancelled       thrown when the user cancelled; passes every handler
+//   SetWorkMonitor, GetWorkMonitor    the calling thread's monitor
+//   ReportWork, IsWorkCancelled, ThrowIfWorkCancelled    what long loops call
+//   ScopedWorkMonitor   installs a monitor for a scope
+//   ScopedWorkPart      one part of a longer piece of work, scaled into it
 #pragma once
 
 #include <cstdint>

@@ -4,6 +4,12 @@
 // A raster stores the same four bytes in another order: blue, green, red,
 // alpha (see GraphicsElement.h; the decoder writes that order too). The two
 // conversions between them live here and nowhere else.
+//
+// Contents:
+//   Color                the exchanged pixel (red, green, blue, alpha)
+//   StoredPixelBytes     the bytes of a stored pixel
+//   ReadStoredPixel, WriteStoredPixel   the two conversions
+//   IsStoredPixelBlack   the exact-black test on a stored pixel
 #pragma once
 
 #include <cstddef>

@@ -16,6 +16,10 @@
 // buffer: from the second constructor with a null source, or SetWidth /
 // SetHeight on an element without bits). Nothing ever reads or writes through
 // a missing buffer.
+//
+// Contents:
+//   FillPixel         the pixel a size change fills new space with
+//   GraphicsElement   the raster
 #pragma once
 
 #include <cstdint>

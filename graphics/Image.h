@@ -9,6 +9,13 @@
 // A caller that only reads the decoded pixels once (the count tool) loads
 // them without an image, through the loader's PictureLoad: the same load,
 // the same boxes.
+//
+// Contents:
+//   Image                             the raster loaded from a file or a buffer
+//   InitialiseImageLibrary, DeinitialiseImageLibrary   the program's start and end
+//   SetImageMemoryLimit, SetImageMemoryPerPixel, SetImagePixelLimit,
+//   SetImageCountToolHint, SetImageDecodeTimeLimit, SetImageDecoderPath
+//                                     the limits and the decoder every load uses
 #pragma once
 
 #include <chrono>

@@ -8,6 +8,11 @@
 // 2^31 - 1 bytes (a byte count that would overflow a signed 32-bit number), is
 // refused as an allocation failure (std::bad_alloc), so a size never wraps
 // into a small buffer.
+//
+// Contents:
+//   Caption..., Message...   the raster's captions and messages
+//   BytesPerPixel, MaxBufferBytes, BufferBytes   the buffer's arithmetic
+//   LoadPixel, StorePixel    one pixel as a 32-bit value
 #pragma once
 
 #include <cstddef>

@@ -3,6 +3,10 @@
 // Every way a load can end has its own ending; the facts its message needs
 // (sizes, a signal, the two formats...) travel with it, and Text() is the one
 // place that turns an outcome into the words the user reads.
+//
+// Contents:
+//   LoadEnding    every way a load can end
+//   LoadOutcome   an ending with its facts, and its text
 #pragma once
 
 #include <cstdint>

@@ -4,6 +4,11 @@
 // colour red + green * 256 + blue * 65536 (red in the low byte, no alpha). It
 // keeps its pixels until they are written again. The viewer's surface is a Qt
 // widget; MemorySurface serves the tests and the count tool.
+//
+// Contents:
+//   ScreenColor, ToScreenColor, FromScreenColor   the surface's colour and its conversions
+//   ViewWidth, ViewHeight   the view's size
+//   DrawingSurface          what the map draws into (MemorySurface.h: one in memory)
 #pragma once
 
 #include <cstdint>

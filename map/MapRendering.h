@@ -10,6 +10,10 @@
 // than one pixel (a map thinner than the view's 1280:720 allows, such as
 // 1 x 800) is drawn one pixel wide rather than not at all: a 37 x 10 map is
 // drawn 1279 x 345 at (0, 187); a 1 x 800 map 1 x 720 at (639, 0).
+//
+// Contents:
+//   ViewFit, FitToView   where a picture of a size is drawn in the view
+//   RenderCells          the map's cells drawn into the surface
 #pragma once
 
 #include <cstdint>

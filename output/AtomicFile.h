@@ -26,6 +26,10 @@
 // target's name in that folder is looked at again: when it is now (or now
 // leads to) one of the protected inputs, the commit fails with Stage::Clash
 // and nothing is written.
+//
+// Contents:
+//   WriteFailure   the stage and errno of the first failure
+//   AtomicFile     the file
 #pragma once
 
 #include <cstddef>
