@@ -202,6 +202,105 @@ std::string Doubts(const CountVerdict& verdict) {
     return text.empty() ? "-" : text;
 }
 
+// Prints the neighbourhood of (x, y): each pixel's largest channel, with the
+// true map's borders marked '#' and the automatic rule's borders in brackets.
+void Show(const std::vector<std::uint8_t>& pixels, const std::vector<std::uint32_t>& truth,
+          const std::vector<std::uint8_t>& mask, std::int32_t width, std::int32_t height,
+          std::int32_t x, std::int32_t y) {
+    for (std::int32_t ny = y - 4; ny <= y + 4; ++ny) {
+        std::printf("   ");
+        for (std::int32_t nx = x - 5; nx <= x + 5; ++nx) {
+            if (nx < 0 || ny < 0 || nx >= width || ny >= height) {
+                std::printf("     .   ");
+                continue;
+            }
+            const std::size_t i = std::size_t(ny) * width + nx;
+            const std::uint8_t* p = &pixels[i * 4];
+            std::printf("%c%02x%02x%02x%c%c", mask[i] ? '[' : ' ', p[2], p[1], p[0],
+                        mask[i] ? ']' : ' ', truth[i] == 0 ? '#' : (nx == x && ny == y ? '*' : ' '));
+        }
+        std::printf("\n");
+    }
+}
+
+// Where the automatic rule goes wrong on a JPEG of the map: zones of the
+// true map merged (a line pixel left open between them) and specks closed in
+// where the true map has none.
+void Explain(const ZoneMap& map, const std::vector<std::uint8_t>& jpeg) {
+    const std::int32_t width = map.width;
+    const std::int32_t height = map.height;
+    const std::size_t cells = std::size_t(width) * height;
+    ZoneLabeller trueLabels;
+    trueLabels.LabelPixels(map.pixels.data(), width, height, std::size_t(width) * 4);
+    std::vector<std::uint32_t> truth(cells);
+    trueLabels.WriteLabels(truth.data(), std::size_t(width));
+    std::vector<std::uint8_t> mask(cells);
+    DarkLines::FindBorders(jpeg.data(), std::size_t(width) * 4, width, height, mask.data());
+    ZoneLabeller autoLabels;
+    DarkLines::Label(autoLabels, jpeg.data(), width, height, std::size_t(width) * 4);
+    std::vector<std::uint32_t> found(cells);
+    autoLabels.WriteLabels(found.data(), std::size_t(width));
+    int shown = 0;
+    // Leaks: an open pixel on a true border whose 4-neighbours lie in two
+    // true zones that the rule joined.
+    std::map<std::pair<std::uint32_t, std::uint32_t>, bool> seen;
+    for (std::int32_t y = 1; y + 1 < height && shown < 12; ++y) {
+        for (std::int32_t x = 1; x + 1 < width && shown < 12; ++x) {
+            const std::size_t i = std::size_t(y) * width + x;
+            if (truth[i] != 0 || mask[i] != 0) {
+                continue;
+            }
+            const std::size_t n[4] = {i - 1, i + 1, i - width, i + width};
+            for (int a = 0; a < 4; ++a) {
+                for (int b = a + 1; b < 4; ++b) {
+                    const std::uint32_t ta = truth[n[a]];
+                    const std::uint32_t tb = truth[n[b]];
+                    if (ta == 0 || tb == 0 || ta == tb || found[n[a]] == 0 ||
+                        found[n[a]] != found[n[b]] ||
+                        seen[{std::min(ta, tb), std::max(ta, tb)}]) {
+                        continue;
+                    }
+                    seen[{std::min(ta, tb), std::max(ta, tb)}] = true;
+                    std::printf("  leak at %d,%d between zones %u (%llu px) and %u (%llu px)\n", x,
+                                y, ta, (unsigned long long)trueLabels.GetZoneArea(ta), tb,
+                                (unsigned long long)trueLabels.GetZoneArea(tb));
+                    Show(jpeg, truth, mask, width, height, x, y);
+                    ++shown;
+                }
+            }
+        }
+    }
+    shown = 0;
+    for (std::int32_t y = 0; y < height && shown < 12; ++y) {
+        for (std::int32_t x = 0; x < width && shown < 12; ++x) {
+            const std::size_t i = std::size_t(y) * width + x;
+            const std::uint32_t z = found[i];
+            if (z == 0 || autoLabels.GetZoneArea(z) > 3 || truth[i] == 0 ||
+                trueLabels.GetZoneArea(truth[i]) <= 3 || seen[{0, z}]) {
+                continue;
+            }
+            seen[{0, z}] = true;
+            std::printf("  speck at %d,%d (%llu px) inside zone %u\n", x, y,
+                        (unsigned long long)autoLabels.GetZoneArea(z), truth[i]);
+            Show(jpeg, truth, mask, width, height, x, y);
+            ++shown;
+        }
+    }
+    for (std::uint32_t t = 1; t <= trueLabels.GetZoneCount(); ++t) {
+        if (trueLabels.GetZoneArea(t) <= 3) {
+            // find it
+            for (std::size_t i = 0; i < cells; ++i) {
+                if (truth[i] == t && found[i] == 0) {
+                    std::printf("  true speck %u lost at %zu,%zu\n", t, i % width, i / width);
+                    Show(jpeg, truth, mask, width, height, std::int32_t(i % width),
+                         std::int32_t(i / width));
+                    break;
+                }
+            }
+        }
+    }
+}
+
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
@@ -212,11 +311,15 @@ double Median(std::vector<double> values) {
 int main(int argc, char** argv) {
     bool quick = false;
     bool cases = false;
+    std::string explain;
     for (int i = 1; i < argc; ++i) {
         quick |= std::strcmp(argv[i], "--quick") == 0;
         cases |= std::strcmp(argv[i], "--cases") == 0;
         if (std::strcmp(argv[i], "--write") == 0 && i + 1 < argc) {
             writeFolder = argv[++i];
+        }
+        if (std::strcmp(argv[i], "--explain") == 0 && i + 1 < argc) {
+            explain = argv[++i];
         }
     }
     FreeImage_Initialise(FALSE);
@@ -228,7 +331,7 @@ int main(int argc, char** argv) {
     constexpr std::int32_t Width = 1280;
     constexpr std::int32_t Height = 720;
     for (const Recipe& recipe : Recipes) {
-        if (quick && !recipe.quick) {
+        if ((quick && !recipe.quick) || (!explain.empty() && explain != recipe.name)) {
             continue;
         }
         ZoneMapGenerator generator(777u + std::uint64_t(recipe.count));
@@ -260,6 +363,10 @@ int main(int argc, char** argv) {
             writeName = std::string(recipe.name) + "-q" + std::to_string(quality) + "-" +
                         std::to_string(truth) + ".jpg";
             const std::vector<std::uint8_t> jpeg = ThroughJpeg(map, quality);
+            if (!explain.empty()) {
+                std::printf("%s q%d\n", recipe.name, quality);
+                Explain(map, jpeg);
+            }
             for (const Rule& rule : Rules) {
                 const std::uint32_t zones = Count(labeller, jpeg, Width, Height, rule.setting);
                 const CountVerdict verdict = CountVerdict::Judge(
