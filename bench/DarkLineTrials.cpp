@@ -216,8 +216,9 @@ void Show(const std::vector<std::uint8_t>& pixels, const std::vector<std::uint32
             }
             const std::size_t i = std::size_t(ny) * width + nx;
             const std::uint8_t* p = &pixels[i * 4];
-            std::printf("%c%02x%02x%02x%c%c", mask[i] ? '[' : ' ', p[2], p[1], p[0],
-                        mask[i] ? ']' : ' ', truth[i] == 0 ? '#' : (nx == x && ny == y ? '*' : ' '));
+            std::printf("%c%02x%02x%02x%c%c", mask[i] ? char('0' + mask[i]) : ' ', p[2], p[1], p[0],
+                        mask[i] ? ']' : ' ',
+                        truth[i] == 0 ? '#' : (nx == x && ny == y ? '*' : ' '));
         }
         std::printf("\n");
     }
@@ -256,8 +257,7 @@ void Explain(const ZoneMap& map, const std::vector<std::uint8_t>& jpeg) {
                     const std::uint32_t ta = truth[n[a]];
                     const std::uint32_t tb = truth[n[b]];
                     if (ta == 0 || tb == 0 || ta == tb || found[n[a]] == 0 ||
-                        found[n[a]] != found[n[b]] ||
-                        seen[{std::min(ta, tb), std::max(ta, tb)}]) {
+                        found[n[a]] != found[n[b]] || seen[{std::min(ta, tb), std::max(ta, tb)}]) {
                         continue;
                     }
                     seen[{std::min(ta, tb), std::max(ta, tb)}] = true;

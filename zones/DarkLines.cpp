@@ -55,8 +55,6 @@ void DarkLines::FindBorders(const std::uint8_t* pixels, std::size_t stride, std:
     // padding is filled, every other byte is written once below.
     Memory::LargeBuffer valueBuffer(pw * (h + 2 * Pad));
     auto* value = static_cast<std::uint8_t*>(valueBuffer.GetData());
-    std::memset(value, 255, Pad * pw);
-    std::memset(value + (h + Pad) * pw, 255, Pad * pw);
     bool darkGrey = false;
     for (std::size_t y = 0; y < h; ++y) {
         if (y % ZoneLabeller::RowsPerReport == 0) {
@@ -64,8 +62,6 @@ void DarkLines::FindBorders(const std::uint8_t* pixels, std::size_t stride, std:
         }
         const std::uint8_t* pixel = pixels + y * stride;
         std::uint8_t* out = value + (y + Pad) * pw + Pad;
-        std::memset(out - Pad, 255, Pad);
-        std::memset(out + w, 255, Pad);
         std::uint8_t* marks = mask + y * w;
         bool rowDarkGrey = false;
         for (std::size_t x = 0; x < w; ++x, pixel += 4) {
@@ -75,6 +71,22 @@ void DarkLines::FindBorders(const std::uint8_t* pixels, std::size_t stride, std:
             rowDarkGrey |= brightest != 0 && brightest <= DarkLimit;
         }
         darkGrey |= rowDarkGrey;
+    }
+    // The padding mirrors the picture at its edges: a line along the edge
+    // has the zone beside it as its flank on both sides, and a zone pixel
+    // at the edge has its own zone beyond it (a brighter padding would make
+    // a valley of every zone pixel at the edge a little darker than it).
+    for (std::size_t y = Pad; y < h + Pad; ++y) {
+        std::uint8_t* out = value + y * pw + Pad;
+        for (std::size_t k = 1; k <= Pad; ++k) {
+            out[-static_cast<std::ptrdiff_t>(k)] = out[std::min(k, w - 1)];
+            out[w - 1 + k] = out[w - 1 - std::min(k, w - 1)];
+        }
+    }
+    for (std::size_t k = 1; k <= Pad; ++k) {
+        std::memcpy(value + (Pad - k) * pw, value + (Pad + std::min(k, h - 1)) * pw, pw);
+        std::memcpy(value + (h + Pad - 1 + k) * pw, value + (h + Pad - 1 - std::min(k, h - 1)) * pw,
+                    pw);
     }
     if (!darkGrey) {
         return;  // exact black only: the exact rule
@@ -109,7 +121,14 @@ void DarkLines::FindBorders(const std::uint8_t* pixels, std::size_t stride, std:
                 }
                 int brightest = own;
                 int darkest = own;
-                for (std::int32_t length = 1; length <= MaxWidth; ++length) {
+                // The run stays in the picture (the padding mirrors it).
+                const std::size_t room = d == 0   ? w - x
+                                         : d == 1 ? h - y
+                                         : d == 2 ? std::min(w - x, h - y)
+                                                  : std::min(w - x, y + 1);
+                const auto longest = static_cast<std::int32_t>(
+                    std::min<std::size_t>(room, static_cast<std::size_t>(MaxWidth)));
+                for (std::int32_t length = 1; length <= longest; ++length) {
                     const int after = v[s * length];
                     const int flank =
                         std::min(before, Flank(after, v[s * (length + 1)], brightest));
@@ -185,6 +204,29 @@ void DarkLines::FindBorders(const std::uint8_t* pixels, std::size_t stride, std:
                     marks[static_cast<std::ptrdiff_t>(x) + m] = 1;
                     break;
                 }
+            }
+        }
+    }
+    // A zone of one pixel: a pixel taken as border whose four neighbours
+    // are border too and clearly darker than it (a pixel between lines that
+    // the compression darkened, not a line pixel).
+    for (std::size_t y = 0; y < h; ++y) {
+        if (y % ZoneLabeller::RowsPerReport == 0) {
+            Error::ThrowIfWorkCancelled();
+        }
+        std::uint8_t* marks = mask + y * w;
+        const std::uint8_t* row = value + (y + Pad) * pw + Pad;
+        for (std::size_t x = 0; x < w; ++x) {
+            const int own = row[x];
+            if (marks[x] == 0 || own < PeakLimit) {
+                continue;
+            }
+            const bool enclosed =
+                (x == 0 || marks[x - 1] != 0) && (x + 1 == w || marks[x + 1] != 0) &&
+                (y == 0 || marks[x - w] != 0) && (y + 1 == h || marks[x + w] != 0);
+            const int brightest = std::max({row[x - 1], row[x + 1], row[x - pw], row[x + pw]});
+            if (enclosed && own >= brightest + std::max(PeakContrast, own / 4)) {
+                marks[x] = 0;
             }
         }
     }

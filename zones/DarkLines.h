@@ -54,6 +54,10 @@ public:
     // be to close it.
     static constexpr int GapContrast = 8;
     static constexpr std::int32_t MaxWidth = 3;
+    // A pixel enclosed by border pixels at least this bright, and brighter
+    // than each of them by PeakContrast or a quarter of its own, is a zone.
+    static constexpr int PeakLimit = 64;
+    static constexpr int PeakContrast = 24;
 
     // Whether a run whose brightest pixel is `run` is a valley between flanks
     // whose darker is `flank`.
