@@ -1,7 +1,7 @@
 // dark-line-trials: the border rules and the count's verdict on maps saved as
 // JPEG, as a table of exact / flagged / wrong-and-not-flagged counts.
 //
-//   dark-line-trials [--quick] [--cases] [--write DIR]
+//   dark-line-trials [--quick] [--cases] [--write DIR] [--explain NAME] [--time]
 //
 // Maps of several kinds are generated (Voronoi with 1-pixel and 3-pixel
 // lines, polylines, grids; 50 to 20,000 zones; white or in random light
@@ -11,7 +11,12 @@
 // automatic rule, each count judged (CountVerdict). Every exact map is also
 // judged under the three rules: a doubt there is a false alarm. --cases
 // prints one line per count; --quick leaves out the 20,000-zone maps;
-// --write keeps the JPEG files in DIR as NAME-qQ-TRUECOUNT.jpg.
+// --write keeps the JPEG files in DIR as NAME-qQ-TRUECOUNT.jpg; --explain
+// counts map NAME only and shows the neighbourhood of each merge and false
+// speck of the automatic rule (brightness in hex, 1 for a border pixel found,
+// # for a true border); --time prints per map, at q85, the medians of 15 runs
+// of the exact count, the automatic rule's borders, its whole count and the
+// verdict.
 // Timing: the plain count (exact rule) against the automatic rule with the
 // verdict, on the decoded pixels, medians of 5.
 #include <FreeImage.h>
@@ -301,6 +306,11 @@ void Explain(const ZoneMap& map, const std::vector<std::uint8_t>& jpeg) {
     }
 }
 
+// The least of the times: on a shared machine, the run least disturbed.
+double Least(const std::vector<double>& values) {
+    return *std::min_element(values.begin(), values.end());
+}
+
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
@@ -312,9 +322,11 @@ int main(int argc, char** argv) {
     bool quick = false;
     bool cases = false;
     std::string explain;
+    bool timeEach = false;
     for (int i = 1; i < argc; ++i) {
         quick |= std::strcmp(argv[i], "--quick") == 0;
         cases |= std::strcmp(argv[i], "--cases") == 0;
+        timeEach |= std::strcmp(argv[i], "--time") == 0;
         if (std::strcmp(argv[i], "--write") == 0 && i + 1 < argc) {
             writeFolder = argv[++i];
         }
@@ -384,6 +396,34 @@ int main(int argc, char** argv) {
                                 zones, truth, Doubts(verdict).c_str(),
                                 !right && !verdict.IsDoubtful() ? "  WRONG UNFLAGGED" : "");
                 }
+            }
+            if (quality == 85 && timeEach) {
+                std::vector<double> exactMs;
+                std::vector<double> findMs;
+                std::vector<double> labelMs;
+                std::vector<double> judgeMs;
+                std::vector<std::uint8_t> mask(std::size_t(Width) * Height);
+                for (int run = 0; run < 15; ++run) {
+                    const auto t0 = std::chrono::steady_clock::now();
+                    Count(labeller, jpeg, Width, Height, {});
+                    const auto t1 = std::chrono::steady_clock::now();
+                    DarkLines::FindBorders(jpeg.data(), std::size_t(Width) * 4, Width, Height,
+                                           mask.data());
+                    const auto t2 = std::chrono::steady_clock::now();
+                    Count(labeller, jpeg, Width, Height, {0, true});
+                    const auto t3 = std::chrono::steady_clock::now();
+                    CountVerdict::Judge(jpeg.data(), std::size_t(Width) * 4, labeller, {0, true});
+                    const auto t4 = std::chrono::steady_clock::now();
+                    using Ms = std::chrono::duration<double, std::milli>;
+                    exactMs.push_back(Ms(t1 - t0).count());
+                    findMs.push_back(Ms(t2 - t1).count());
+                    labelMs.push_back(Ms(t3 - t2).count());
+                    judgeMs.push_back(Ms(t4 - t3).count());
+                }
+                std::printf(
+                    "%-22s q85 least ms of 15: exact count %.2f, borders found %.2f, auto count "
+                    "(borders and labelling) %.2f, verdict %.2f\n",
+                    recipe.name, Least(exactMs), Least(findMs), Least(labelMs), Least(judgeMs));
             }
             if (quality == 85) {
                 for (int run = 0; run < 5; ++run) {

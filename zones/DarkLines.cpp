@@ -32,6 +32,106 @@ int Flank(int next, int beyond, int run) {
     return next > run ? std::max(next, beyond) : next;
 }
 
+// Writes each pixel's brightness (its largest channel) to out and whether
+// it is as dark as black to marks; answers whether a pixel of the row is
+// dark but not black. Distinct buffers: the loop vectorises.
+bool Brightness(const std::uint8_t* __restrict pixel, std::uint8_t* __restrict out,
+                std::uint8_t* __restrict marks, std::size_t w) {
+    unsigned darkGrey = 0;
+    for (std::size_t x = 0; x < w; ++x) {
+        const std::uint8_t brightest =
+            std::max(pixel[4 * x], std::max(pixel[4 * x + 1], pixel[4 * x + 2]));
+        out[x] = brightest;
+        marks[x] = brightest <= DarkLines::DarkLimit;
+        // 1 to DarkLimit: the subtraction wraps 0 round to the largest value.
+        darkGrey |= static_cast<std::uint8_t>(brightest - 1) < DarkLines::DarkLimit;
+    }
+    return darkGrey != 0;
+}
+
+// The largest brightness of a run that is a valley between flanks of
+// `flank` (IsValley), 0 when none is; on bytes.
+constexpr std::uint8_t DeepestRun(std::uint8_t flank) {
+    const std::uint8_t contrast = std::max(static_cast<std::uint8_t>(DarkLines::MinContrast),
+                                           static_cast<std::uint8_t>(flank / 4));
+    return flank > contrast ? static_cast<std::uint8_t>(flank - contrast) : 0;
+}
+
+// Sets bit d of candidates[x] when a valley along direction d may start
+// at row[x] (see below); row is a padded row of brightness pw bytes long.
+void MarkCandidates(const std::uint8_t* __restrict row, std::size_t pw,
+                    const std::uint8_t* __restrict marks, std::uint8_t* __restrict candidates,
+                    std::size_t w) {
+    static_assert(DarkLines::MaxWidth == 3, "four pixels after");
+    const std::uint8_t* up = row - pw;
+    const std::uint8_t* up2 = row - 2 * pw;
+    const std::uint8_t* down = row + pw;
+    const std::uint8_t* down2 = row + 2 * pw;
+    const std::uint8_t* down3 = row + 3 * pw;
+    const std::uint8_t* down4 = row + 4 * pw;
+    const std::uint8_t* up3 = row - 3 * pw;
+    const std::uint8_t* up4 = row - 4 * pw;
+    for (std::size_t x = 0; x < w; ++x) {
+        const std::uint8_t own = row[x];
+        const auto valley = [own](std::uint8_t before, std::uint8_t after) {
+            return static_cast<unsigned>(own <= DeepestRun(std::min(before, after)));
+        };
+        const unsigned horizontal =
+            valley(std::max(row[x - 1], row[x - 2]),
+                   std::max(std::max(row[x + 1], row[x + 2]), std::max(row[x + 3], row[x + 4])));
+        const unsigned vertical =
+            valley(std::max(up[x], up2[x]),
+                   std::max(std::max(down[x], down2[x]), std::max(down3[x], down4[x])));
+        const unsigned falling = valley(
+            std::max(up[x - 1], up2[x - 2]),
+            std::max(std::max(down[x + 1], down2[x + 2]), std::max(down3[x + 3], down4[x + 4])));
+        const unsigned rising =
+            valley(std::max(down[x - 1], down2[x - 2]),
+                   std::max(std::max(up[x + 1], up2[x + 2]), std::max(up3[x + 3], up4[x + 4])));
+        const unsigned open = (own <= DarkLines::ValleyLimit) & (marks[x] == 0);
+        candidates[x] = static_cast<std::uint8_t>(
+            open * (horizontal | vertical << 1 | falling << 2 | rising << 3));
+    }
+}
+
+// Sets candidates[x] to 1 when the pixel may close a gap (see below): it
+// is not marked, at most ValleyLimit, and along one of the four directions
+// a line pixel lies before it, one of the two pixels after it is a line
+// pixel and both pixels across it are brighter by GapContrast. `rows` are
+// the mask rows y - 2 to y + 2 (rows outside the picture: none marked);
+// `up`, `row` and `down` the padded brightness rows y - 1 to y + 1. The
+// first column and the last two are always candidates (the test below
+// looks at their bounds).
+void MarkGapCandidates(const std::uint8_t* const rows[5], const std::uint8_t* __restrict up,
+                       const std::uint8_t* __restrict row, const std::uint8_t* __restrict down,
+                       std::uint8_t* __restrict candidates, std::size_t w) {
+    const std::uint8_t* __restrict m2 = rows[0];
+    const std::uint8_t* __restrict m1 = rows[1];
+    const std::uint8_t* __restrict m0 = rows[2];
+    const std::uint8_t* __restrict p1 = rows[3];
+    const std::uint8_t* __restrict p2 = rows[4];
+    constexpr int Contrast = DarkLines::GapContrast;
+    for (std::size_t x = 1; x + 2 < w; ++x) {
+        const int own = row[x] + Contrast;
+        const unsigned horizontal =
+            (m0[x - 1] != 0) & ((m0[x + 1] | m0[x + 2]) != 0) & (own <= std::min(up[x], down[x]));
+        const unsigned vertical =
+            (m1[x] != 0) & ((p1[x] | p2[x]) != 0) & (own <= std::min(row[x - 1], row[x + 1]));
+        const unsigned falling = (m1[x - 1] != 0) & ((p1[x + 1] | p2[x + 2]) != 0) &
+                                 (own <= std::min(up[x + 1], down[x - 1]));
+        const unsigned rising = (p1[x - 1] != 0) & ((m1[x + 1] | m2[x + 2]) != 0) &
+                                (own <= std::min(up[x - 1], down[x + 1]));
+        candidates[x] =
+            static_cast<std::uint8_t>((m0[x] == 0) & (row[x] <= DarkLines::ValleyLimit) &
+                                      ((horizontal | vertical | falling | rising) != 0));
+    }
+    for (std::size_t x : {std::size_t{0}, w - 2, w - 1}) {
+        if (x < w) {
+            candidates[x] = 1;
+        }
+    }
+}
+
 }  // namespace
 
 void DarkLines::FindBorders(const std::uint8_t* pixels, std::size_t stride, std::int32_t width,
@@ -62,15 +162,7 @@ void DarkLines::FindBorders(const std::uint8_t* pixels, std::size_t stride, std:
         }
         const std::uint8_t* pixel = pixels + y * stride;
         std::uint8_t* out = value + (y + Pad) * pw + Pad;
-        std::uint8_t* marks = mask + y * w;
-        bool rowDarkGrey = false;
-        for (std::size_t x = 0; x < w; ++x, pixel += 4) {
-            const std::uint8_t brightest = std::max({pixel[0], pixel[1], pixel[2]});
-            out[x] = brightest;
-            marks[x] = brightest <= DarkLimit;
-            rowDarkGrey |= brightest != 0 && brightest <= DarkLimit;
-        }
-        darkGrey |= rowDarkGrey;
+        darkGrey |= Brightness(pixel, out, mask + y * w, w);
     }
     // The padding mirrors the picture at its edges: a line along the edge
     // has the zone beside it as its flank on both sides, and a zone pixel
@@ -101,19 +193,30 @@ void DarkLines::FindBorders(const std::uint8_t* pixels, std::size_t stride, std:
                                      step(pw, 1, -1)};
     const std::ptrdiff_t maskSteps[4] = {step(w, 1, 0), step(w, 0, 1), step(w, 1, 1),
                                          step(w, 1, -1)};
+    // A valley can start at a pixel only when IsValley holds for it against
+    // the brightest of the two pixels before it along the four directions
+    // and against the brightest of the MaxWidth + 1 pixels after it (no
+    // flank of a run is brighter): one branch-free pass over the row on
+    // bytes (which the compiler vectorises) leaves the few pixels near a
+    // line to the search.
+    std::vector<std::uint8_t> candidates(w);
     for (std::size_t y = 0; y < h; ++y) {
         if (y % ZoneLabeller::RowsPerReport == 0) {
             Error::ThrowIfWorkCancelled();
         }
         const std::uint8_t* row = value + (y + Pad) * pw + Pad;
         std::uint8_t* marks = mask + y * w;
+        MarkCandidates(row, pw, marks, candidates.data(), w);
         for (std::size_t x = 0; x < w; ++x) {
-            const std::uint8_t* v = row + x;
-            const int own = *v;
-            if (own > ValleyLimit || marks[x] != 0) {
+            if (candidates[x] == 0 || marks[x] != 0) {
                 continue;
             }
+            const std::uint8_t* v = row + x;
+            const int own = *v;
             for (int d = 0; d < 4; ++d) {
+                if (((candidates[x] >> d) & 1) == 0) {
+                    continue;
+                }
                 const std::ptrdiff_t s = steps[d];
                 const int before = Flank(v[-s], v[-2 * s], own);
                 if (!IsValley(own, before)) {
@@ -151,13 +254,27 @@ void DarkLines::FindBorders(const std::uint8_t* pixels, std::size_t stride, std:
     // both ends of the gap along a direction, the gap's pixels need only be
     // a little darker than both sides across it (GapContrast).
     const std::ptrdiff_t across[4] = {steps[1], steps[0], steps[3], steps[2]};
+    const std::vector<std::uint8_t> noLine(w, 0);
     for (std::size_t y = 0; y < h; ++y) {
         if (y % ZoneLabeller::RowsPerReport == 0) {
             Error::ThrowIfWorkCancelled();
         }
         const std::uint8_t* row = value + (y + Pad) * pw + Pad;
         std::uint8_t* marks = mask + y * w;
+        const std::uint8_t* rows[5];
+        for (std::size_t k = 0; k < 5; ++k) {
+            rows[k] = y + k >= 2 && y + k - 2 < h ? mask + (y + k - 2) * w : noLine.data();
+        }
+        MarkGapCandidates(rows, row - pw, row, row + pw, candidates.data(), w);
+        // A gap closed at x (marks at x and x + 1, in this row and the next)
+        // is a line before or after the pixels up to x + 3: they are looked
+        // at whatever their candidacy.
+        std::size_t closed = 0;
+        bool anyClosed = false;
         for (std::size_t x = 0; x < w; ++x) {
+            if (candidates[x] == 0 && !(anyClosed && x - closed <= 3)) {
+                continue;
+            }
             if (marks[x] != 0 || row[x] > ValleyLimit) {
                 continue;
             }
@@ -197,11 +314,15 @@ void DarkLines::FindBorders(const std::uint8_t* pixels, std::size_t stride, std:
                 }
                 if (marked(1)) {
                     marks[x] = 1;
+                    closed = x;
+                    anyClosed = true;
                     break;
                 }
                 if (marked(2) && faint(1)) {
                     marks[x] = 1;
                     marks[static_cast<std::ptrdiff_t>(x) + m] = 1;
+                    closed = x;
+                    anyClosed = true;
                     break;
                 }
             }
