@@ -3,6 +3,7 @@
 #include "zones/DarkLines.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
@@ -130,6 +131,55 @@ void MarkGapCandidates(const std::uint8_t* const rows[5], const std::uint8_t* __
             candidates[x] = 1;
         }
     }
+}
+
+// Sets peaks[x] to 1 when row[x] is a zone of one pixel between lines:
+// marked, at least PeakLimit, its four neighbours marked (outside the
+// picture counts as marked) and darker than it by PeakContrast or a quarter
+// of its brightness; 0 otherwise. row is a padded row of brightness.
+void MarkPeaks(const std::uint8_t* __restrict row, std::size_t pw,
+               const std::uint8_t* __restrict above, const std::uint8_t* __restrict marks,
+               const std::uint8_t* __restrict below, std::uint8_t* __restrict peaks,
+               std::size_t w) {
+    const std::uint8_t* up = row - pw;
+    const std::uint8_t* down = row + pw;
+    const auto peak = [&](std::size_t x, std::uint8_t left, std::uint8_t right) {
+        const int own = row[x];
+        const int brightest = std::max(std::max(row[x - 1], row[x + 1]), std::max(up[x], down[x]));
+        return static_cast<std::uint8_t>(
+            (marks[x] != 0) & (left != 0) & (right != 0) & (above[x] != 0) & (below[x] != 0) &
+            (own >= DarkLines::PeakLimit) &
+            (own >= brightest + std::max(DarkLines::PeakContrast, own / 4)));
+    };
+    for (std::size_t x = 1; x + 1 < w; ++x) {
+        peaks[x] = peak(x, marks[x - 1], marks[x + 1]);
+    }
+    // The first and last columns: outside the picture counts as marked.
+    peaks[0] = peak(0, 1, w > 1 ? marks[1] : 1);
+    if (w > 1) {
+        peaks[w - 1] = peak(w - 1, marks[w - 2], 1);
+    }
+}
+
+// The first x from `from` on whose byte (0 or 1) is not `skip`, or w: eight
+// bytes at a time.
+std::size_t NextWith(const std::uint8_t* row, std::size_t from, std::size_t w, std::uint8_t skip) {
+    const std::uint64_t skipped = skip != 0 ? 0x0101010101010101ull : 0;
+    std::size_t x = from;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; x + 8 <= w; x += 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, row + x, 8);
+            word ^= skipped;
+            if (word != 0) {
+                return x + static_cast<std::size_t>(std::countr_zero(word)) / 8;
+            }
+        }
+    }
+    while (x < w && row[x] == skip) {
+        ++x;
+    }
+    return x;
 }
 
 }  // namespace
@@ -331,24 +381,19 @@ void DarkLines::FindBorders(const std::uint8_t* pixels, std::size_t stride, std:
     // A zone of one pixel: a pixel taken as border whose four neighbours
     // are border too and clearly darker than it (a pixel between lines that
     // the compression darkened, not a line pixel).
+    // No two neighbours can both be brighter than the other: the pixels
+    // are judged at once, on the marks as they were.
+    const std::vector<std::uint8_t> allLine(w, 1);
     for (std::size_t y = 0; y < h; ++y) {
         if (y % ZoneLabeller::RowsPerReport == 0) {
             Error::ThrowIfWorkCancelled();
         }
         std::uint8_t* marks = mask + y * w;
         const std::uint8_t* row = value + (y + Pad) * pw + Pad;
+        MarkPeaks(row, pw, y > 0 ? marks - w : allLine.data(), marks,
+                  y + 1 < h ? marks + w : allLine.data(), candidates.data(), w);
         for (std::size_t x = 0; x < w; ++x) {
-            const int own = row[x];
-            if (marks[x] == 0 || own < PeakLimit) {
-                continue;
-            }
-            const bool enclosed =
-                (x == 0 || marks[x - 1] != 0) && (x + 1 == w || marks[x + 1] != 0) &&
-                (y == 0 || marks[x - w] != 0) && (y + 1 == h || marks[x + w] != 0);
-            const int brightest = std::max({row[x - 1], row[x + 1], row[x - pw], row[x + pw]});
-            if (enclosed && own >= brightest + std::max(PeakContrast, own / 4)) {
-                marks[x] = 0;
-            }
+            marks[x] = static_cast<std::uint8_t>(marks[x] & (candidates[x] ^ 1));
         }
     }
 }
@@ -366,13 +411,9 @@ std::uint32_t DarkLines::Label(ZoneLabeller& labeller, const std::uint8_t* pixel
             const std::uint8_t* row = mask + static_cast<std::size_t>(y) * w;
             std::size_t x = 0;
             while (x < w) {
-                while (x < w && row[x] != 0) {
-                    ++x;
-                }
+                x = NextWith(row, x, w, 1);
                 const std::size_t start = x;
-                while (x < w && row[x] == 0) {
-                    ++x;
-                }
+                x = NextWith(row, x, w, 0);
                 if (x > start) {
                     emit(static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(x));
                 }
