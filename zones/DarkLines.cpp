@@ -75,18 +75,18 @@ void MarkCandidates(const std::uint8_t* __restrict row, std::size_t pw,
     for (std::size_t x = 0; x < w; ++x) {
         const std::uint8_t own = row[x];
         const auto valley = [own](std::uint8_t before, std::uint8_t after) {
-            return static_cast<unsigned>(own <= DeepestRun(std::min(before, after)));
+            return static_cast<std::uint8_t>(own <= DeepestRun(std::min(before, after)));
         };
-        const unsigned horizontal =
+        const std::uint8_t horizontal =
             valley(std::max(row[x - 1], row[x - 2]),
                    std::max(std::max(row[x + 1], row[x + 2]), std::max(row[x + 3], row[x + 4])));
-        const unsigned vertical =
+        const std::uint8_t vertical =
             valley(std::max(up[x], up2[x]),
                    std::max(std::max(down[x], down2[x]), std::max(down3[x], down4[x])));
-        const unsigned falling = valley(
+        const std::uint8_t falling = valley(
             std::max(up[x - 1], up2[x - 2]),
             std::max(std::max(down[x + 1], down2[x + 2]), std::max(down3[x + 3], down4[x + 4])));
-        const unsigned rising =
+        const std::uint8_t rising =
             valley(std::max(down[x - 1], down2[x - 2]),
                    std::max(std::max(up[x + 1], up2[x + 2]), std::max(up3[x + 3], up4[x + 4])));
         const unsigned open = (own <= DarkLines::ValleyLimit) & (marks[x] == 0);
@@ -111,17 +111,23 @@ void MarkGapCandidates(const std::uint8_t* const rows[5], const std::uint8_t* __
     const std::uint8_t* __restrict m0 = rows[2];
     const std::uint8_t* __restrict p1 = rows[3];
     const std::uint8_t* __restrict p2 = rows[4];
-    constexpr int Contrast = DarkLines::GapContrast;
+    // Whether own is darker than both a and b by GapContrast, on bytes.
+    const auto faint = [](std::uint8_t own, std::uint8_t a, std::uint8_t b) {
+        const std::uint8_t darker = std::min(a, b);
+        return static_cast<unsigned>(
+            (darker >= DarkLines::GapContrast) &
+            (own <= static_cast<std::uint8_t>(darker - DarkLines::GapContrast)));
+    };
     for (std::size_t x = 1; x + 2 < w; ++x) {
-        const int own = row[x] + Contrast;
-        const unsigned horizontal =
-            (m0[x - 1] != 0) & ((m0[x + 1] | m0[x + 2]) != 0) & (own <= std::min(up[x], down[x]));
-        const unsigned vertical =
-            (m1[x] != 0) & ((p1[x] | p2[x]) != 0) & (own <= std::min(row[x - 1], row[x + 1]));
-        const unsigned falling = (m1[x - 1] != 0) & ((p1[x + 1] | p2[x + 2]) != 0) &
-                                 (own <= std::min(up[x + 1], down[x - 1]));
-        const unsigned rising = (p1[x - 1] != 0) & ((m1[x + 1] | m2[x + 2]) != 0) &
-                                (own <= std::min(up[x - 1], down[x + 1]));
+        const std::uint8_t own = row[x];
+        const std::uint8_t horizontal =
+            (m0[x - 1] != 0) & ((m0[x + 1] | m0[x + 2]) != 0) & faint(own, up[x], down[x]);
+        const std::uint8_t vertical =
+            (m1[x] != 0) & ((p1[x] | p2[x]) != 0) & faint(own, row[x - 1], row[x + 1]);
+        const std::uint8_t falling =
+            (m1[x - 1] != 0) & ((p1[x + 1] | p2[x + 2]) != 0) & faint(own, up[x + 1], down[x - 1]);
+        const std::uint8_t rising =
+            (p1[x - 1] != 0) & ((m1[x + 1] | m2[x + 2]) != 0) & faint(own, up[x - 1], down[x + 1]);
         candidates[x] =
             static_cast<std::uint8_t>((m0[x] == 0) & (row[x] <= DarkLines::ValleyLimit) &
                                       ((horizontal | vertical | falling | rising) != 0));
@@ -143,13 +149,18 @@ void MarkPeaks(const std::uint8_t* __restrict row, std::size_t pw,
                std::size_t w) {
     const std::uint8_t* up = row - pw;
     const std::uint8_t* down = row + pw;
+    static_assert(DarkLines::PeakLimit >= DarkLines::PeakContrast, "no wrap below");
     const auto peak = [&](std::size_t x, std::uint8_t left, std::uint8_t right) {
-        const int own = row[x];
-        const int brightest = std::max(std::max(row[x - 1], row[x + 1]), std::max(up[x], down[x]));
-        return static_cast<std::uint8_t>(
-            (marks[x] != 0) & (left != 0) & (right != 0) & (above[x] != 0) & (below[x] != 0) &
-            (own >= DarkLines::PeakLimit) &
-            (own >= brightest + std::max(DarkLines::PeakContrast, own / 4)));
+        // On bytes: the brightest neighbour at most own less its contrast.
+        const std::uint8_t own = row[x];
+        const std::uint8_t brightest =
+            std::max(std::max(row[x - 1], row[x + 1]), std::max(up[x], down[x]));
+        const std::uint8_t contrast = std::max(static_cast<std::uint8_t>(DarkLines::PeakContrast),
+                                               static_cast<std::uint8_t>(own / 4));
+        return static_cast<std::uint8_t>((marks[x] != 0) & (left != 0) & (right != 0) &
+                                         (above[x] != 0) & (below[x] != 0) &
+                                         (own >= DarkLines::PeakLimit) &
+                                         (brightest <= static_cast<std::uint8_t>(own - contrast)));
     };
     for (std::size_t x = 1; x + 1 < w; ++x) {
         peaks[x] = peak(x, marks[x - 1], marks[x + 1]);
