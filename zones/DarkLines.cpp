@@ -207,13 +207,11 @@ void DarkLines::FindBorders(const std::uint8_t* pixels, std::size_t stride, std:
     const auto w = static_cast<std::size_t>(width);
     const auto h = static_cast<std::size_t>(height);
     // The brightness of every pixel, in rows padded on every side with Pad
-    // bright pixels: a flank outside the picture counts as bright (a line
-    // along the edge has a zone on one side only), and no step below needs
-    // a test of the picture's bounds.
+    // pixels that mirror the picture (below): no step needs a test of the
+    // picture's bounds to read a flank.
     constexpr std::size_t Pad = MaxWidth + 1;
     const std::size_t pw = w + 2 * Pad;
-    // Fresh zeroed memory (huge pages where the kernel gives them): only the
-    // padding is filled, every other byte is written once below.
+    // Fresh memory: every byte is written once below.
     Memory::LargeBuffer valueBuffer(pw * (h + 2 * Pad));
     auto* value = static_cast<std::uint8_t*>(valueBuffer.GetData());
     bool darkGrey = false;
