@@ -2,6 +2,7 @@
 // JPEG, as a table of exact / flagged / wrong-and-not-flagged counts.
 //
 //   dark-line-trials [--quick] [--cases] [--write DIR] [--explain NAME] [--time]
+//   dark-line-trials --save-jpeg IN QUALITY OUT
 //
 // Maps of several kinds are generated (Voronoi with 1-pixel and 3-pixel
 // lines, polylines, grids; 50 to 20,000 zones; white or in random light
@@ -24,6 +25,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -335,6 +337,25 @@ int main(int argc, char** argv) {
         }
     }
     FreeImage_Initialise(FALSE);
+    // --save-jpeg IN QUALITY OUT: IN (any format the image library reads)
+    // saved as a JPEG at QUALITY through the same encoder, for the cost runs.
+    for (int i = 1; i + 3 < argc; ++i) {
+        if (std::strcmp(argv[i], "--save-jpeg") == 0) {
+            FIBITMAP* in = FreeImage_Load(FreeImage_GetFileType(argv[i + 1]), argv[i + 1]);
+            FIBITMAP* rgb = in != nullptr ? FreeImage_ConvertTo24Bits(in) : nullptr;
+            const bool saved = rgb != nullptr &&
+                               FreeImage_Save(FIF_JPEG, rgb, argv[i + 3], std::atoi(argv[i + 2]));
+            FreeImage_Unload(rgb);
+            FreeImage_Unload(in);
+            FreeImage_DeInitialise();
+            if (!saved) {
+                std::fprintf(stderr, "%s: cannot be read, or %s cannot be written\n", argv[i + 1],
+                             argv[i + 3]);
+                return 1;
+            }
+            return 0;
+        }
+    }
     std::map<std::string, Tally> tallies;  // "rule qQ"
     int falseAlarms = 0;
     std::vector<double> plainMs;
