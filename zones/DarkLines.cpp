@@ -193,7 +193,33 @@ std::size_t NextWith(const std::uint8_t* row, std::size_t from, std::size_t w, s
     return x;
 }
 
+// Whether a pixel of the row is dark but not black; read only, vectorised.
+bool RowHasDarkGrey(const std::uint8_t* __restrict pixel, std::size_t w) {
+    unsigned darkGrey = 0;
+    for (std::size_t x = 0; x < w; ++x) {
+        const std::uint8_t brightest =
+            std::max(pixel[4 * x], std::max(pixel[4 * x + 1], pixel[4 * x + 2]));
+        darkGrey |= static_cast<std::uint8_t>(brightest - 1) < DarkLines::DarkLimit;
+    }
+    return darkGrey != 0;
+}
+
 }  // namespace
+
+bool DarkLines::HasDarkGrey(const std::uint8_t* pixels, std::size_t stride, std::int32_t width,
+                            std::int32_t height) {
+    CheckArguments(pixels, stride, width, height);
+    const auto w = static_cast<std::size_t>(width);
+    for (std::int32_t y = 0; y < height; ++y) {
+        if (y % ZoneLabeller::RowsPerReport == 0) {
+            Error::ThrowIfWorkCancelled();
+        }
+        if (RowHasDarkGrey(pixels + static_cast<std::size_t>(y) * stride, w)) {
+            return true;
+        }
+    }
+    return false;
+}
 
 void DarkLines::FindBorders(const std::uint8_t* pixels, std::size_t stride, std::int32_t width,
                             std::int32_t height, std::uint8_t* mask) {
@@ -410,6 +436,10 @@ void DarkLines::FindBorders(const std::uint8_t* pixels, std::size_t stride, std:
 std::uint32_t DarkLines::Label(ZoneLabeller& labeller, const std::uint8_t* pixels,
                                std::int32_t width, std::int32_t height, std::size_t stride) {
     CheckArguments(pixels, stride, width, height);
+    if (!HasDarkGrey(pixels, stride, width, height)) {
+        // Never blurred: the exact rule, without a mask.
+        return labeller.LabelPixels(pixels, width, height, stride);
+    }
     const std::size_t cells = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     Memory::LargeBuffer maskBuffer(std::max<std::size_t>(cells, 1));
     auto* mask = static_cast<std::uint8_t*>(maskBuffer.GetData());

@@ -91,8 +91,15 @@ public:
     static void FindBorders(const std::uint8_t* pixels, std::size_t stride, std::int32_t width,
                             std::int32_t height, std::uint8_t* mask);
 
+    // Whether a pixel has every channel at most DarkLimit and one above 0:
+    // without one, the automatic rule is the exact one. Throws as
+    // FindBorders; stops at the first row with one.
+    static bool HasDarkGrey(const std::uint8_t* pixels, std::size_t stride, std::int32_t width,
+                            std::int32_t height);
+
     // Labels the pixels under the automatic rule (a mask of one byte per
-    // pixel is made for the while). Answers the number of zones.
+    // pixel is made for the while, unless the picture has no dark grey
+    // pixel: then the exact rule labels it). Answers the number of zones.
     static std::uint32_t Label(ZoneLabeller& labeller, const std::uint8_t* pixels,
                                std::int32_t width, std::int32_t height, std::size_t stride);
 };
