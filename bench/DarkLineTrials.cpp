@@ -1,7 +1,8 @@
 // dark-line-trials: the border rules and the count's verdict on maps saved as
 // JPEG, as a table of exact / flagged / wrong-and-not-flagged counts.
 //
-//   dark-line-trials [--quick] [--cases] [--write DIR]
+//   dark-line-trials [--quick] [--cases] [--write DIR] [--explain NAME] [--time]
+//   dark-line-trials --save-jpeg IN QUALITY OUT
 //
 // Maps of several kinds are generated (Voronoi with 1-pixel and 3-pixel
 // lines, polylines, grids; 50 to 20,000 zones; white or in random light
@@ -11,7 +12,12 @@
 // automatic rule, each count judged (CountVerdict). Every exact map is also
 // judged under the three rules: a doubt there is a false alarm. --cases
 // prints one line per count; --quick leaves out the 20,000-zone maps;
-// --write keeps the JPEG files in DIR as NAME-qQ-TRUECOUNT.jpg.
+// --write keeps the JPEG files in DIR as NAME-qQ-TRUECOUNT.jpg; --explain
+// counts map NAME only and shows the neighbourhood of each merge and false
+// speck of the automatic rule (brightness in hex, 1 for a border pixel found,
+// # for a true border); --time prints per map, at q85, the medians of 15 runs
+// of the exact count, the automatic rule's borders, its whole count and the
+// verdict.
 // Timing: the plain count (exact rule) against the automatic rule with the
 // verdict, on the decoded pixels, medians of 5.
 #include <FreeImage.h>
@@ -19,6 +25,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -202,6 +209,110 @@ std::string Doubts(const CountVerdict& verdict) {
     return text.empty() ? "-" : text;
 }
 
+// Prints the neighbourhood of (x, y): each pixel's largest channel, with the
+// true map's borders marked '#' and the automatic rule's borders in brackets.
+void Show(const std::vector<std::uint8_t>& pixels, const std::vector<std::uint32_t>& truth,
+          const std::vector<std::uint8_t>& mask, std::int32_t width, std::int32_t height,
+          std::int32_t x, std::int32_t y) {
+    for (std::int32_t ny = y - 4; ny <= y + 4; ++ny) {
+        std::printf("   ");
+        for (std::int32_t nx = x - 5; nx <= x + 5; ++nx) {
+            if (nx < 0 || ny < 0 || nx >= width || ny >= height) {
+                std::printf("     .   ");
+                continue;
+            }
+            const std::size_t i = std::size_t(ny) * width + nx;
+            const std::uint8_t* p = &pixels[i * 4];
+            std::printf("%c%02x%02x%02x%c%c", mask[i] ? char('0' + mask[i]) : ' ', p[2], p[1], p[0],
+                        mask[i] ? ']' : ' ',
+                        truth[i] == 0 ? '#' : (nx == x && ny == y ? '*' : ' '));
+        }
+        std::printf("\n");
+    }
+}
+
+// Where the automatic rule goes wrong on a JPEG of the map: zones of the
+// true map merged (a line pixel left open between them) and specks closed in
+// where the true map has none.
+void Explain(const ZoneMap& map, const std::vector<std::uint8_t>& jpeg) {
+    const std::int32_t width = map.width;
+    const std::int32_t height = map.height;
+    const std::size_t cells = std::size_t(width) * height;
+    ZoneLabeller trueLabels;
+    trueLabels.LabelPixels(map.pixels.data(), width, height, std::size_t(width) * 4);
+    std::vector<std::uint32_t> truth(cells);
+    trueLabels.WriteLabels(truth.data(), std::size_t(width));
+    std::vector<std::uint8_t> mask(cells);
+    DarkLines::FindBorders(jpeg.data(), std::size_t(width) * 4, width, height, mask.data());
+    ZoneLabeller autoLabels;
+    DarkLines::Label(autoLabels, jpeg.data(), width, height, std::size_t(width) * 4);
+    std::vector<std::uint32_t> found(cells);
+    autoLabels.WriteLabels(found.data(), std::size_t(width));
+    int shown = 0;
+    // Leaks: an open pixel on a true border whose 4-neighbours lie in two
+    // true zones that the rule joined.
+    std::map<std::pair<std::uint32_t, std::uint32_t>, bool> seen;
+    for (std::int32_t y = 1; y + 1 < height && shown < 12; ++y) {
+        for (std::int32_t x = 1; x + 1 < width && shown < 12; ++x) {
+            const std::size_t i = std::size_t(y) * width + x;
+            if (truth[i] != 0 || mask[i] != 0) {
+                continue;
+            }
+            const std::size_t n[4] = {i - 1, i + 1, i - width, i + width};
+            for (int a = 0; a < 4; ++a) {
+                for (int b = a + 1; b < 4; ++b) {
+                    const std::uint32_t ta = truth[n[a]];
+                    const std::uint32_t tb = truth[n[b]];
+                    if (ta == 0 || tb == 0 || ta == tb || found[n[a]] == 0 ||
+                        found[n[a]] != found[n[b]] || seen[{std::min(ta, tb), std::max(ta, tb)}]) {
+                        continue;
+                    }
+                    seen[{std::min(ta, tb), std::max(ta, tb)}] = true;
+                    std::printf("  leak at %d,%d between zones %u (%llu px) and %u (%llu px)\n", x,
+                                y, ta, (unsigned long long)trueLabels.GetZoneArea(ta), tb,
+                                (unsigned long long)trueLabels.GetZoneArea(tb));
+                    Show(jpeg, truth, mask, width, height, x, y);
+                    ++shown;
+                }
+            }
+        }
+    }
+    shown = 0;
+    for (std::int32_t y = 0; y < height && shown < 12; ++y) {
+        for (std::int32_t x = 0; x < width && shown < 12; ++x) {
+            const std::size_t i = std::size_t(y) * width + x;
+            const std::uint32_t z = found[i];
+            if (z == 0 || autoLabels.GetZoneArea(z) > 3 || truth[i] == 0 ||
+                trueLabels.GetZoneArea(truth[i]) <= 3 || seen[{0, z}]) {
+                continue;
+            }
+            seen[{0, z}] = true;
+            std::printf("  speck at %d,%d (%llu px) inside zone %u\n", x, y,
+                        (unsigned long long)autoLabels.GetZoneArea(z), truth[i]);
+            Show(jpeg, truth, mask, width, height, x, y);
+            ++shown;
+        }
+    }
+    for (std::uint32_t t = 1; t <= trueLabels.GetZoneCount(); ++t) {
+        if (trueLabels.GetZoneArea(t) <= 3) {
+            // find it
+            for (std::size_t i = 0; i < cells; ++i) {
+                if (truth[i] == t && found[i] == 0) {
+                    std::printf("  true speck %u lost at %zu,%zu\n", t, i % width, i / width);
+                    Show(jpeg, truth, mask, width, height, std::int32_t(i % width),
+                         std::int32_t(i / width));
+                    break;
+                }
+            }
+        }
+    }
+}
+
+// The least of the times: on a shared machine, the run least disturbed.
+double Least(const std::vector<double>& values) {
+    return *std::min_element(values.begin(), values.end());
+}
+
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
@@ -212,14 +323,39 @@ double Median(std::vector<double> values) {
 int main(int argc, char** argv) {
     bool quick = false;
     bool cases = false;
+    std::string explain;
+    bool timeEach = false;
     for (int i = 1; i < argc; ++i) {
         quick |= std::strcmp(argv[i], "--quick") == 0;
         cases |= std::strcmp(argv[i], "--cases") == 0;
+        timeEach |= std::strcmp(argv[i], "--time") == 0;
         if (std::strcmp(argv[i], "--write") == 0 && i + 1 < argc) {
             writeFolder = argv[++i];
         }
+        if (std::strcmp(argv[i], "--explain") == 0 && i + 1 < argc) {
+            explain = argv[++i];
+        }
     }
     FreeImage_Initialise(FALSE);
+    // --save-jpeg IN QUALITY OUT: IN (any format the image library reads)
+    // saved as a JPEG at QUALITY through the same encoder, for the cost runs.
+    for (int i = 1; i + 3 < argc; ++i) {
+        if (std::strcmp(argv[i], "--save-jpeg") == 0) {
+            FIBITMAP* in = FreeImage_Load(FreeImage_GetFileType(argv[i + 1]), argv[i + 1]);
+            FIBITMAP* rgb = in != nullptr ? FreeImage_ConvertTo24Bits(in) : nullptr;
+            const bool saved = rgb != nullptr &&
+                               FreeImage_Save(FIF_JPEG, rgb, argv[i + 3], std::atoi(argv[i + 2]));
+            FreeImage_Unload(rgb);
+            FreeImage_Unload(in);
+            FreeImage_DeInitialise();
+            if (!saved) {
+                std::fprintf(stderr, "%s: cannot be read, or %s cannot be written\n", argv[i + 1],
+                             argv[i + 3]);
+                return 1;
+            }
+            return 0;
+        }
+    }
     std::map<std::string, Tally> tallies;  // "rule qQ"
     int falseAlarms = 0;
     std::vector<double> plainMs;
@@ -228,7 +364,7 @@ int main(int argc, char** argv) {
     constexpr std::int32_t Width = 1280;
     constexpr std::int32_t Height = 720;
     for (const Recipe& recipe : Recipes) {
-        if (quick && !recipe.quick) {
+        if ((quick && !recipe.quick) || (!explain.empty() && explain != recipe.name)) {
             continue;
         }
         ZoneMapGenerator generator(777u + std::uint64_t(recipe.count));
@@ -260,6 +396,10 @@ int main(int argc, char** argv) {
             writeName = std::string(recipe.name) + "-q" + std::to_string(quality) + "-" +
                         std::to_string(truth) + ".jpg";
             const std::vector<std::uint8_t> jpeg = ThroughJpeg(map, quality);
+            if (!explain.empty()) {
+                std::printf("%s q%d\n", recipe.name, quality);
+                Explain(map, jpeg);
+            }
             for (const Rule& rule : Rules) {
                 const std::uint32_t zones = Count(labeller, jpeg, Width, Height, rule.setting);
                 const CountVerdict verdict = CountVerdict::Judge(
@@ -277,6 +417,34 @@ int main(int argc, char** argv) {
                                 zones, truth, Doubts(verdict).c_str(),
                                 !right && !verdict.IsDoubtful() ? "  WRONG UNFLAGGED" : "");
                 }
+            }
+            if (quality == 85 && timeEach) {
+                std::vector<double> exactMs;
+                std::vector<double> findMs;
+                std::vector<double> labelMs;
+                std::vector<double> judgeMs;
+                std::vector<std::uint8_t> mask(std::size_t(Width) * Height);
+                for (int run = 0; run < 15; ++run) {
+                    const auto t0 = std::chrono::steady_clock::now();
+                    Count(labeller, jpeg, Width, Height, {});
+                    const auto t1 = std::chrono::steady_clock::now();
+                    DarkLines::FindBorders(jpeg.data(), std::size_t(Width) * 4, Width, Height,
+                                           mask.data());
+                    const auto t2 = std::chrono::steady_clock::now();
+                    Count(labeller, jpeg, Width, Height, {0, true});
+                    const auto t3 = std::chrono::steady_clock::now();
+                    CountVerdict::Judge(jpeg.data(), std::size_t(Width) * 4, labeller, {0, true});
+                    const auto t4 = std::chrono::steady_clock::now();
+                    using Ms = std::chrono::duration<double, std::milli>;
+                    exactMs.push_back(Ms(t1 - t0).count());
+                    findMs.push_back(Ms(t2 - t1).count());
+                    labelMs.push_back(Ms(t3 - t2).count());
+                    judgeMs.push_back(Ms(t4 - t3).count());
+                }
+                std::printf(
+                    "%-22s q85 least ms of 15: exact count %.2f, borders found %.2f, auto count "
+                    "(borders and labelling) %.2f, verdict %.2f\n",
+                    recipe.name, Least(exactMs), Least(findMs), Least(labelMs), Least(judgeMs));
             }
             if (quality == 85) {
                 for (int run = 0; run < 5; ++run) {

@@ -11,8 +11,20 @@ namespace Orvo::Tessel {
 
 namespace {
 
-constexpr std::uint8_t Brightest(const std::uint8_t* pixel) {
-    return std::max({pixel[0], pixel[1], pixel[2]});
+// Sets near[x] to 1 for the pixels of the row whose every channel is at
+// most limit, 0 for the others; answers how many are dark (every channel at
+// most NearBlackLimit, one above 0). Distinct buffers: the loop vectorises.
+std::uint64_t TallyRow(const std::uint8_t* __restrict row, std::uint8_t* __restrict near,
+                       std::size_t width, std::uint8_t limit) {
+    unsigned dark = 0;
+    for (std::size_t x = 0; x < width; ++x) {
+        const std::uint8_t brightest =
+            std::max(row[4 * x], std::max(row[4 * x + 1], row[4 * x + 2]));
+        // 1 to NearBlackLimit: the subtraction wraps 0 round to 255.
+        dark += static_cast<std::uint8_t>(brightest - 1) < CountVerdict::NearBlackLimit;
+        near[x] = brightest <= limit;
+    }
+    return dark;
 }
 
 }  // namespace
@@ -50,30 +62,25 @@ CountVerdict CountVerdict::Judge(const std::uint8_t* pixels, std::size_t stride,
         throw std::invalid_argument("count verdict: no pixels or rows shorter than the map's");
     }
     const std::uint8_t limit = DarkLimit(setting);
+    std::vector<std::uint8_t> nearBlackMarks(width);
     for (std::int32_t y = 0; y < height; ++y) {
         if (y % ZoneLabeller::RowsPerReport == 0) {
             Error::ReportWork(Error::WorkStage::Counting, static_cast<std::uint64_t>(y),
                               static_cast<std::uint64_t>(height));
             Error::ThrowIfWorkCancelled();
         }
-        // One walk along the row: the runs (zone pixels) and the gaps
-        // between them (border pixels).
+        // One pass along the row (vectorised), then the runs (zone pixels)
+        // over its near-black marks.
         const std::uint8_t* row = pixels + static_cast<std::size_t>(y) * stride;
-        std::uint64_t dark = 0;
+        const std::uint64_t dark = TallyRow(row, nearBlackMarks.data(), width, limit);
         std::uint64_t nearBlack = 0;
-        std::size_t x = 0;
-        auto tally = [&](std::size_t end, bool open) {
-            for (; x < end; ++x) {
-                const std::uint8_t brightest = Brightest(row + 4 * x);
-                dark += brightest != 0 && brightest <= NearBlackLimit;
-                nearBlack += open && brightest <= limit;
-            }
-        };
         for (const ZoneLabeller::Run* run = labels.RowBegin(y); run != labels.RowEnd(y); ++run) {
-            tally(run->start, false);
-            tally(run->end, true);
+            unsigned inRun = 0;
+            for (std::size_t x = run->start; x < run->end; ++x) {
+                inRun += nearBlackMarks[x];
+            }
+            nearBlack += inRun;
         }
-        tally(width, false);
         verdict.darkPixels += dark;
         verdict.nearBlackPixels += nearBlack;
     }

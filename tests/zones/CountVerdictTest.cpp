@@ -316,4 +316,69 @@ TEST(DarkLines, TakesTheValleyAndNotItsFlanks) {
               (std::vector<std::uint8_t>{0, 0, 0, 0, 0, 0, 0, 1, 0}));
 }
 
+// Where the automatic rule must leave a pixel to its zone, or take it: grey
+// maps by hand (brightness per pixel), the pixels named by (x, y).
+TEST(DarkLines, LeavesOnePixelZonesAndEdgePixelsToTheirZones) {
+    struct Point {
+        std::int32_t x;
+        std::int32_t y;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::vector<std::uint8_t>> rows;
+        std::vector<Point> border;
+        std::vector<Point> open;
+    };
+    const Case cases[] = {
+        // A pixel between four line pixels, darkened by the compression but
+        // clearly brighter than they are: a zone of one pixel, though it is
+        // darker than the zones across its diagonals.
+        {"one-pixel zone between lines",
+         {{220, 220, 220, 220, 220},
+          {220, 220, 30, 220, 220},
+          {220, 30, 120, 30, 220},
+          {220, 220, 30, 220, 220},
+          {220, 220, 220, 220, 220}},
+         {{2, 1}, {1, 2}, {3, 2}, {2, 3}},
+         {{2, 2}}},
+        // A zone pixel at the left edge a little darker than its zone, beside
+        // a line pixel running down to a brighter zone: the line pixel is
+        // taken, the edge pixel is not (beyond the edge lies its own zone,
+        // not a brighter one).
+        {"edge pixel beside a line",
+         {{150, 150, 150, 150, 150, 150},
+          {133, 150, 150, 150, 150, 150},
+          {150, 85, 150, 150, 150, 150},
+          {211, 211, 230, 211, 211, 211},
+          {211, 211, 211, 229, 211, 211},
+          {211, 211, 211, 211, 211, 20}},
+         {{1, 2}, {5, 5}},
+         {{0, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Picture picture;
+        picture.height = static_cast<std::int32_t>(c.rows.size());
+        picture.width = static_cast<std::int32_t>(c.rows[0].size());
+        for (const auto& row : c.rows) {
+            for (std::uint8_t value : row) {
+                picture.colors.push_back({value, value, value, 255});
+            }
+        }
+        const std::vector<std::uint8_t> bits = picture.Bits();
+        std::vector<std::uint8_t> mask(picture.colors.size(), 9);
+        DarkLines::FindBorders(bits.data(), static_cast<std::size_t>(picture.width) * 4,
+                               picture.width, picture.height, mask.data());
+        const auto at = [&](Point p) {
+            return mask[static_cast<std::size_t>(p.y * picture.width + p.x)];
+        };
+        for (Point p : c.border) {
+            EXPECT_EQ(at(p), 1) << p.x << "," << p.y;
+        }
+        for (Point p : c.open) {
+            EXPECT_EQ(at(p), 0) << p.x << "," << p.y;
+        }
+    }
+}
+
 }  // namespace
