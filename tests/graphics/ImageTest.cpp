@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "error/TextConversion.h"
@@ -265,7 +266,8 @@ TEST(ImageTest, ATooLargePictureNamesItsSizeAndTheCountTool) {
 
     // A file too large to read whole: the hint for a format the count tool
     // streams (a sparse file: nothing is written or read).
-    for (const char* file : {"büyük.bmp", "büyük.tif"}) {
+    for (const auto& [file, streams] : {std::pair{"büyük.bmp", true}, std::pair{"büyük.tif", true},
+                                        std::pair{"büyük.gif", false}}) {
         const fs::path path = folder.path / file;
         std::ofstream(path, std::ios::binary) << "BM";
         fs::resize_file(path, (std::uintmax_t{1} << 30) + 1);
@@ -280,8 +282,7 @@ TEST(ImageTest, ATooLargePictureNamesItsSizeAndTheCountTool) {
         EXPECT_NE(text.find(u"Dosya çok büyük: 1025 MB; en çok 1024 MB okunabilir."),
                   std::u16string::npos)
             << file;
-        EXPECT_EQ(text.find(hint) != std::u16string::npos, std::string(file).ends_with(".bmp"))
-            << file;
+        EXPECT_EQ(text.find(hint) != std::u16string::npos, streams) << file;
     }
 }
 
