@@ -30,10 +30,10 @@
 
 #include "error/WorkProgress.h"
 #include "loader/DecodeProtocol.h"
+#include "loader/DecoderProcess.h"
+#include "loader/DecoderReplies.h"
 #include "loader/LoadLimits.h"
 #include "loader/PictureFile.h"
-
-extern char** environ;
 
 namespace Orvo::Loader {
 
@@ -42,15 +42,9 @@ namespace {
 namespace Protocol = DecodeProtocol;
 using Protocol::Stage;
 using Clock = std::chrono::steady_clock;
+using namespace DecoderProcess;
+using namespace DecoderReplies;
 
-constexpr std::string_view DecoderName = "halvora-decode";
-constexpr std::uint64_t Megabyte = 1024 * 1024;
-// The decoder's own code and libraries, before any picture.
-constexpr std::uint64_t DecoderBaseAddressSpace = 512 * Megabyte;
-// What the decoder may hold per pixel while it decodes: the decoded bitmap at
-// up to 16 bytes (floating-point colour), the 32-bit copy and the mapped
-// transfer.
-constexpr std::uint64_t DecoderBytesPerPixel = 32;
 // How often a waiting load looks whether its work was cancelled.
 constexpr int CancelPollMilliseconds = 50;
 
@@ -64,169 +58,6 @@ Paths& CurrentPaths() {
     static Paths paths;
     return paths;
 }
-
-std::uint64_t SaturatingAdd(std::uint64_t a, std::uint64_t b) {
-    return a > std::numeric_limits<std::uint64_t>::max() - b
-               ? std::numeric_limits<std::uint64_t>::max()
-               : a + b;
-}
-
-std::uint64_t SaturatingMultiply(std::uint64_t a, std::uint64_t b) {
-    return b != 0 && a > std::numeric_limits<std::uint64_t>::max() / b
-               ? std::numeric_limits<std::uint64_t>::max()
-               : a * b;
-}
-
-LoadOutcome Ended(LoadEnding ending, int errorNumber = 0) {
-    LoadOutcome outcome(ending);
-    outcome.errorNumber = errorNumber;
-    return outcome;
-}
-
-LoadOutcome TooLarge(std::uint64_t width, std::uint64_t height, std::uint64_t limit) {
-    LoadOutcome outcome(LoadEnding::TooLarge);
-    outcome.width = width;
-    outcome.height = height;
-    outcome.bytes =
-        SaturatingMultiply(SaturatingMultiply(width, height), LoadLimits::GetBytesPerPixel());
-    outcome.limitBytes = limit;
-    // Beyond the caller's own limit of pixels, that limit is the reason.
-    const std::uint64_t pixelLimit = LoadLimits::GetPixelLimit();
-    if (pixelLimit != 0 && SaturatingMultiply(width, height) > pixelLimit) {
-        outcome.pixelLimit = pixelLimit;
-    }
-    outcome.countToolHint = LoadLimits::GetCountToolHint();
-    return outcome;
-}
-
-// A short format name from the decoder: printable ASCII letters and digits
-// only, whatever it sent.
-std::string FormatName(const char (&name)[Protocol::FormatNameBytes]) {
-    std::string text;
-    for (char c : name) {
-        if (c == '\0') {
-            break;
-        }
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-            c == '-') {
-            text += c;
-        }
-    }
-    return text.empty() ? std::string("?") : text;
-}
-
-// A decoder process that is killed and reaped if it is still running when
-// the object goes (a cancelled load, an exception).
-class Child {
-public:
-    explicit Child(pid_t started) : pid(started) {}
-    ~Child() {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            int ignored = 0;
-            while (waitpid(pid, &ignored, 0) < 0 && errno == EINTR) {
-            }
-        }
-    }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-    pid_t Get() const { return pid; }
-    void Reaped() { pid = -1; }
-
-private:
-    pid_t pid;
-};
-
-// The records of the reply pipe as they come (see DecodeProtocol.h): each
-// progress record is handed on at once as the work's Decoding progress, the
-// size announcement and the final record are kept. A record out of its
-// place, of another version or with impossible values makes the whole reply
-// garbage.
-class ReplyRecords {
-public:
-    // The Decoding stage's scale: the library's reading of the file is its
-    // first ReadingShare, the hand-over of the rows the rest.
-    static constexpr std::uint64_t ProgressUnits = 1000000;
-    static constexpr std::uint64_t ReadingShare = 800000;
-
-    // Takes the next bytes read from the pipe; false once the reply is
-    // garbage (nothing more need be read).
-    bool Take(const std::uint8_t* data, std::size_t size) {
-        while (size > 0 && !garbage) {
-            const std::size_t part = std::min(size, sizeof(Protocol::Reply) - partialSize);
-            std::memcpy(partial.data() + partialSize, data, part);
-            partialSize += part;
-            data += part;
-            size -= part;
-            if (partialSize == sizeof(Protocol::Reply)) {
-                Protocol::Reply record;
-                std::memcpy(&record, partial.data(), sizeof record);
-                partialSize = 0;
-                Record(record);
-            }
-        }
-        return !garbage;
-    }
-
-    // The announced size, if the decoder has announced it.
-    bool GetDeclared(Protocol::Reply& record) const {
-        if (!declared) {
-            return false;
-        }
-        record = *declared;
-        return true;
-    }
-    // The final record, when the reply as a whole is sound.
-    bool GetFinal(Protocol::Reply& record) const {
-        if (garbage || !final || partialSize != 0) {
-            return false;
-        }
-        record = *final;
-        return true;
-    }
-
-private:
-    void Record(const Protocol::Reply& record) {
-        if (record.magic != Protocol::ReplyMagic || record.version != Protocol::Version || final) {
-            garbage = true;
-        } else if (record.stage == Stage::Progress) {
-            Progress(record);
-        } else if (record.stage == Stage::Declared) {
-            garbage = declared.has_value();
-            declared = record;
-        } else {
-            final = record;
-        }
-    }
-
-    void Progress(const Protocol::Reply& record) {
-        if (record.total == 0 || record.done > record.total) {
-            garbage = true;
-            return;
-        }
-        const double part = static_cast<double>(record.done) / static_cast<double>(record.total);
-        std::uint64_t units = 0;
-        switch (static_cast<Protocol::DecodePhase>(record.detail)) {
-            case Protocol::DecodePhase::Reading:
-                units = static_cast<std::uint64_t>(part * ReadingShare);
-                break;
-            case Protocol::DecodePhase::HandingOver:
-                units = ReadingShare +
-                        static_cast<std::uint64_t>(part * (ProgressUnits - ReadingShare));
-                break;
-            default:
-                garbage = true;
-                return;
-        }
-        Error::ReportWork(Error::WorkStage::Decoding, units, ProgressUnits);
-    }
-
-    std::array<std::uint8_t, sizeof(Protocol::Reply)> partial{};
-    std::size_t partialSize = 0;
-    std::optional<Protocol::Reply> declared;
-    std::optional<Protocol::Reply> final;
-    bool garbage = false;
-};
 
 // How the decoding process ended.
 struct DecoderEnding {
@@ -244,21 +75,6 @@ bool ReadDeclared(const DecoderEnding& ending, std::uint64_t& pixels) {
     }
     pixels = std::uint64_t{first.width} * first.height;
     return true;
-}
-
-// Reads what the reply pipe holds now into the replies; false at its end, on
-// an error, or once the reply is garbage (a decoder that says anything else
-// is not listened to further).
-bool ReadReplies(int replyFd, ReplyRecords& replies) {
-    std::array<std::uint8_t, 16 * sizeof(Protocol::Reply)> buffer;
-    const ssize_t n = read(replyFd, buffer.data(), buffer.size());
-    if (n < 0) {
-        return errno == EINTR || errno == EAGAIN;
-    }
-    if (n == 0) {
-        return false;
-    }
-    return replies.Take(buffer.data(), static_cast<std::size_t>(n));
 }
 
 // Reads the replies until the decoder closes its end, then waits for it to
@@ -352,31 +168,6 @@ DecoderEnding AwaitDecoder(Child& child, int replyFd, Clock::time_point started,
     return ending;
 }
 
-// The decoder's environment: this program's, with the C library asked to
-// back large allocations with huge pages. A fresh process touches every page
-// of the decoded picture for the first time; in 2 MB pages that is a few
-// hundred page faults instead of tens of thousands (a 16-megapixel picture
-// decodes several times faster). Every block the C library hands out is
-// filled with one known byte (the perturb tunable): a reader that leaves part
-// of its buffers unwritten gives the same answer on every run, never what an
-// earlier use of the memory left there.
-std::vector<std::string> DecoderEnvironment() {
-    constexpr std::string_view Tunables = "GLIBC_TUNABLES=";
-    std::string tunables =
-        std::string(Tunables) + "glibc.malloc.hugetlb=1:glibc.malloc.perturb=165";
-    std::vector<std::string> environment;
-    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-        const std::string_view text(*entry);
-        if (text.substr(0, Tunables.size()) == Tunables) {
-            tunables.append(1, ':').append(text.substr(Tunables.size()));
-        } else {
-            environment.emplace_back(text);
-        }
-    }
-    environment.push_back(tunables);
-    return environment;
-}
-
 std::string ChosenDecoder() {
     Paths& paths = CurrentPaths();
     std::lock_guard<std::mutex> hold(paths.lock);
@@ -384,125 +175,6 @@ std::string ChosenDecoder() {
         return paths.decoderPath;
     }
     return paths.preparedPath;
-}
-
-// The limits of one decoding, from the file's size and the memory limit.
-struct DecodeLimits {
-    std::uint64_t fileBytes = 0;
-    std::uint64_t memoryLimit = 0;
-    std::uint64_t maxPixels = 0;
-    std::uint64_t addressSpace = 0;
-    std::int64_t cpuSeconds = 0;
-    std::int64_t baseSeconds = 0;
-};
-
-DecodeLimits PlanLimits(std::uint64_t fileBytes, std::uint64_t nanosecondsPerPixel) {
-    DecodeLimits limits;
-    limits.fileBytes = fileBytes;
-    limits.memoryLimit = LoadLimits::EffectiveMemoryLimit();
-    limits.maxPixels = limits.memoryLimit / LoadLimits::GetBytesPerPixel();
-    if (const std::uint64_t pixelLimit = LoadLimits::GetPixelLimit(); pixelLimit != 0) {
-        limits.maxPixels = std::min(limits.maxPixels, pixelLimit);
-    }
-    limits.addressSpace = SaturatingAdd(SaturatingAdd(DecoderBaseAddressSpace, 2 * fileBytes),
-                                        SaturatingMultiply(limits.maxPixels, DecoderBytesPerPixel));
-    // Processor time: the wall-clock deadline of the largest picture admitted,
-    // and a second more; the decoder lowers it once it knows the size.
-    limits.baseSeconds =
-        std::chrono::duration_cast<std::chrono::seconds>(LoadLimits::GetBaseTime()).count() + 1;
-    limits.cpuSeconds =
-        std::min<std::int64_t>(std::chrono::duration_cast<std::chrono::seconds>(
-                                   LoadLimits::DeadlineFor(limits.maxPixels, nanosecondsPerPixel))
-                                       .count() +
-                                   1,
-                               std::numeric_limits<std::int32_t>::max());
-    return limits;
-}
-
-// The descriptors the decoder is given (see DecodeProtocol.h).
-struct DecoderDescriptors {
-    int picture;
-    int reply;
-    int pixels;
-    int go = -1;  // held mode: the decoder's end of the go channel
-};
-
-// Starts the decoder on the picture with the limits; answers 0 and its pid,
-// or the error of the start.
-int SpawnDecoder(const std::string& decoder, const std::string& path, const DecodeLimits& limits,
-                 DecoderDescriptors descriptors, pid_t& pid, bool streamed = false) {
-    posix_spawn_file_actions_t actions;
-    if (const int error = posix_spawn_file_actions_init(&actions); error != 0) {
-        return error;
-    }
-    posix_spawnattr_t attributes;
-    if (const int error = posix_spawnattr_init(&attributes); error != 0) {
-        posix_spawn_file_actions_destroy(&actions);
-        return error;
-    }
-    int error = 0;
-    const auto step = [&error](int result) {
-        if (error == 0) {
-            error = result;
-        }
-    };
-    step(posix_spawn_file_actions_adddup2(&actions, descriptors.picture,
-                                          Protocol::PictureDescriptor));
-    step(posix_spawn_file_actions_adddup2(&actions, descriptors.reply, Protocol::ReplyDescriptor));
-    // The decoding libraries chatter on standard error; a developer may keep
-    // what they (and the sanitizers) say in a file of their choice.
-    const char* decoderLog = std::getenv("HALVORA_DECODER_LOG");
-    if (decoderLog != nullptr && *decoderLog != '\0') {
-        step(posix_spawn_file_actions_addopen(&actions, 2, decoderLog,
-                                              O_WRONLY | O_CREAT | O_APPEND, 0644));
-    } else {
-        step(posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0));
-    }
-    step(posix_spawn_file_actions_adddup2(&actions, descriptors.pixels, Protocol::PixelDescriptor));
-    if (descriptors.go >= 0) {
-        step(posix_spawn_file_actions_adddup2(&actions, descriptors.go, Protocol::GoDescriptor));
-    }
-    sigset_t signals;
-    sigemptyset(&signals);
-    step(posix_spawnattr_setsigmask(&attributes, &signals));
-    sigfillset(&signals);
-    step(posix_spawnattr_setsigdefault(&attributes, &signals));
-    step(posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF));
-
-    std::string arguments[] = {decoder,
-                               path,
-                               std::to_string(limits.maxPixels),
-                               std::to_string(LoadLimits::MaxFileBytes),
-                               std::to_string(limits.addressSpace),
-                               std::to_string(limits.cpuSeconds),
-                               std::to_string(limits.baseSeconds),
-                               std::to_string(LoadLimits::NanosecondsPerPixelFor(path)),
-                               std::to_string(limits.memoryLimit)};
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) {
-        argv.push_back(argument.data());
-    }
-    std::string streamArgument = Protocol::StreamArgument;
-    if (streamed) {
-        argv.push_back(streamArgument.data());
-    }
-    std::string holdArgument = Protocol::HoldArgument;
-    if (!streamed && descriptors.go >= 0) {
-        argv.push_back(holdArgument.data());
-    }
-    argv.push_back(nullptr);
-    const std::vector<std::string> environment = DecoderEnvironment();
-    std::vector<char*> envp;
-    for (const std::string& entry : environment) {
-        envp.push_back(const_cast<char*>(entry.c_str()));
-    }
-    envp.push_back(nullptr);
-    if (error == 0) {
-        error = posix_spawn(&pid, decoder.c_str(), &actions, &attributes, argv.data(), envp.data());
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    return error;
 }
 
 // How the decoding process ended: Loaded with its final reply, or the ending
@@ -531,67 +203,6 @@ LoadOutcome ProcessOutcome(const DecoderEnding& ending, Protocol::Reply& reply) 
         return LoadOutcome(LoadEnding::DecoderGarbage);
     }
     return LoadOutcome(LoadEnding::Loaded);
-}
-
-// The ending the decoder's final reply names; Loaded for decoded pixels.
-LoadOutcome ReplyOutcome(const Protocol::Reply& reply, const DecodeLimits& limits) {
-    switch (reply.stage) {
-        case Stage::NotLoaded:
-        case Stage::BadArguments:
-            return LoadOutcome(LoadEnding::NotLoaded);
-        case Stage::NotConverted:
-            return LoadOutcome(LoadEnding::NotConverted);
-        case Stage::NoWidth:
-            return LoadOutcome(LoadEnding::NoWidth);
-        case Stage::NoHeight:
-            return LoadOutcome(LoadEnding::NoHeight);
-        case Stage::NoDepth:
-            return LoadOutcome(LoadEnding::NoDepth);
-        case Stage::NoPixels:
-            return Ended(LoadEnding::NoPixels, reply.errorNumber);
-        case Stage::TooLarge: {
-            // The decoder's own need, when it is what stopped the picture.
-            LoadOutcome outcome = TooLarge(reply.width, reply.height, limits.memoryLimit);
-            if (reply.detail > 0) {
-                outcome.bytes =
-                    std::max(outcome.bytes, static_cast<std::uint64_t>(reply.detail) * Megabyte);
-            }
-            return outcome;
-        }
-        case Stage::FileTooLarge: {
-            LoadOutcome outcome(LoadEnding::FileTooLarge);
-            outcome.bytes = limits.fileBytes;
-            outcome.limitBytes = LoadLimits::MaxFileBytes;
-            return outcome;
-        }
-        case Stage::Unreadable:
-            return Ended(LoadEnding::Unreadable, reply.errorNumber);
-        case Stage::Incomplete:
-            return LoadOutcome(LoadEnding::Incomplete);
-        case Stage::Damaged:
-            return LoadOutcome(LoadEnding::Damaged);
-        case Stage::Unsupported:
-            return LoadOutcome(LoadEnding::Unsupported);
-        case Stage::NotAPicture:
-            return LoadOutcome(LoadEnding::NotAPicture);
-        case Stage::OtherFormat: {
-            LoadOutcome outcome(LoadEnding::OtherFormat);
-            outcome.nameFormat = FormatName(reply.formatName);
-            outcome.contentFormat = FormatName(reply.contentName);
-            return outcome;
-        }
-        case Stage::OutOfMemory:
-            return LoadOutcome(LoadEnding::OutOfMemory);
-        case Stage::NotConfined: {
-            LoadOutcome outcome(LoadEnding::NotConfined);
-            outcome.confinementStep = reply.detail;
-            return outcome;
-        }
-        case Stage::Decoded:
-            return LoadOutcome(LoadEnding::Loaded);
-        default:
-            return LoadOutcome(LoadEnding::DecoderGarbage);
-    }
 }
 
 // Maps the decoded pixels read-only (mapping, bytes): the reply's size is
@@ -725,109 +336,10 @@ DecodedPicture DecoderClient::DecodeFile(const std::string& path) {
 
 namespace {
 
-// The decoder's address space in streamed mode beyond its base: the rows it
-// holds (a few of width * 4 bytes), for rows of up to some 16 million pixels.
-constexpr std::uint64_t StreamedRowAddressSpace = 512 * Megabyte;
-// Rows in flight between the processes: the row pipe's size (the largest an
-// ordinary process may ask for) and the client's buffer.
-constexpr int RowPipeBytes = 1 << 20;
-constexpr std::size_t RowBufferBytes = std::size_t{1} << 20;
-constexpr std::size_t RowBufferRows = 16;
-// Rows handed on between two progress reports.
-constexpr std::uint64_t RowsPerReport = 64;
-
-DecodeLimits PlanStreamedLimits(std::uint64_t fileBytes) {
-    DecodeLimits limits;
-    limits.fileBytes = fileBytes;
-    limits.memoryLimit = LoadLimits::EffectiveMemoryLimit();
-    limits.addressSpace = DecoderBaseAddressSpace + StreamedRowAddressSpace;
-    limits.baseSeconds =
-        std::chrono::duration_cast<std::chrono::seconds>(LoadLimits::GetBaseTime()).count() + 1;
-    // Any size may stream: the wall-clock deadline, which grows with the
-    // size announced, is the limit; processor time only stops a runaway.
-    limits.cpuSeconds =
-        std::chrono::duration_cast<std::chrono::seconds>(LoadLimits::DeadlineFor(~0ull)).count() +
-        1;
-    return limits;
-}
-
 bool SameFile(const struct stat& before, const struct stat& after) {
     return before.st_size == after.st_size && before.st_mtim.tv_sec == after.st_mtim.tv_sec &&
            before.st_mtim.tv_nsec == after.st_mtim.tv_nsec && before.st_ino == after.st_ino;
 }
-
-// Reads what the decoder sends in streamed mode and hands the rows on.
-class RowPump {
-public:
-    RowPump(const DecoderClient::RowReceiver& rowReceiver) : receiver(rowReceiver) {}
-
-    // The size record, once it is complete: width and height set, and what
-    // the receiver said. Garbage when the size is not a picture's.
-    LoadOutcome Declare(const Protocol::Reply& first) {
-        if (first.width == 0 || first.height == 0 ||
-            first.width > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max()) ||
-            first.height > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())) {
-            return LoadOutcome(LoadEnding::DecoderGarbage);
-        }
-        width = first.width;
-        height = first.height;
-        rowBytes = std::size_t{width} * Protocol::PixelBytes;
-        buffer.resize(std::clamp<std::size_t>(RowBufferBytes / rowBytes, 1, RowBufferRows) *
-                      rowBytes);
-        declared = true;
-        return receiver.begin(width, height);
-    }
-
-    // Reads once from the row pipe; false at its end or on an error.
-    bool Read(int fd) {
-        const ssize_t n = read(fd, buffer.data() + filled, buffer.size() - filled);
-        if (n < 0) {
-            return errno == EINTR || errno == EAGAIN;
-        }
-        if (n == 0) {
-            return false;
-        }
-        filled += static_cast<std::size_t>(n);
-        std::size_t used = 0;
-        for (; used + rowBytes <= filled; used += rowBytes) {
-            if (received == height) {
-                surplus = true;
-                break;
-            }
-            receiver.row(buffer.data() + used);
-            ++received;
-            if (received % RowsPerReport == 0 || received == height) {
-                Error::ReportWork(Error::WorkStage::Decoding, received, height);
-            }
-        }
-        if (surplus) {
-            return false;
-        }
-        std::memmove(buffer.data(), buffer.data() + used, filled - used);
-        filled -= used;
-        return true;
-    }
-
-    bool IsDeclared() const { return declared; }
-    // More bytes came than the rows declared.
-    bool HasSurplus() const { return surplus; }
-    // Every row handed on, no byte more.
-    bool IsWhole(const Protocol::Reply& reply) const {
-        return declared && reply.width == width && reply.height == height && received == height &&
-               filled == 0 && !surplus;
-    }
-
-private:
-    const DecoderClient::RowReceiver& receiver;
-    bool declared = false;
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    std::size_t rowBytes = 0;
-    std::vector<std::uint8_t> buffer;
-    std::size_t filled = 0;
-    std::uint64_t received = 0;
-    bool surplus = false;
-};
 
 LoadOutcome DecodeRowsOf(const std::string& path, const DecoderClient::RowReceiver& receiver) {
     // Anything amiss before the decoder starts is said by the whole load.
