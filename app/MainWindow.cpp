@@ -459,13 +459,7 @@ void THalvora::OpenFile(const QString& fileName) {
 
 void THalvora::StartOpenWork(const std::u16string& fileName) {
     // The displayed map is the worker's from here on.
-    zoneInspection->SetMap(nullptr, nullptr, QString());
-    MapViewPort->SetMapCells(nullptr, 0, 0);
-    mapDisplayed = false;
-    zoneHint.clear();
-    zonePanel->clear();
-    countPanels->ShowVerdict(QString());
-    zoneColours.Clear();
+    ForgetDisplayedMap();
     workFile = QString::fromStdU16String(fileName);
     workThreshold = borderThreshold;
     workGapWidth = gapWidth;
@@ -473,6 +467,16 @@ void THalvora::StartOpenWork(const std::u16string& fileName) {
     MapViewPort->FillRect(0, 0, Orvo::Kelsa::ViewWidth, Orvo::Kelsa::ViewHeight);
     openWork->Start([this, fileName] { RunOpenWork(fileName); },
                     [this](bool cancelled) { EndOpenWork(cancelled); });
+}
+
+void THalvora::ForgetDisplayedMap() {
+    zoneInspection->SetMap(nullptr, nullptr, QString());
+    MapViewPort->SetMapCells(nullptr, 0, 0);
+    mapDisplayed = false;
+    zoneHint.clear();
+    zonePanel->clear();
+    countPanels->ShowVerdict(QString());
+    zoneColours.Clear();
 }
 
 void THalvora::RunOpenWork(const std::u16string& fileName) {
@@ -507,13 +511,7 @@ void THalvora::RunOpenWork(const std::u16string& fileName) {
 void THalvora::EndOpenWork(bool cancelled) {
     if (cancelled) {
         // A display shown just before the cancel goes with its map.
-        zoneInspection->SetMap(nullptr, nullptr, QString());
-        MapViewPort->SetMapCells(nullptr, 0, 0);
-        mapDisplayed = false;
-        zoneHint.clear();
-        zonePanel->clear();
-        countPanels->ShowVerdict(QString());
-        zoneColours.Clear();
+        ForgetDisplayedMap();
         ReleaseMapObjects();  // already done by the worker unless it had ended
         MapViewPort->FillRect(0, 0, Orvo::Kelsa::ViewWidth, Orvo::Kelsa::ViewHeight);
         ShowStatusText(QString::fromStdU16String(Tr.U(Texts::Cancelled)));

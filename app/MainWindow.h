@@ -214,6 +214,9 @@ private:
     // On the window's thread.
     void StartOpenWork(const std::u16string& fileName);
     void EndOpenWork(bool cancelled);
+    // The view, the zone list and the panels let go of the displayed map
+    // (which stays owned until it is released or replaced).
+    void ForgetDisplayedMap();
     // A map's display is shown: zoom, hover, save and colours apply to it.
     void ShowMapDisplayed(std::uint64_t nearBlackPixels, const QString& verdict);
     // Enables the commands that need a displayed map and no work.
