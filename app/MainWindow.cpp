@@ -595,13 +595,7 @@ bool THalvora::DisplayMap(std::int32_t zoneCount) {
         using Orvo::Error::WorkStage;
         {
             const ScopedWorkPart part(WorkStage::Rendering, 0, 3);
-            // The automatic rule takes every near-black pixel as border.
-            zoneColours.Capture(
-                *map, *image,
-                setting.automatic
-                    ? Orvo::Tessel::BorderRule{Orvo::Tessel::CountVerdict::NearBlackLimit}
-                    : setting.PixelRule(),
-                workDistinct);
+            zoneColours.Capture(*map, workDistinct);
         }
         Orvo::Tessel::CountVerdict judged;
         {
@@ -618,17 +612,16 @@ bool THalvora::DisplayMap(std::int32_t zoneCount) {
             return false;  // the map's own box has said why; the view stays cleared
         }
         Orvo::Error::ReportWork(Orvo::Error::WorkStage::Rendering, 1, 1);
-        openWork->Post([this, finished = renderedPicture.GetImage(),
-                        nearBlack = zoneColours.GetNearBlackPixels(), verdict] {
+        openWork->Post([this, finished = renderedPicture.GetImage(), verdict] {
             MapViewPort->ShowPicture(finished);
-            ShowMapDisplayed(nearBlack, verdict);
+            ShowMapDisplayed(verdict);
         });
         SetStatusText(Tr(Texts::Displayed).arg(zoneCount).toStdU16String());
         return true;
     });
 }
 
-void THalvora::ShowMapDisplayed(std::uint64_t nearBlackPixels, const QString& verdict) {
+void THalvora::ShowMapDisplayed(const QString& verdict) {
     std::int32_t width = 0;
     std::int32_t height = 0;
     map->GetSize(width, height);
@@ -639,15 +632,13 @@ void THalvora::ShowMapDisplayed(std::uint64_t nearBlackPixels, const QString& ve
         settings->AddRecentFile(QFileInfo(openedFile).absoluteFilePath());
     }
     zoneInspection->SetMap(map, image, openedFile);
-    // Said while the mouse is away from the map: what the count left out.
-    QStringList hints;
+    // Said while the mouse is away from the map: the frames the count left
+    // out. Why the count itself may be wrong (dark pixels not taken as
+    // borders among it) is the verdict's panel's alone, said once.
+    zoneHint.clear();
     if (image->GetFrameCount() > 1) {
-        hints << Tr(Texts::FirstFrameOnly).arg(image->GetFrameCount());
+        zoneHint = Tr(Texts::FirstFrameOnly).arg(image->GetFrameCount());
     }
-    if (nearBlackPixels != 0) {
-        hints << Tr(Texts::NearBlackHint).arg(nearBlackPixels);
-    }
-    zoneHint = hints.join(QLatin1Char(' '));
     zonePanel->setText(zoneHint);
     countPanels->ShowVerdict(verdict);
     UpdateMapActions();

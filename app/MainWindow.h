@@ -29,8 +29,10 @@
 //
 // Once a map is displayed: the view zooms and pans (MapView), the status
 // bar's second panel names the cell under the mouse (ZoneHoverText.h) or,
-// away from the map, hints at dark pixels that were not taken as borders,
-// and Dosya's "İşlenmiş haritayı kaydet..." writes the processed map
+// away from the map, says that only a file's first frame was counted; a
+// count that may be wrong is said once, in the verdict's own panel
+// (CountStatusPanels.h), dark pixels left out of the borders among its
+// reasons. Dosya's "İşlenmiş haritayı kaydet..." writes the processed map
 // (ProcessedMapSave.h). The menu Görünüm, after the documented ones, holds
 // the zoom commands, the neighbour-distinct colouring (DisplayedZoneColours)
 // and the border threshold, which the next processing uses (a displayed map
@@ -218,7 +220,7 @@ private:
     // (which stays owned until it is released or replaced).
     void ForgetDisplayedMap();
     // A map's display is shown: zoom, hover, save and colours apply to it.
-    void ShowMapDisplayed(std::uint64_t nearBlackPixels, const QString& verdict);
+    void ShowMapDisplayed(const QString& verdict);
     // Enables the commands that need a displayed map and no work.
     void UpdateMapActions();
     void ShowZoneUnderMouse(int x, int y);

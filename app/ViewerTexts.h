@@ -100,8 +100,6 @@ public:
         QT_TR_NOOP("Harita görüntülendi. Haritada %1 alan var.");
     static constexpr const char* Cancelled = QT_TR_NOOP("Harita açma işlemi iptal edildi.");
     // Said in the second panel while the mouse is away from the map.
-    static constexpr const char* NearBlackHint =
-        QT_TR_NOOP("Siyaha yakın %1 piksel sınır sayılmadı; Görünüm > Sınır eşiği... deneyin.");
     static constexpr const char* FirstFrameOnly =
         QT_TR_NOOP("Dosyadaki %1 kareden (sayfa, simge) yalnız ilki sayıldı.");
 
