@@ -286,7 +286,8 @@ private:
     GapWidthChooser gapWidthChooser;
 
     // The displayed map (window's thread): the file it came from, its zone
-    // colourings and the hint of dark pixels that are not borders.
+    // colourings and what the second panel says away from the map (the
+    // frames a file holds beyond the one counted).
     bool mapDisplayed = false;
     QString openedFile;
     QString workFile;  // the file of the running open
