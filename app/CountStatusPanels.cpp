@@ -1,36 +1,16 @@
 // CountStatusPanels: the rule's and the verdict's panels and their texts.
 #include "app/CountStatusPanels.h"
 
-#include <QCoreApplication>
 #include <QLabel>
 #include <QStatusBar>
 #include <cmath>
 
+#include "app/ViewerTexts.h"
+
 namespace {
 
-namespace Texts {
-constexpr const char* Rule = QT_TRANSLATE_NOOP("CountStatusPanels", "Sınır eşiği: %1");
-constexpr const char* Automatic = QT_TRANSLATE_NOOP("CountStatusPanels", "otomatik");
-constexpr const char* Doubtful =
-    QT_TRANSLATE_NOOP("CountStatusPanels", "Sayım yanlış olabilir: %1");
-const QString Separator = QStringLiteral(", ");
-constexpr const char* NearBlack =
-    QT_TRANSLATE_NOOP("CountStatusPanels", "%1 koyu piksel sınır sayılmadı");
-constexpr const char* LineEnds =
-    QT_TRANSLATE_NOOP("CountStatusPanels", "%1 sınır çizgisi açıkta bitiyor");
-constexpr const char* Specks = QT_TRANSLATE_NOOP("CountStatusPanels", "%1 benek bölge sayıldı");
-constexpr const char* LargestZone =
-    QT_TRANSLATE_NOOP("CountStatusPanels", "bir bölge resmin %%1'i");
-constexpr const char* VerdictTip = QT_TRANSLATE_NOOP(
-    "CountStatusPanels",
-    "Sınırları tam siyah olmayan ya da kesik çizgili haritalarda bölge sayısı yanlış "
-    "olabilir; Görünüm > Sınır eşiği... ile otomatik seçimi deneyin.");
-}  // namespace Texts
-
-// The text in the viewer's language (ViewerLanguage.h).
-QString Tr(const char* text) {
-    return QCoreApplication::translate("CountStatusPanels", text);
-}
+using Texts = ViewerTexts::CountPanels;
+constexpr ViewerTexts::Translator<Texts> Tr;
 
 QLabel* AddPanel(QStatusBar* bar, const QString& name) {
     auto* panel = new QLabel(bar);

@@ -6,10 +6,8 @@
 #include <optional>
 
 #include "error/WorkProgress.h"
-#include "graphics/Image.h"
 #include "map/Map.h"
 #include "memory/LargeBuffer.h"
-#include "zones/CountDiagnosis.h"
 #include "zones/DistinctColouring.h"
 
 namespace {
@@ -43,30 +41,21 @@ std::uint32_t ZoneCountOf(const Orvo::Tessel::Map& map) {
 
 }  // namespace
 
-void DisplayedZoneColours::Capture(Orvo::Tessel::Map& map, const Orvo::Graphics::Image& image,
-                                   Orvo::Tessel::BorderRule rule, bool distinct) {
+void DisplayedZoneColours::Capture(Orvo::Tessel::Map& map, bool distinct) {
     Clear();
-    if (!map.GetZoneColours(counted)) {
+    if (!map.GetZoneColours(counted) || !distinct) {
         return;
     }
     // The passes, each a part of the progress of the step that asks.
     using Orvo::Error::ScopedWorkPart;
     using Orvo::Error::WorkStage;
-    const std::uint64_t parts = distinct ? 3 : 1;
     {
-        const ScopedWorkPart part(WorkStage::Counting, 0, parts);
-        nearBlackPixels = Orvo::Tessel::CountDiagnosis::CountNearBlackPixels(
-            image.GetBits(), image.GetWidth(), image.GetHeight(), rule);
+        const ScopedWorkPart part(WorkStage::Counting, 0, 2);
+        ComputeDistinct(map);
     }
-    if (distinct) {
-        {
-            const ScopedWorkPart part(WorkStage::Counting, 1, parts);
-            ComputeDistinct(map);
-        }
-        const ScopedWorkPart part(WorkStage::Counting, 2, parts);
-        map.RepaintZones(distinctColours);
-        distinctShown = true;
-    }
+    const ScopedWorkPart part(WorkStage::Counting, 1, 2);
+    map.RepaintZones(distinctColours);
+    distinctShown = true;
 }
 
 bool DisplayedZoneColours::Prepare(const Orvo::Tessel::Map& map, bool distinct) {
@@ -93,7 +82,6 @@ bool DisplayedZoneColours::Apply(Orvo::Tessel::Map& map, bool distinct) {
 void DisplayedZoneColours::Clear() {
     counted.clear();
     distinctColours.clear();
-    nearBlackPixels = 0;
     distinctShown = false;
 }
 

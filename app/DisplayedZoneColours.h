@@ -8,32 +8,24 @@
 // The count's colours are kept when the map is counted, so switching back
 // gives the very colours the count drew. The distinct ones are computed the
 // first time they are asked for (an adjacency pass over the labels), then
-// kept. Also made from the count's labels: how many near-black pixels the
-// border rule did not take as borders (Tessel::CountDiagnosis), for the
-// window's hint.
+// kept.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "graphics/Color.h"
-#include "zones/BorderRule.h"
 
-namespace Orvo::Graphics {
-class Image;
-}
 namespace Orvo::Tessel {
 class Map;
 }
 
 class DisplayedZoneColours {
 public:
-    // After a complete count of map (made from image under rule): keeps the
-    // count's colours, forgets any distinct ones, counts the near-black
-    // pixels that are not borders and, when distinct is set, paints the
-    // distinct colours at once. Throws std::bad_alloc, WorkCancelled.
-    void Capture(Orvo::Tessel::Map& map, const Orvo::Graphics::Image& image,
-                 Orvo::Tessel::BorderRule rule, bool distinct);
+    // After a complete count of map: keeps the count's colours, forgets any
+    // distinct ones and, when distinct is set, paints the distinct colours
+    // at once. Throws std::bad_alloc, WorkCancelled.
+    void Capture(Orvo::Tessel::Map& map, bool distinct);
     // Repaints map's zones in the distinct colours or in the count's own
     // (computing the distinct ones first if need be). Answers false, with
     // the map unchanged, when the map has no labels or its zones are not
@@ -46,7 +38,6 @@ public:
     // Forgets everything (the map is released or being replaced).
     void Clear();
 
-    std::uint64_t GetNearBlackPixels() const { return nearBlackPixels; }
     bool IsDistinctShown() const { return distinctShown; }
 
 private:
@@ -55,6 +46,5 @@ private:
 
     std::vector<Orvo::Graphics::Color> counted;
     std::vector<Orvo::Graphics::Color> distinctColours;
-    std::uint64_t nearBlackPixels = 0;
     bool distinctShown = false;
 };

@@ -7,7 +7,6 @@
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QCompleter>
-#include <QCoreApplication>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -20,25 +19,24 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QMoveEvent>
-#include <QProgressBar>
 #include <QScreen>
 #include <QShowEvent>
 #include <QStatusBar>
 #include <QStringList>
 #include <QThread>
 #include <QTimer>
-#include <QToolButton>
 #include <filesystem>
 #include <memory>
 #include <system_error>
 
 #include "app/MapView.h"
 #include "app/NativeFileName.h"
-#include "app/OpenWorkMonitor.h"
+#include "app/OpenWork.h"
 #include "app/PictureFiles.h"
 #include "app/ProcessedMapSave.h"
 #include "app/ViewerBorderRule.h"
 #include "app/ViewerLanguage.h"
+#include "app/ViewerTexts.h"
 #include "app/WindowFit.h"
 #include "app/ZoneHoverText.h"
 #include "app/ZoneInspection.h"
@@ -50,125 +48,43 @@
 #include "graphics/Image.h"
 #include "map/Map.h"
 #include "map/MapMemory.h"
-#include "map/MapTexts.h"
 #include "map/MapZoneCounter.h"
 
 namespace {
+
+using Texts = ViewerTexts::Window;
+constexpr ViewerTexts::Translator<Texts> Tr;
 
 // The window's fixed client area below the menu bar: the view's rows and the
 // status bar. The view itself is one column wider than the client area.
 constexpr int ClientWidth = 1279;
 constexpr int ClientHeight = 739;
 constexpr int StatusBarHeight = 19;
-// The progress bar and the cancel button beside the status text.
-constexpr int ProgressWidth = 240;
-constexpr int ProgressHeight = 13;
-constexpr int CancelHeight = 17;
-// How often the progress bar reads the worker's progress while work runs.
-constexpr int ProgressRefreshMilliseconds = 40;
 // The second status panel's width.
 constexpr int ZonePanelWidth = 420;
 // The largest border threshold (a channel's largest value).
 constexpr int MaxBorderThreshold = 255;
 
-// Captions of the failure boxes of the open command and its steps.
-namespace Captions {
-constexpr const char* OpenCommand = QT_TRANSLATE_NOOP("THalvora", "Harita Hatası");
-constexpr std::u16string_view LoadMap = Orvo::Tessel::Texts::CaptionLoad;
-constexpr std::u16string_view ProcessMap = Orvo::Tessel::Texts::CaptionProcess;
-constexpr std::u16string_view DisplayMap = Orvo::Tessel::Texts::CaptionDisplay;
-}  // namespace Captions
-
-// Every text the window shows.
-namespace Texts {
-const QString WindowCaption = QStringLiteral("Halvora");
-constexpr const char* MenuFile = QT_TRANSLATE_NOOP("THalvora", "Dosya");
-constexpr const char* MenuOpen = QT_TRANSLATE_NOOP("THalvora", "Aç");
-constexpr const char* MenuExit = QT_TRANSLATE_NOOP("THalvora", "Kapat");
-constexpr const char* MenuAbout = QT_TRANSLATE_NOOP("THalvora", "Hakkında");
-constexpr const char* DialogTitle =
-    QT_TRANSLATE_NOOP("THalvora", "Lütfen bir resim dosyası seçiniz");
-const QString DialogFilter =
-    QStringLiteral("All (*.gif;*.png;*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf;*.tif;*.tiff)");
-constexpr const char* CancelButton = QT_TRANSLATE_NOOP("THalvora", "İptal");
-constexpr const char* CancelTip =
-    QT_TRANSLATE_NOOP("THalvora", "Harita açma işlemini durdur (Esc)");
-constexpr const char* MenuSaveMap = QT_TRANSLATE_NOOP("THalvora", "İşlenmiş haritayı kaydet...");
-constexpr const char* MenuRecentFiles = QT_TRANSLATE_NOOP("THalvora", "Son açılanlar");
-constexpr const char* MenuSaveZoneVectors =
-    QT_TRANSLATE_NOOP("THalvora", "Bölgeleri vektör olarak kaydet...");
-constexpr const char* MenuView = QT_TRANSLATE_NOOP("THalvora", "Görünüm");
-constexpr const char* MenuFitView = QT_TRANSLATE_NOOP("THalvora", "Tüm haritayı göster");
-constexpr const char* MenuZoomIn = QT_TRANSLATE_NOOP("THalvora", "Yakınlaştır");
-constexpr const char* MenuZoomOut = QT_TRANSLATE_NOOP("THalvora", "Uzaklaştır");
-constexpr const char* MenuDistinctColours =
-    QT_TRANSLATE_NOOP("THalvora", "Komşu bölgeleri farklı renklendir");
-constexpr const char* MenuBorderThreshold = QT_TRANSLATE_NOOP("THalvora", "Sınır eşiği...");
-constexpr const char* MenuCloseGaps = QT_TRANSLATE_NOOP("THalvora", "Sınır boşluklarını kapat");
-constexpr const char* CloseGapsTip =
-    QT_TRANSLATE_NOOP("THalvora", "En geniş kapatılan boşluk: %1 piksel");
-constexpr const char* GapWidthTitle = QT_TRANSLATE_NOOP("THalvora", "Sınır Boşlukları");
-constexpr const char* GapWidthLabel =
-    QT_TRANSLATE_NOOP("THalvora", "Çizgilerde en fazla kaç piksellik boşluk köprüyle kapatılsın:");
-constexpr const char* SaveDialogTitle = QT_TRANSLATE_NOOP("THalvora", "İşlenmiş haritayı kaydet");
-const QString SaveDialogFilter = QStringLiteral("PNG (*.png)");
-const QString SavedSuffix = QStringLiteral("_islenmis.png");
-constexpr const char* ThresholdTitle = QT_TRANSLATE_NOOP("THalvora", "Sınır Eşiği");
-constexpr const char* ThresholdLabel =
-    QT_TRANSLATE_NOOP("THalvora",
-                      "Kırmızı, yeşil ve mavisi bu değeri aşmayan pikseller sınır sayılsın\n"
-                      "(0: yalnız tam siyah pikseller):");
-constexpr const char* ThresholdAutomatic = QT_TRANSLATE_NOOP("THalvora", "otomatik");
-constexpr const char* ThresholdAutomaticLabel =
-    QT_TRANSLATE_NOOP("THalvora", "\n(otomatik: çevresinden koyu olan çizgiler sınır sayılsın):");
-constexpr const char* NearBlackHint = QT_TRANSLATE_NOOP(
-    "THalvora", "Siyaha yakın %1 piksel sınır sayılmadı; Görünüm > Sınır eşiği... deneyin.");
-constexpr const char* FirstFrameOnly =
-    QT_TRANSLATE_NOOP("THalvora", "Dosyadaki %1 kareden (sayfa, simge) yalnız ilki sayıldı.");
-
-constexpr const char* Ready =
-    QT_TRANSLATE_NOOP("THalvora", "Sistem hazır. Dosya menüsünden harita dosyası açınız.");
-constexpr const char* Loading = QT_TRANSLATE_NOOP("THalvora", "Harita resmi yükleniyor...");
-constexpr const char* Loaded = QT_TRANSLATE_NOOP("THalvora", "Harita resmi yüklendi.");
-constexpr const char* Processing = QT_TRANSLATE_NOOP("THalvora", "Harita işleniyor...");
-constexpr const char* Displaying = QT_TRANSLATE_NOOP("THalvora", "Harita görüntüleniyor...");
-constexpr const char* Cancelled = QT_TRANSLATE_NOOP("THalvora", "Harita açma işlemi iptal edildi.");
-// %1: the zone count.
-constexpr const char* Displayed =
-    QT_TRANSLATE_NOOP("THalvora", "Harita görüntülendi. Haritada %1 alan var.");
-const std::u16string ImageName(Orvo::Tessel::Texts::MapImageName);
-constexpr const char* CountCaption = QT_TRANSLATE_NOOP("THalvora", "Harita İşleme");
-constexpr const char* Count = QT_TRANSLATE_NOOP("THalvora", "Haritada %1 bölge var.");
-constexpr const char* NoZone = QT_TRANSLATE_NOOP("THalvora", "Haritada hiçbir bölge saptanamadı!");
-constexpr const char* ExitQuestion =
-    QT_TRANSLATE_NOOP("THalvora", "Programı sonlandırmak istediğinizden emin misiniz?");
-constexpr const char* ExitCaption = QT_TRANSLATE_NOOP("THalvora", "Çıkış?");
-constexpr const char* AboutText =
-    QT_TRANSLATE_NOOP("THalvora", "Tasarım ve Programlama : Halvora geliştiricileri");
-constexpr const char* AboutCaption = QT_TRANSLATE_NOOP("THalvora", "Hakkında");
-}  // namespace Texts
-
-// The language menu reads the same in every language, and its answer is in
-// the language chosen, so a user who reads only one of them finds both.
-namespace LanguageTexts {
-const QString Menu = QStringLiteral("Dil / Language");
-const std::u16string Caption = u"Dil / Language";
-const std::u16string NextStartTurkish = u"Halvora bir sonraki açılışında Türkçe olacak.";
-const std::u16string NextStartEnglish = u"Halvora will be in English from its next start.";
-}  // namespace LanguageTexts
-
-// The text in the viewer's language (ViewerLanguage.h).
-QString Tr(const char* text) {
-    return QCoreApplication::translate("THalvora", text);
-}
-
-std::u16string TrU(const char* text) {
-    return Tr(text).toStdU16String();
-}
-
 }  // namespace
 
+// In steps, as the parts of the window depend on each other: the menus hold
+// the actions, the zone list's entries go into the view's menu, and the
+// window's size follows the menu bar's height.
 THalvora::THalvora(QWidget* parent) : QMainWindow(parent) {
+    CreateFrame();
+    CreateView();
+    CreateStatusBar();
+    CreateActions();
+    CreateMenus();
+    CreateOpenDialog();
+    UpdateMapActions();
+    setFixedSize(ClientWidth, MainWindowMenu->sizeHint().height() + ClientHeight);
+    FitToScreen();
+    CentreOnScreen();
+    FormCreate();
+}
+
+void THalvora::CreateFrame() {
     setObjectName(QStringLiteral("Halvora"));
     setWindowTitle(Texts::WindowCaption);
     // A fixed window: minimise and close, no maximise.
@@ -176,7 +92,9 @@ THalvora::THalvora(QWidget* parent) : QMainWindow(parent) {
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setAcceptDrops(true);
+}
 
+void THalvora::CreateView() {
     clientArea = new QWidget(this);
     clientArea->setObjectName(QStringLiteral("ClientArea"));
     clientArea->setFixedSize(ClientWidth, ClientHeight - StatusBarHeight);
@@ -186,7 +104,11 @@ THalvora::THalvora(QWidget* parent) : QMainWindow(parent) {
     setCentralWidget(clientArea);
     connect(MapViewPort, &MapView::CellUnderMouse, this,
             [this](int x, int y) { ShowZoneUnderMouse(x, y); });
+}
 
+// From left to right: the status text, the rule's and the verdict's panels,
+// the hover read-out, and while work runs its progress bar and cancel button.
+void THalvora::CreateStatusBar() {
     MainWindowStatusBar = new QStatusBar(this);
     MainWindowStatusBar->setObjectName(QStringLiteral("MainWindowStatusBar"));
     MainWindowStatusBar->setSizeGripEnabled(false);
@@ -196,90 +118,65 @@ THalvora::THalvora(QWidget* parent) : QMainWindow(parent) {
     MainWindowStatusBar->addWidget(statusPanel, 1);
     setStatusBar(MainWindowStatusBar);
 
-    // Shown only while an open works.
-    workProgress = new QProgressBar(MainWindowStatusBar);
-    workProgress->setObjectName(QStringLiteral("WorkProgress"));
-    workProgress->setRange(0, OpenWorkMonitor::ProgressEnd);
-    workProgress->setTextVisible(false);
-    workProgress->setFixedSize(ProgressWidth, ProgressHeight);
-    cancelAction = new QAction(Tr(Texts::CancelButton), this);
-    cancelAction->setObjectName(QStringLiteral("CancelWork"));
-    cancelAction->setShortcut(QKeySequence(Qt::Key_Escape));
-    cancelAction->setShortcutContext(Qt::WindowShortcut);
-    cancelAction->setToolTip(Tr(Texts::CancelTip));
-    cancelAction->setEnabled(false);
-    addAction(cancelAction);
-    connect(cancelAction, &QAction::triggered, this, [this] { CancelWork(); });
-    cancelButton = new QToolButton(MainWindowStatusBar);
-    cancelButton->setObjectName(QStringLiteral("CancelButton"));
-    cancelButton->setDefaultAction(cancelAction);
-    cancelButton->setFixedHeight(CancelHeight);
-    cancelButton->setCursor(Qt::ArrowCursor);
     zonePanel = new QLabel(MainWindowStatusBar);
     zonePanel->setObjectName(QStringLiteral("ZonePanel"));
     zonePanel->setFixedWidth(ZonePanelWidth);
     countPanels = std::make_unique<CountStatusPanels>(MainWindowStatusBar);
     MainWindowStatusBar->addPermanentWidget(zonePanel);
-    MainWindowStatusBar->addPermanentWidget(workProgress);
-    MainWindowStatusBar->addPermanentWidget(cancelButton);
-    workProgress->hide();
-    cancelButton->hide();
-    progressTimer = new QTimer(this);
-    progressTimer->setInterval(ProgressRefreshMilliseconds);
-    connect(progressTimer, &QTimer::timeout, this, [this] { RefreshProgress(); });
 
-    MainWindowMenu = menuBar();
-    MainWindowMenu->setObjectName(QStringLiteral("MainWindowMenu"));
-    MainMenuFile = MainWindowMenu->addMenu(Tr(Texts::MenuFile));
-    MainMenuFile->setObjectName(QStringLiteral("MainMenuFile"));
-    MainMenuOpenFile = MainMenuFile->addAction(Tr(Texts::MenuOpen));
-    MainMenuOpenFile->setObjectName(QStringLiteral("MainMenuOpenFile"));
+    openWork = new OpenWork(this, MainWindowStatusBar);
+    connect(openWork, &OpenWork::ProgressChanged, this, &THalvora::ProgressChanged);
+    connect(openWork, &OpenWork::WorkingChanged, this, [this](bool working) {
+        MainMenuOpenFile->setEnabled(!working);
+        UpdateMapActions();
+    });
+    connect(openWork, &OpenWork::Finished, this, [this] {
+        UpdateMapActions();
+        emit WorkFinished();
+    });
+}
+
+QAction* THalvora::CreateAction(const QString& text, const QString& name) {
+    auto* action = new QAction(text, this);
+    action->setObjectName(name);
+    return action;
+}
+
+// The menu and the action that opens it both carry the name.
+QMenu* THalvora::CreateMenu(const QString& text, const QString& name) {
+    auto* menu = new QMenu(text, this);
+    menu->setObjectName(name);
+    menu->menuAction()->setObjectName(name);
+    return menu;
+}
+
+void THalvora::CreateActions() {
+    MainMenuOpenFile = CreateAction(Tr(Texts::MenuOpen), QStringLiteral("MainMenuOpenFile"));
     MainMenuOpenFile->setShortcut(QKeySequence::Open);
-    N1 = MainMenuFile->addSeparator();
-    N1->setObjectName(QStringLiteral("N1"));
-    MainMenuExitProgram = MainMenuFile->addAction(Tr(Texts::MenuExit));
-    MainMenuExitProgram->setObjectName(QStringLiteral("MainMenuExitProgram"));
-    MainMenuAbout = MainWindowMenu->addMenu(Tr(Texts::MenuAbout));
-    MainMenuAbout->setObjectName(QStringLiteral("MainMenuAbout"));
-    MainMenuAboutAbout = MainMenuAbout->addAction(Tr(Texts::MenuAbout));
-    MainMenuAboutAbout->setObjectName(QStringLiteral("MainMenuAboutAbout"));
+    MainMenuExitProgram = CreateAction(Tr(Texts::MenuExit), QStringLiteral("MainMenuExitProgram"));
+    MainMenuAboutAbout = CreateAction(Tr(Texts::MenuAbout), QStringLiteral("MainMenuAboutAbout"));
     connect(MainMenuOpenFile, &QAction::triggered, this, [this] { MainMenuOpenFileClick(); });
     connect(MainMenuExitProgram, &QAction::triggered, this, [this] { MainMenuExitProgramClick(); });
     connect(MainMenuAboutAbout, &QAction::triggered, this, [this] { MainMenuAboutAboutClick(); });
 
-    // The commands beyond the documented ones, after them.
-    N2 = MainMenuFile->addSeparator();
-    N2->setObjectName(QStringLiteral("N2"));
-    MainMenuSaveMap = MainMenuFile->addAction(Tr(Texts::MenuSaveMap));
-    MainMenuSaveMap->setObjectName(QStringLiteral("MainMenuSaveMap"));
+    // The commands beyond the documented ones.
+    MainMenuSaveMap = CreateAction(Tr(Texts::MenuSaveMap), QStringLiteral("MainMenuSaveMap"));
     MainMenuSaveMap->setShortcut(QKeySequence::Save);
-    MainMenuSaveZoneVectors = MainMenuFile->addAction(Tr(Texts::MenuSaveZoneVectors));
-    MainMenuSaveZoneVectors->setObjectName(QStringLiteral("MainMenuSaveZoneVectors"));
-    MainMenuRecentFiles = MainMenuFile->addMenu(Tr(Texts::MenuRecentFiles));
-    MainMenuRecentFiles->setObjectName(QStringLiteral("MainMenuRecentFiles"));
-    MainMenuRecentFiles->menuAction()->setObjectName(QStringLiteral("MainMenuRecentFiles"));
-    MainMenuRecentFiles->setEnabled(false);
-    connect(MainMenuRecentFiles, &QMenu::aboutToShow, this, [this] { FillRecentFilesMenu(); });
-    MainMenuView = MainWindowMenu->addMenu(Tr(Texts::MenuView));
-    MainMenuView->setObjectName(QStringLiteral("MainMenuView"));
-    MainMenuFitView = MainMenuView->addAction(Tr(Texts::MenuFitView));
-    MainMenuFitView->setObjectName(QStringLiteral("MainMenuFitView"));
+    MainMenuSaveZoneVectors =
+        CreateAction(Tr(Texts::MenuSaveZoneVectors), QStringLiteral("MainMenuSaveZoneVectors"));
+    MainMenuFitView = CreateAction(Tr(Texts::MenuFitView), QStringLiteral("MainMenuFitView"));
     MainMenuFitView->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
-    MainMenuZoomIn = MainMenuView->addAction(Tr(Texts::MenuZoomIn));
-    MainMenuZoomIn->setObjectName(QStringLiteral("MainMenuZoomIn"));
+    MainMenuZoomIn = CreateAction(Tr(Texts::MenuZoomIn), QStringLiteral("MainMenuZoomIn"));
     MainMenuZoomIn->setShortcuts(
         {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
-    MainMenuZoomOut = MainMenuView->addAction(Tr(Texts::MenuZoomOut));
-    MainMenuZoomOut->setObjectName(QStringLiteral("MainMenuZoomOut"));
+    MainMenuZoomOut = CreateAction(Tr(Texts::MenuZoomOut), QStringLiteral("MainMenuZoomOut"));
     MainMenuZoomOut->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus));
-    MainMenuView->addSeparator();
-    MainMenuDistinctColours = MainMenuView->addAction(Tr(Texts::MenuDistinctColours));
-    MainMenuDistinctColours->setObjectName(QStringLiteral("MainMenuDistinctColours"));
+    MainMenuDistinctColours =
+        CreateAction(Tr(Texts::MenuDistinctColours), QStringLiteral("MainMenuDistinctColours"));
     MainMenuDistinctColours->setCheckable(true);
-    MainMenuBorderThreshold = MainMenuView->addAction(Tr(Texts::MenuBorderThreshold));
-    MainMenuBorderThreshold->setObjectName(QStringLiteral("MainMenuBorderThreshold"));
-    MainMenuCloseGaps = MainMenuView->addAction(Tr(Texts::MenuCloseGaps));
-    MainMenuCloseGaps->setObjectName(QStringLiteral("MainMenuCloseGaps"));
+    MainMenuBorderThreshold =
+        CreateAction(Tr(Texts::MenuBorderThreshold), QStringLiteral("MainMenuBorderThreshold"));
+    MainMenuCloseGaps = CreateAction(Tr(Texts::MenuCloseGaps), QStringLiteral("MainMenuCloseGaps"));
     MainMenuCloseGaps->setCheckable(true);
     connect(MainMenuSaveMap, &QAction::triggered, this, [this] { MainMenuSaveMapClick(); });
     connect(MainMenuSaveZoneVectors, &QAction::triggered, this,
@@ -293,6 +190,45 @@ THalvora::THalvora(QWidget* parent) : QMainWindow(parent) {
             [this] { MainMenuBorderThresholdClick(); });
     connect(MainMenuCloseGaps, &QAction::triggered, this,
             [this](bool checked) { MainMenuCloseGapsClick(checked); });
+}
+
+// Dosya (Aç, Kapat) and Hakkında as documented, then the commands beyond
+// them: the saves and the recent files after Kapat, the menu Görünüm last.
+void THalvora::CreateMenus() {
+    MainWindowMenu = menuBar();
+    MainWindowMenu->setObjectName(QStringLiteral("MainWindowMenu"));
+    MainMenuFile = CreateMenu(Tr(Texts::MenuFile), QStringLiteral("MainMenuFile"));
+    MainMenuAbout = CreateMenu(Tr(Texts::MenuAbout), QStringLiteral("MainMenuAbout"));
+    MainMenuView = CreateMenu(Tr(Texts::MenuView), QStringLiteral("MainMenuView"));
+    MainWindowMenu->addMenu(MainMenuFile);
+    MainWindowMenu->addMenu(MainMenuAbout);
+    MainWindowMenu->addMenu(MainMenuView);
+
+    MainMenuFile->addAction(MainMenuOpenFile);
+    N1 = MainMenuFile->addSeparator();
+    N1->setObjectName(QStringLiteral("N1"));
+    MainMenuFile->addAction(MainMenuExitProgram);
+    N2 = MainMenuFile->addSeparator();
+    N2->setObjectName(QStringLiteral("N2"));
+    MainMenuFile->addActions({MainMenuSaveMap, MainMenuSaveZoneVectors});
+    MainMenuRecentFiles =
+        CreateMenu(Tr(Texts::MenuRecentFiles), QStringLiteral("MainMenuRecentFiles"));
+    MainMenuRecentFiles->setEnabled(false);
+    connect(MainMenuRecentFiles, &QMenu::aboutToShow, this, [this] { FillRecentFilesMenu(); });
+    MainMenuFile->addMenu(MainMenuRecentFiles);
+
+    MainMenuAbout->addAction(MainMenuAboutAbout);
+
+    MainMenuView->addActions({MainMenuFitView, MainMenuZoomIn, MainMenuZoomOut});
+    MainMenuView->addSeparator();
+    MainMenuView->addActions({MainMenuDistinctColours, MainMenuBorderThreshold, MainMenuCloseGaps});
+    CreateZoneInspection();
+    MainMenuView->addSeparator();
+    CreateLanguageMenu();
+}
+
+// The zone list adds its entries to Görünüm itself, after the view's own.
+void THalvora::CreateZoneInspection() {
     zoneInspection = new ZoneInspection(this, MapViewPort, MainMenuView);
     connect(zoneInspection, &ZoneInspection::DockedWidthChanged, this, [this] {
         // Grown past the screen's edge, the window is centred again.
@@ -301,10 +237,11 @@ THalvora::THalvora(QWidget* parent) : QMainWindow(parent) {
             CentreOnScreen();
         }
     });
-    MainMenuView->addSeparator();
-    MainMenuLanguage = MainMenuView->addMenu(LanguageTexts::Menu);
-    MainMenuLanguage->setObjectName(QStringLiteral("MainMenuLanguage"));
-    MainMenuLanguage->menuAction()->setObjectName(QStringLiteral("MainMenuLanguage"));
+}
+
+void THalvora::CreateLanguageMenu() {
+    MainMenuLanguage = CreateMenu(ViewerTexts::Language::Menu, QStringLiteral("MainMenuLanguage"));
+    MainMenuView->addMenu(MainMenuLanguage);
     auto* languages = new QActionGroup(MainMenuLanguage);
     for (const ViewerLanguage language : {ViewerLanguage::Turkish, ViewerLanguage::English}) {
         QAction* entry = MainMenuLanguage->addAction(LanguageName(language));
@@ -316,9 +253,10 @@ THalvora::THalvora(QWidget* parent) : QMainWindow(parent) {
         connect(entry, &QAction::triggered, this,
                 [this, language] { MainMenuLanguageClick(language); });
     }
-    UpdateMapActions();
+}
 
-    // Qt's own dialog on every desktop, so its filter works the same everywhere.
+// Qt's own dialog on every desktop, so its filter works the same everywhere.
+void THalvora::CreateOpenDialog() {
     MainWindowOpenPictureDialog = new QFileDialog(this);
     MainWindowOpenPictureDialog->setObjectName(QStringLiteral("MainWindowOpenPictureDialog"));
     MainWindowOpenPictureDialog->setOption(QFileDialog::DontUseNativeDialog);
@@ -328,21 +266,11 @@ THalvora::THalvora(QWidget* parent) : QMainWindow(parent) {
     ApplyPicturePatterns();
     connect(MainWindowOpenPictureDialog, &QFileDialog::filterSelected, this,
             [this] { ApplyPicturePatterns(); });
-
-    setFixedSize(ClientWidth, MainWindowMenu->sizeHint().height() + ClientHeight);
-    FitToScreen();
-    CentreOnScreen();
-    FormCreate();
 }
 
 THalvora::~THalvora() {
-    // The worker uses image, map and counter: it stops before they go. A
-    // worker waiting for a box gives up once cancelled, so this never waits
-    // on the window's own thread.
-    if (worker.joinable()) {
-        monitor->Cancel();
-        worker.join();
-    }
+    // The worker uses image, map and counter: it stops before they go.
+    openWork->Stop();
     // The zone list's worker may be reading the map's labels; its dock,
     // closed with the window, must not fit the window any more.
     zoneInspection->SetMap(nullptr, nullptr, QString());
@@ -359,7 +287,7 @@ void THalvora::SetStartupFile(const QString& fileName) {
 }
 
 bool THalvora::IsWorking() const {
-    return worker.joinable();
+    return openWork->IsWorking();
 }
 
 const Orvo::Kelsa::MapInterface* THalvora::GetMap() const {
@@ -484,11 +412,11 @@ void THalvora::FormCreate() {
 void THalvora::FormShow() {
     MainWindowOpenPictureDialog->setDirectory(QString::fromStdU16String(GetProgramDirectory()));
     MainWindowOpenPictureDialog->setWindowTitle(Tr(Texts::DialogTitle));
-    SetStatusText(TrU(Texts::Ready));
+    SetStatusText(Tr.U(Texts::Ready));
 }
 
 void THalvora::FormCloseQuery(bool& canClose) {
-    canClose = Orvo::Error::AskYesNo(TrU(Texts::ExitQuestion), TrU(Texts::ExitCaption)) ==
+    canClose = Orvo::Error::AskYesNo(Tr.U(Texts::ExitQuestion), Tr.U(Texts::ExitCaption)) ==
                Orvo::Error::ButtonCode::Yes;
 }
 
@@ -512,7 +440,7 @@ void THalvora::MainMenuOpenFileClick() {
     if (IsWorking()) {
         return;  // Aç is disabled meanwhile; a shortcut press may still come
     }
-    Orvo::Error::RunHandledAction(TrU(Captions::OpenCommand), [&] {
+    Orvo::Error::RunHandledAction(Tr.U(Texts::OpenCaption), [&] {
         const std::u16string fileName = fileChooser ? fileChooser() : RunOpenPictureDialog();
         if (fileName.empty()) {
             return;
@@ -525,12 +453,23 @@ void THalvora::OpenFile(const QString& fileName) {
     if (IsWorking() || fileName.isEmpty()) {
         return;
     }
-    Orvo::Error::RunHandledAction(TrU(Captions::OpenCommand),
+    Orvo::Error::RunHandledAction(Tr.U(Texts::OpenCaption),
                                   [&] { StartOpenWork(fileName.toStdU16String()); });
 }
 
 void THalvora::StartOpenWork(const std::u16string& fileName) {
     // The displayed map is the worker's from here on.
+    ForgetDisplayedMap();
+    workFile = QString::fromStdU16String(fileName);
+    workThreshold = borderThreshold;
+    workGapWidth = gapWidth;
+    workDistinct = MainMenuDistinctColours->isChecked();
+    MapViewPort->FillRect(0, 0, Orvo::Kelsa::ViewWidth, Orvo::Kelsa::ViewHeight);
+    openWork->Start([this, fileName] { RunOpenWork(fileName); },
+                    [this](bool cancelled) { EndOpenWork(cancelled); });
+}
+
+void THalvora::ForgetDisplayedMap() {
     zoneInspection->SetMap(nullptr, nullptr, QString());
     MapViewPort->SetMapCells(nullptr, 0, 0);
     mapDisplayed = false;
@@ -538,52 +477,11 @@ void THalvora::StartOpenWork(const std::u16string& fileName) {
     zonePanel->clear();
     countPanels->ShowVerdict(QString());
     zoneColours.Clear();
-    workFile = QString::fromStdU16String(fileName);
-    workThreshold = borderThreshold;
-    workGapWidth = gapWidth;
-    workDistinct = MainMenuDistinctColours->isChecked();
-    MapViewPort->FillRect(0, 0, Orvo::Kelsa::ViewWidth, Orvo::Kelsa::ViewHeight);
-    StartWork([this, fileName] { RunOpenWork(fileName); },
-              [this](bool cancelled) { EndOpenWork(cancelled); });
-}
-
-void THalvora::StartWork(std::function<void()> job, std::function<void(bool cancelled)> end) {
-    workEnd = std::move(end);
-    auto work = std::make_shared<OpenWorkMonitor>();
-    worker = std::thread([this, job = std::move(job), work] {
-        {
-            const Orvo::Error::ScopedWorkMonitor scope(work.get());
-            try {
-                job();
-            } catch (const Orvo::Error::WorkCancelled&) {
-                // Ended by the job's end, told of the cancel.
-            }
-        }
-        // Behind everything posted before, and never dropped.
-        QMetaObject::invokeMethod(
-            this, [this] { FinishWork(); }, Qt::QueuedConnection);
-    });
-    monitor = std::move(work);
-    cancelRequested = false;
-    ShowWorking(true);
-}
-
-void THalvora::FinishWork() {
-    if (worker.joinable()) {
-        worker.join();
-    }
-    if (const auto end = std::move(workEnd)) {
-        end(cancelRequested);
-    }
-    ShowWorking(false);
-    monitor.reset();
-    UpdateMapActions();
-    emit WorkFinished();
 }
 
 void THalvora::RunOpenWork(const std::u16string& fileName) {
     try {
-        Orvo::Error::RunHandledAction(TrU(Captions::OpenCommand), [&] {
+        Orvo::Error::RunHandledAction(Tr.U(Texts::OpenCaption), [&] {
             // The worker's picture starts as the view does: cleared.
             renderedPicture.FillRect(0, 0, Orvo::Kelsa::ViewWidth, Orvo::Kelsa::ViewHeight);
             if (!LoadMap(fileName)) {
@@ -602,7 +500,7 @@ void THalvora::RunOpenWork(const std::u16string& fileName) {
     } catch (...) {
         // Of no type the handlers know: shown like the open command's own
         // failures rather than ending the program from a worker thread.
-        Orvo::Error::ShowErrorBox(std::u16string(), std::u16string(TrU(Captions::OpenCommand)));
+        Orvo::Error::ShowErrorBox(std::u16string(), std::u16string(Tr.U(Texts::OpenCaption)));
     }
     if (Orvo::Error::IsWorkCancelled()) {
         // Released here, so a large map's memory never stalls the window.
@@ -613,56 +511,17 @@ void THalvora::RunOpenWork(const std::u16string& fileName) {
 void THalvora::EndOpenWork(bool cancelled) {
     if (cancelled) {
         // A display shown just before the cancel goes with its map.
-        zoneInspection->SetMap(nullptr, nullptr, QString());
-        MapViewPort->SetMapCells(nullptr, 0, 0);
-        mapDisplayed = false;
-        zoneHint.clear();
-        zonePanel->clear();
-        countPanels->ShowVerdict(QString());
-        zoneColours.Clear();
+        ForgetDisplayedMap();
         ReleaseMapObjects();  // already done by the worker unless it had ended
         MapViewPort->FillRect(0, 0, Orvo::Kelsa::ViewWidth, Orvo::Kelsa::ViewHeight);
-        ShowStatusText(QString::fromStdU16String(TrU(Texts::Cancelled)));
+        ShowStatusText(QString::fromStdU16String(Tr.U(Texts::Cancelled)));
     } else {
-        RefreshProgress();
+        openWork->RefreshProgress();
     }
 }
 
 void THalvora::CancelWork() {
-    if (!IsWorking() || cancelRequested) {
-        return;
-    }
-    cancelRequested = true;
-    monitor->Cancel();
-    cancelAction->setEnabled(false);
-}
-
-void THalvora::ShowWorking(bool working) {
-    MainMenuOpenFile->setEnabled(!working);
-    UpdateMapActions();
-    cancelAction->setEnabled(working);
-    workProgress->setValue(0);
-    workProgress->setVisible(working);
-    cancelButton->setVisible(working);
-    if (working) {
-        setCursor(Qt::BusyCursor);
-        progressTimer->start();
-        emit ProgressChanged(0);
-    } else {
-        progressTimer->stop();
-        unsetCursor();
-    }
-}
-
-void THalvora::RefreshProgress() {
-    if (!monitor || cancelRequested) {
-        return;
-    }
-    const int value = monitor->GetProgress();
-    if (value != workProgress->value()) {
-        workProgress->setValue(value);
-        emit ProgressChanged(value);
-    }
+    openWork->Cancel();
 }
 
 void THalvora::MainMenuExitProgramClick() {
@@ -670,7 +529,7 @@ void THalvora::MainMenuExitProgramClick() {
 }
 
 void THalvora::MainMenuAboutAboutClick() {
-    Orvo::Error::ShowMessageBox(TrU(Texts::AboutText), TrU(Texts::AboutCaption),
+    Orvo::Error::ShowMessageBox(Tr.U(Texts::AboutText), Tr.U(Texts::AboutCaption),
                                 Orvo::Error::Information);
 }
 
@@ -679,8 +538,8 @@ void THalvora::MainMenuAboutAboutClick() {
 // released at once and the command ends, so the image, map and counter of the
 // previous file stay together and untouched until a file loads.
 bool THalvora::LoadMap(const std::u16string& fileName) {
-    return Orvo::Error::RunHandled(Captions::LoadMap, false, [&] {
-        SetStatusText(TrU(Texts::Loading));
+    return Orvo::Error::RunHandled(Texts::LoadMapCaption, false, [&] {
+        SetStatusText(Tr.U(Texts::Loading));
         // A name whose bytes are not UTF-8 is opened by its own bytes.
         auto loaded = std::make_unique<Orvo::Graphics::Image>(
             NativeFileName(QString::fromStdU16String(fileName)), Texts::ImageName);
@@ -690,14 +549,14 @@ bool THalvora::LoadMap(const std::u16string& fileName) {
         delete image;
         image = loaded.release();
         Orvo::Error::ReportWork(Orvo::Error::WorkStage::Converting, 1, 1);
-        SetStatusText(TrU(Texts::Loaded));
+        SetStatusText(Tr.U(Texts::Loaded));
         return true;
     });
 }
 
 bool THalvora::ProcessMap(std::int32_t& zoneCount) {
-    return Orvo::Error::RunHandled(Captions::ProcessMap, false, [&] {
-        SetStatusText(TrU(Texts::Processing));
+    return Orvo::Error::RunHandled(Texts::ProcessMapCaption, false, [&] {
+        SetStatusText(Tr.U(Texts::Processing));
         delete map;
         map = nullptr;
         delete zoneCounter;
@@ -713,13 +572,13 @@ bool THalvora::ProcessMap(std::int32_t& zoneCount) {
             return false;  // the counter's own box has said why
         }
         Orvo::Error::ReportWork(Orvo::Error::WorkStage::Counting, 1, 1);
-        SetStatusText(TrU(Texts::Displaying));
+        SetStatusText(Tr.U(Texts::Displaying));
         if (zoneCount == 0) {
-            Orvo::Error::ShowMessageBox(TrU(Texts::NoZone), TrU(Texts::CountCaption),
+            Orvo::Error::ShowMessageBox(Tr.U(Texts::NoZone), Tr.U(Texts::CountCaption),
                                         Orvo::Error::Information);
         } else {
             Orvo::Error::ShowMessageBox(Tr(Texts::Count).arg(zoneCount).toStdU16String(),
-                                        TrU(Texts::CountCaption), Orvo::Error::Information);
+                                        Tr.U(Texts::CountCaption), Orvo::Error::Information);
         }
         return true;
     });
@@ -728,21 +587,15 @@ bool THalvora::ProcessMap(std::int32_t& zoneCount) {
 // The map renders into the worker's picture; the finished picture is posted
 // to the view, behind the status text before it and ahead of the one after.
 bool THalvora::DisplayMap(std::int32_t zoneCount) {
-    return Orvo::Error::RunHandled(Captions::DisplayMap, false, [&] {
-        SetStatusText(TrU(Texts::Displaying));
+    return Orvo::Error::RunHandled(Texts::DisplayMapCaption, false, [&] {
+        SetStatusText(Tr.U(Texts::Displaying));
         const Orvo::Tessel::BorderSetting setting = ViewerBorderRule::SettingOf(workThreshold);
         // Three steps, each a third of the rendering's progress.
         using Orvo::Error::ScopedWorkPart;
         using Orvo::Error::WorkStage;
         {
             const ScopedWorkPart part(WorkStage::Rendering, 0, 3);
-            // The automatic rule takes every near-black pixel as border.
-            zoneColours.Capture(
-                *map, *image,
-                setting.automatic
-                    ? Orvo::Tessel::BorderRule{Orvo::Tessel::CountVerdict::NearBlackLimit}
-                    : setting.PixelRule(),
-                workDistinct);
+            zoneColours.Capture(*map, workDistinct);
         }
         Orvo::Tessel::CountVerdict judged;
         {
@@ -759,17 +612,16 @@ bool THalvora::DisplayMap(std::int32_t zoneCount) {
             return false;  // the map's own box has said why; the view stays cleared
         }
         Orvo::Error::ReportWork(Orvo::Error::WorkStage::Rendering, 1, 1);
-        PostToWindow([this, finished = renderedPicture.GetImage(),
-                      nearBlack = zoneColours.GetNearBlackPixels(), verdict] {
+        openWork->Post([this, finished = renderedPicture.GetImage(), verdict] {
             MapViewPort->ShowPicture(finished);
-            ShowMapDisplayed(nearBlack, verdict);
+            ShowMapDisplayed(verdict);
         });
         SetStatusText(Tr(Texts::Displayed).arg(zoneCount).toStdU16String());
         return true;
     });
 }
 
-void THalvora::ShowMapDisplayed(std::uint64_t nearBlackPixels, const QString& verdict) {
+void THalvora::ShowMapDisplayed(const QString& verdict) {
     std::int32_t width = 0;
     std::int32_t height = 0;
     map->GetSize(width, height);
@@ -780,15 +632,13 @@ void THalvora::ShowMapDisplayed(std::uint64_t nearBlackPixels, const QString& ve
         settings->AddRecentFile(QFileInfo(openedFile).absoluteFilePath());
     }
     zoneInspection->SetMap(map, image, openedFile);
-    // Said while the mouse is away from the map: what the count left out.
-    QStringList hints;
+    // Said while the mouse is away from the map: the frames the count left
+    // out. Why the count itself may be wrong (dark pixels not taken as
+    // borders among it) is the verdict's panel's alone, said once.
+    zoneHint.clear();
     if (image->GetFrameCount() > 1) {
-        hints << Tr(Texts::FirstFrameOnly).arg(image->GetFrameCount());
+        zoneHint = Tr(Texts::FirstFrameOnly).arg(image->GetFrameCount());
     }
-    if (nearBlackPixels != 0) {
-        hints << Tr(Texts::NearBlackHint).arg(nearBlackPixels);
-    }
-    zoneHint = hints.join(QLatin1Char(' '));
     zonePanel->setText(zoneHint);
     countPanels->ShowVerdict(verdict);
     UpdateMapActions();
@@ -846,8 +696,8 @@ void THalvora::MainMenuSaveMapClick() {
     }
     // On the worker, with the progress bar: a large map takes seconds to
     // write. A cancel leaves no file (nothing is put in place half written).
-    StartWork([this, path, input = openedFile] { SaveProcessedMap(*map, path, input); },
-              [](bool) {});
+    openWork->Start([this, path, input = openedFile] { SaveProcessedMap(*map, path, input); },
+                    [](bool) {});
 }
 
 // The shown zones as GeoJSON or SVG (ZoneVectorSave.h); the test's chooser
@@ -863,8 +713,8 @@ void THalvora::MainMenuSaveZoneVectorsClick() {
     }
     // Beside the window, as the processed map's save: tracing a large map's
     // zones takes seconds.
-    StartWork([this, path, input = openedFile] { SaveZoneVectors(*map, path, input); },
-              [](bool) {});
+    openWork->Start([this, path, input = openedFile] { SaveZoneVectors(*map, path, input); },
+                    [](bool) {});
 }
 
 // The current display is recoloured at once; the setting also holds for the
@@ -880,9 +730,9 @@ void THalvora::MainMenuDistinctColoursClick(bool checked) {
     // view keeps its picture and zoom, and does not read the cells meanwhile.
     MapViewPort->HoldCells(true);
     zoneInspection->HoldColours(true);
-    StartWork(
+    openWork->Start(
         [this, checked] {
-            Orvo::Error::RunHandledAction(Captions::DisplayMap, [&] {
+            Orvo::Error::RunHandledAction(Texts::DisplayMapCaption, [&] {
                 // Three steps, each a third of the bar.
                 using Orvo::Error::ScopedWorkPart;
                 using Orvo::Error::WorkStage;
@@ -907,7 +757,7 @@ void THalvora::MainMenuDistinctColoursClick(bool checked) {
                     map->Render();
                 }
                 if (map->IsRendered()) {
-                    PostToWindow([this, finished = renderedPicture.GetImage()] {
+                    openWork->Post([this, finished = renderedPicture.GetImage()] {
                         MapViewPort->ShowPicture(finished, true);
                     });
                 }
@@ -1021,28 +871,15 @@ void THalvora::SetStatusText(const std::u16string& text) {
         ShowStatusText(QString::fromStdU16String(text));
         return;
     }
-    PostToWindow([this, shown = QString::fromStdU16String(text)] {
+    openWork->Post([this, shown = QString::fromStdU16String(text)] {
         ShowStatusText(shown);
-        RefreshProgress();
+        openWork->RefreshProgress();
     });
 }
 
 void THalvora::ShowStatusText(const QString& text) {
     statusPanel->setText(text);
     emit StatusTextChanged(statusPanel->text());
-}
-
-// Queued behind everything the worker posted before, boxes included; dropped
-// once the user has cancelled the work (the cancelled state is shown instead).
-void THalvora::PostToWindow(std::function<void()> show) {
-    QMetaObject::invokeMethod(
-        this,
-        [this, show = std::move(show)] {
-            if (!cancelRequested) {
-                show();
-            }
-        },
-        Qt::QueuedConnection);
 }
 
 std::u16string THalvora::RunOpenPictureDialog() {
@@ -1101,9 +938,9 @@ void THalvora::MainMenuLanguageClick(ViewerLanguage language) {
     settings->SetLanguage(LanguageCode(language));
     if (changed && language != CurrentLanguage()) {
         Orvo::Error::ShowMessageBox(language == ViewerLanguage::English
-                                        ? LanguageTexts::NextStartEnglish
-                                        : LanguageTexts::NextStartTurkish,
-                                    LanguageTexts::Caption, Orvo::Error::Information);
+                                        ? ViewerTexts::Language::NextStartEnglish
+                                        : ViewerTexts::Language::NextStartTurkish,
+                                    ViewerTexts::Language::Caption, Orvo::Error::Information);
     }
 }
 

@@ -15,22 +15,24 @@
 // follows and the map is not displayed as if complete. A render that did not
 // draw the picture leaves the status at "Harita görüntüleniyor...".
 //
-// Threads: the three steps run on a worker thread, so the window answers
-// (menus, the About box, repaints) while a large map is loaded and counted.
-// The window's thread does only what the user sees: the worker's status
-// texts are posted to it and shown in the order they were set, every box is
-// handed to it (WindowThreadPresenter) and the worker waits for the answer,
-// and the map renders into a picture of the worker's that is shown in the
-// view when it is finished. While work runs the cursor is busy, the progress
-// bar follows the worker's OpenWorkMonitor, Aç is disabled (a second open is
-// refused, not queued), and Escape or the cancel button stop the work: the
-// view is left cleared, image, map and counter are released and the status
-// says the open was cancelled.
+// Threads: the three steps run on a worker thread (OpenWork.h), so the
+// window answers (menus, the About box, repaints) while a large map is loaded
+// and counted. The window's thread does only what the user sees: the
+// worker's status texts are posted to it and shown in the order they were
+// set, every box is handed to it (WindowThreadPresenter) and the worker waits
+// for the answer, and the map renders into a picture of the worker's that is
+// handed to the view when it is finished. While work runs the cursor is
+// busy, the progress bar follows the worker's OpenWorkMonitor, Aç is disabled
+// (a second open is refused, not queued), and Escape or the cancel button
+// stop the work: the view is left cleared, image, map and counter are
+// released and the status says the open was cancelled.
 //
 // Once a map is displayed: the view zooms and pans (MapView), the status
 // bar's second panel names the cell under the mouse (ZoneHoverText.h) or,
-// away from the map, hints at dark pixels that were not taken as borders,
-// and Dosya's "İşlenmiş haritayı kaydet..." writes the processed map
+// away from the map, says that only a file's first frame was counted; a
+// count that may be wrong is said once, in the verdict's own panel
+// (CountStatusPanels.h), dark pixels left out of the borders among its
+// reasons. Dosya's "İşlenmiş haritayı kaydet..." writes the processed map
 // (ProcessedMapSave.h). The menu Görünüm, after the documented ones, holds
 // the zoom commands, the neighbour-distinct colouring (DisplayedZoneColours)
 // and the border threshold, which the next processing uses (a displayed map
@@ -50,7 +52,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "app/CountStatusPanels.h"
 #include "app/DisplayedZoneColours.h"
@@ -68,13 +69,10 @@ class QLabel;
 class QMenu;
 class QMenuBar;
 class QMoveEvent;
-class QProgressBar;
 class QShowEvent;
 class QStatusBar;
-class QTimer;
-class QToolButton;
 class MapView;
-class OpenWorkMonitor;
+class OpenWork;
 class ZoneInspection;
 
 namespace Orvo::Graphics {
@@ -178,6 +176,19 @@ protected:
     void moveEvent(QMoveEvent* event) override;
 
 private:
+    // The constructor's steps, in their order.
+    void CreateFrame();
+    void CreateView();
+    void CreateStatusBar();
+    void CreateActions();
+    void CreateMenus();
+    void CreateZoneInspection();
+    void CreateLanguageMenu();
+    void CreateOpenDialog();
+    // An action or a menu of the window with its text and object name.
+    QAction* CreateAction(const QString& text, const QString& name);
+    QMenu* CreateMenu(const QString& text, const QString& name);
+
     void FormCreate();
     void FormShow();
     void FormCloseQuery(bool& canClose);
@@ -205,15 +216,11 @@ private:
     // On the window's thread.
     void StartOpenWork(const std::u16string& fileName);
     void EndOpenWork(bool cancelled);
-    // Runs job on the worker thread, with the progress bar and the cancel of
-    // an open; end then runs on the window's thread, told whether the user
-    // cancelled. One work at a time: callers check IsWorking() first.
-    void StartWork(std::function<void()> job, std::function<void(bool cancelled)> end);
-    void FinishWork();
-    void ShowWorking(bool working);
-    void RefreshProgress();
+    // The view, the zone list and the panels let go of the displayed map
+    // (which stays owned until it is released or replaced).
+    void ForgetDisplayedMap();
     // A map's display is shown: zoom, hover, save and colours apply to it.
-    void ShowMapDisplayed(std::uint64_t nearBlackPixels, const QString& verdict);
+    void ShowMapDisplayed(const QString& verdict);
     // Enables the commands that need a displayed map and no work.
     void UpdateMapActions();
     void ShowZoneUnderMouse(int x, int y);
@@ -224,7 +231,6 @@ private:
     // Any thread: shown at once on the window's thread, posted from the worker.
     void SetStatusText(const std::u16string& text);
     void ShowStatusText(const QString& text);
-    void PostToWindow(std::function<void()> show);
 
     std::u16string RunOpenPictureDialog();
     void ApplyPicturePatterns();
@@ -234,10 +240,9 @@ private:
     MapView* MapViewPort = nullptr;
     QStatusBar* MainWindowStatusBar = nullptr;
     QLabel* statusPanel = nullptr;
-    QProgressBar* workProgress = nullptr;
-    QToolButton* cancelButton = nullptr;
-    QAction* cancelAction = nullptr;
-    QTimer* progressTimer = nullptr;
+    // The worker of an open (and of the saves and the colour switch), its
+    // progress bar and its cancel.
+    OpenWork* openWork = nullptr;
     QMenuBar* MainWindowMenu = nullptr;
     QMenu* MainMenuFile = nullptr;
     QAction* MainMenuOpenFile = nullptr;
@@ -274,13 +279,6 @@ private:
     // What the map renders into; the worker's while an open works.
     ViewPicture renderedPicture;
 
-    // The running open: its thread and its monitor; cancelRequested (window's
-    // thread only) makes the window ignore what the worker posts afterwards.
-    std::thread worker;
-    std::shared_ptr<OpenWorkMonitor> monitor;
-    std::function<void(bool cancelled)> workEnd;
-    bool cancelRequested = false;
-
     std::unique_ptr<ViewerSettings> settings;
     FileChooser fileChooser;
     SaveFileChooser saveFileChooser;
@@ -288,7 +286,8 @@ private:
     GapWidthChooser gapWidthChooser;
 
     // The displayed map (window's thread): the file it came from, its zone
-    // colourings and the hint of dark pixels that are not borders.
+    // colourings and what the second panel says away from the map (the
+    // frames a file holds beyond the one counted).
     bool mapDisplayed = false;
     QString openedFile;
     QString workFile;  // the file of the running open

@@ -3,6 +3,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <filesystem>
+#include <system_error>
 
 const QStringList& PicturePatterns() {
     static const QStringList patterns = {QStringLiteral("*.gif"), QStringLiteral("*.png"),
@@ -51,4 +53,10 @@ QString ChooseDroppedPicture(const QList<QUrl>& dropped) {
         }
     }
     return {};
+}
+
+bool IsSameFile(const QString& first, const QString& second) {
+    std::error_code error;
+    return !second.isEmpty() &&
+           std::filesystem::equivalent(first.toStdString(), second.toStdString(), error) && !error;
 }

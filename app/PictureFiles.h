@@ -1,6 +1,6 @@
 // The picture files the viewer offers to open: the patterns of its open
-// dialog, and the choice of one file among files and folders dropped on the
-// window.
+// dialog, the choice of one file among files and folders dropped on the
+// window, and the test that keeps every save off the picture opened.
 #pragma once
 
 #include <QList>
@@ -19,3 +19,8 @@ bool IsPictureFileName(const QString& fileName);
 // them that is a picture file. Empty when there is none, or for anything but
 // local files and folders.
 QString ChooseDroppedPicture(const QList<QUrl>& dropped);
+
+// True when both name the same existing file (a link and its target, two
+// spellings of one path); false when the second is empty or either is
+// missing. Every save refuses a path that is the opened picture.
+bool IsSameFile(const QString& first, const QString& second);

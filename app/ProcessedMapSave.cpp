@@ -1,11 +1,10 @@
 // The save command's writing (see ProcessedMapSave.h).
 #include "app/ProcessedMapSave.h"
 
-#include <QCoreApplication>
-#include <filesystem>
 #include <string>
-#include <system_error>
 
+#include "app/PictureFiles.h"
+#include "app/ViewerTexts.h"
 #include "error/Exception.h"
 #include "error/Handlers.h"
 #include "error/SystemReason.h"
@@ -14,43 +13,20 @@
 
 namespace {
 
-namespace Texts {
-constexpr const char* Caption = QT_TRANSLATE_NOOP("ProcessedMapSave", "Harita Kaydetme Hatası");
-constexpr const char* CannotWrite =
-    QT_TRANSLATE_NOOP("ProcessedMapSave", "İşlenmiş harita kaydedilemedi: ");
-constexpr const char* IsInput =
-    QT_TRANSLATE_NOOP("ProcessedMapSave", "Açılan harita dosyasının üzerine yazılamaz: ");
-constexpr const char* NoMemory = QT_TRANSLATE_NOOP("ProcessedMapSave", "bellek yetersiz");
-constexpr const char* NoCells = QT_TRANSLATE_NOOP("ProcessedMapSave", "haritada hücre yok");
-}  // namespace Texts
-
-// The text in the viewer's language (ViewerLanguage.h).
-QString Tr(const char* text) {
-    return QCoreApplication::translate("ProcessedMapSave", text);
-}
-
-std::u16string TrU(const char* text) {
-    return Tr(text).toStdU16String();
-}
+using Texts = ViewerTexts::ProcessedMapSave;
+constexpr ViewerTexts::Translator<Texts> Tr;
 
 [[noreturn]] void Fail(const std::u16string& text) {
-    throw Orvo::Error::Exception(text, std::u16string(TrU(Texts::Caption)));
-}
-
-// True when both name the same existing file.
-bool SameFile(const QString& first, const QString& second) {
-    std::error_code error;
-    return !second.isEmpty() &&
-           std::filesystem::equivalent(first.toStdString(), second.toStdString(), error) && !error;
+    throw Orvo::Error::Exception(text, std::u16string(Tr.U(Texts::Caption)));
 }
 
 }  // namespace
 
 bool SaveProcessedMap(const Orvo::Tessel::Map& map, const QString& path, const QString& inputPath) {
-    return Orvo::Error::RunHandled(TrU(Texts::Caption), false, [&] {
+    return Orvo::Error::RunHandled(Tr.U(Texts::Caption), false, [&] {
         const std::u16string shownPath = path.toStdU16String();
-        if (SameFile(path, inputPath)) {
-            Fail(TrU(Texts::IsInput) + shownPath);
+        if (IsSameFile(path, inputPath)) {
+            Fail(Tr.U(Texts::IsInput) + shownPath);
         }
         std::int32_t width = 0;
         std::int32_t height = 0;
@@ -72,13 +48,13 @@ bool SaveProcessedMap(const Orvo::Tessel::Map& map, const QString& path, const Q
             case Outcome::Written:
                 return true;
             case Outcome::FileFailed:
-                Fail(TrU(Texts::CannotWrite) + shownPath + u"\n" +
+                Fail(Tr.U(Texts::CannotWrite) + shownPath + u"\n" +
                      Orvo::Error::SystemReasonText(failure.errorNumber));
             case Outcome::BadSize:
-                Fail(TrU(Texts::CannotWrite) + shownPath + u"\n" + TrU(Texts::NoCells));
+                Fail(Tr.U(Texts::CannotWrite) + shownPath + u"\n" + Tr.U(Texts::NoCells));
             case Outcome::EncoderFailed:
                 break;
         }
-        Fail(TrU(Texts::CannotWrite) + shownPath + u"\n" + TrU(Texts::NoMemory));
+        Fail(Tr.U(Texts::CannotWrite) + shownPath + u"\n" + Tr.U(Texts::NoMemory));
     });
 }

@@ -2,23 +2,13 @@
 // ZoneHoverText.h).
 #include "app/ZoneHoverText.h"
 
-#include <QCoreApplication>
-
+#include "app/ViewerTexts.h"
 #include "map/Map.h"
 
 namespace {
-namespace Texts {
-constexpr const char* Position = QT_TRANSLATE_NOOP("ZoneHoverText", "Sütun %1, satır %2");
-constexpr const char* Border = QT_TRANSLATE_NOOP("ZoneHoverText", ": sınır");
-constexpr const char* Bridge = QT_TRANSLATE_NOOP("ZoneHoverText", ": köprü");
-constexpr const char* Zone =
-    QT_TRANSLATE_NOOP("ZoneHoverText", ": bölge %1, %2 hücre, renk %3, %4, %5");
-}  // namespace Texts
+using Texts = ViewerTexts::HoverText;
+constexpr ViewerTexts::Translator<Texts> Tr;
 
-// The text in the viewer's language (ViewerLanguage.h).
-QString Tr(const char* text) {
-    return QCoreApplication::translate("ZoneHoverText", text);
-}
 }  // namespace
 
 QString ZoneHoverText(const Orvo::Tessel::Map& map, std::int32_t x, std::int32_t y,

@@ -6,7 +6,6 @@
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -22,6 +21,7 @@
 
 #include "app/MapView.h"
 #include "app/OriginalPicture.h"
+#include "app/ViewerTexts.h"
 #include "app/ZoneListDock.h"
 #include "app/ZoneListModel.h"
 #include "map/DrawingSurface.h"
@@ -29,19 +29,8 @@
 
 namespace {
 
-namespace Texts {
-constexpr const char* ZoneList = QT_TRANSLATE_NOOP("ZoneInspection", "Bölge listesi");
-constexpr const char* ShowOriginal = QT_TRANSLATE_NOOP("ZoneInspection", "Özgün resmi göster");
-constexpr const char* Blend = QT_TRANSLATE_NOOP("ZoneInspection", "Özgün resim karışımı");
-constexpr const char* NextZone = QT_TRANSLATE_NOOP("ZoneInspection", "Sonraki bölge");
-constexpr const char* PreviousZone = QT_TRANSLATE_NOOP("ZoneInspection", "Önceki bölge");
-constexpr const char* ClearSelection = QT_TRANSLATE_NOOP("ZoneInspection", "Bölge seçimini kaldır");
-}  // namespace Texts
-
-// The text in the viewer's language (ViewerLanguage.h).
-QString Tr(const char* text) {
-    return QCoreApplication::translate("ZoneInspection", text);
-}
+using Texts = ViewerTexts::Inspection;
+constexpr ViewerTexts::Translator<Texts> Tr;
 
 constexpr int BlendSteps = 100;
 constexpr int BlendMargin = 6;

@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -19,28 +18,14 @@
 #include <utility>
 #include <vector>
 
+#include "app/ViewerTexts.h"
 #include "app/ZoneListModel.h"
 #include "app/ZoneListView.h"
 
 namespace {
 
-namespace Texts {
-constexpr const char* Title = QT_TRANSLATE_NOOP("ZoneListDock", "Bölge listesi");
-constexpr const char* AtLeast = QT_TRANSLATE_NOOP("ZoneListDock", "en az");
-constexpr const char* CellsSuffix = QT_TRANSLATE_NOOP("ZoneListDock", " hücre");
-constexpr const char* HideEdge = QT_TRANSLATE_NOOP("ZoneListDock", "kenara değenleri gizle");
-constexpr const char* Shown = QT_TRANSLATE_NOOP("ZoneListDock", "Gösterilen: %1 / %2 bölge");
-constexpr const char* Save = QT_TRANSLATE_NOOP("ZoneListDock", "Listeyi kaydet...");
-constexpr const char* Copy = QT_TRANSLATE_NOOP("ZoneListDock", "Seçili satırları kopyala");
-constexpr const char* SaveTitle = QT_TRANSLATE_NOOP("ZoneListDock", "Bölge listesini kaydet");
-const QString SaveFilter = QStringLiteral("CSV (*.csv)");
-const QString SavedSuffix = QStringLiteral("_bolgeler.csv");
-}  // namespace Texts
-
-// The text in the viewer's language (ViewerLanguage.h).
-QString Tr(const char* text) {
-    return QCoreApplication::translate("ZoneListDock", text);
-}
+using Texts = ViewerTexts::ZoneList;
+constexpr ViewerTexts::Translator<Texts> Tr;
 
 constexpr int ZoneColumnWidth = 60;
 constexpr int CellsColumnWidth = 64;

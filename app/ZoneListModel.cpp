@@ -2,13 +2,12 @@
 #include "app/ZoneListModel.h"
 
 #include <QColor>
-#include <QCoreApplication>
 #include <algorithm>
-#include <filesystem>
 #include <memory>
 #include <string>
-#include <system_error>
 
+#include "app/PictureFiles.h"
+#include "app/ViewerTexts.h"
 #include "error/Exception.h"
 #include "error/Handlers.h"
 #include "map/Map.h"
@@ -17,41 +16,11 @@
 
 namespace {
 
-namespace Texts {
-constexpr const char* Zone = QT_TRANSLATE_NOOP("ZoneListModel", "Bölge");
-constexpr const char* Cells = QT_TRANSLATE_NOOP("ZoneListModel", "Hücre");
-constexpr const char* Colour = QT_TRANSLATE_NOOP("ZoneListModel", "Renk");
-constexpr const char* Box = QT_TRANSLATE_NOOP("ZoneListModel", "Sınır kutusu");
-constexpr const char* Edge = QT_TRANSLATE_NOOP("ZoneListModel", "Kenarda");
-const QString ColourText = QStringLiteral("%1, %2, %3");
-const QString BoxText = QStringLiteral("%1, %2 – %3, %4");
-constexpr const char* Yes = QT_TRANSLATE_NOOP("ZoneListModel", "evet");
-constexpr const char* PrepareCaption = QT_TRANSLATE_NOOP("ZoneListModel", "Bölge Listesi Hatası");
-constexpr const char* SaveCaption = QT_TRANSLATE_NOOP("ZoneListModel", "Liste Kaydetme Hatası");
-constexpr const char* CannotWrite =
-    QT_TRANSLATE_NOOP("ZoneListModel", "Bölge listesi kaydedilemedi: ");
-constexpr const char* IsInput =
-    QT_TRANSLATE_NOOP("ZoneListModel", "Açılan harita dosyasının üzerine yazılamaz: ");
-}  // namespace Texts
-
-// The text in the viewer's language (ViewerLanguage.h).
-QString Tr(const char* text) {
-    return QCoreApplication::translate("ZoneListModel", text);
-}
-
-std::u16string TrU(const char* text) {
-    return Tr(text).toStdU16String();
-}
+using Texts = ViewerTexts::ZoneListRows;
+constexpr ViewerTexts::Translator<Texts> Tr;
 
 // Rows are written to the file in blocks of about this many bytes.
 constexpr std::size_t BlockBytes = std::size_t{1} << 20;
-
-// True when both name the same existing file.
-bool SameFile(const QString& first, const QString& second) {
-    std::error_code error;
-    return !second.isEmpty() &&
-           std::filesystem::equivalent(first.toStdString(), second.toStdString(), error) && !error;
-}
 
 }  // namespace
 
@@ -92,7 +61,7 @@ void ZoneListModel::Run(std::function<void()> work, std::function<void(bool done
         }
     };
     auto complete = [failure, finish = std::move(finish)] {
-        finish(Orvo::Error::RunHandled(TrU(Texts::PrepareCaption), false, [&] {
+        finish(Orvo::Error::RunHandled(Tr.U(Texts::PrepareCaption), false, [&] {
             if (*failure) {
                 std::rethrow_exception(*failure);
             }
@@ -338,11 +307,11 @@ QString ZoneListModel::CopyText(const std::vector<std::pair<int, int>>& rowRange
 }
 
 bool ZoneListModel::SaveCsv(const QString& path, const QString& inputFile) const {
-    return Orvo::Error::RunHandled(TrU(Texts::SaveCaption), false, [&] {
+    return Orvo::Error::RunHandled(Tr.U(Texts::SaveCaption), false, [&] {
         const std::u16string shownPath = path.toStdU16String();
-        if (SameFile(path, inputFile)) {
-            throw Orvo::Error::Exception(TrU(Texts::IsInput) + shownPath,
-                                         std::u16string(TrU(Texts::SaveCaption)));
+        if (IsSameFile(path, inputFile)) {
+            throw Orvo::Error::Exception(Tr.U(Texts::IsInput) + shownPath,
+                                         std::u16string(Tr.U(Texts::SaveCaption)));
         }
         if (!prepared) {
             return false;
@@ -382,9 +351,9 @@ bool ZoneListModel::SaveCsv(const QString& path, const QString& inputFile) const
         written = written && file.Write(text.data(), text.size()) && file.Commit();
         if (!written) {
             throw Orvo::Error::Exception(
-                TrU(Texts::CannotWrite) + shownPath + u"\n" +
+                Tr.U(Texts::CannotWrite) + shownPath + u"\n" +
                     QString::fromStdString(file.GetFailure().Reason()).toStdU16String(),
-                std::u16string(TrU(Texts::SaveCaption)));
+                std::u16string(Tr.U(Texts::SaveCaption)));
         }
         return true;
     });

@@ -3,14 +3,13 @@
 // extension names.
 #include "app/ZoneVectorSave.h"
 
-#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
+#include "app/PictureFiles.h"
+#include "app/ViewerTexts.h"
 #include "error/Exception.h"
 #include "error/Handlers.h"
 #include "map/Map.h"
@@ -21,41 +20,11 @@
 
 namespace {
 
-namespace Texts {
-constexpr const char* Caption = QT_TRANSLATE_NOOP("ZoneVectorSave", "Harita Kaydetme Hatası");
-constexpr const char* CannotWrite =
-    QT_TRANSLATE_NOOP("ZoneVectorSave", "Bölgeler vektör olarak kaydedilemedi: ");
-constexpr const char* IsInput =
-    QT_TRANSLATE_NOOP("ZoneVectorSave", "Açılan harita dosyasının üzerine yazılamaz: ");
-constexpr const char* UnknownFormat =
-    QT_TRANSLATE_NOOP("ZoneVectorSave", "dosya adı .geojson ya da .svg ile bitmeli");
-constexpr const char* NoZones =
-    QT_TRANSLATE_NOOP("ZoneVectorSave", "haritanın bölgeleri sayılmamış");
-constexpr const char* DialogTitle =
-    QT_TRANSLATE_NOOP("ZoneVectorSave", "Bölgeleri vektör olarak kaydet");
-const QString GeoJsonFilter = QStringLiteral("GeoJSON (*.geojson)");
-const QString SvgFilter = QStringLiteral("SVG (*.svg)");
-const QString SavedSuffix = QStringLiteral("_bolgeler.geojson");
-}  // namespace Texts
-
-// The text in the viewer's language (ViewerLanguage.h).
-QString Tr(const char* text) {
-    return QCoreApplication::translate("ZoneVectorSave", text);
-}
-
-std::u16string TrU(const char* text) {
-    return Tr(text).toStdU16String();
-}
+using Texts = ViewerTexts::ZoneVectorSave;
+constexpr ViewerTexts::Translator<Texts> Tr;
 
 [[noreturn]] void Fail(const std::u16string& text) {
-    throw Orvo::Error::Exception(text, std::u16string(TrU(Texts::Caption)));
-}
-
-// True when both name the same existing file.
-bool SameFile(const QString& first, const QString& second) {
-    std::error_code error;
-    return !second.isEmpty() &&
-           std::filesystem::equivalent(first.toStdString(), second.toStdString(), error) && !error;
+    throw Orvo::Error::Exception(text, std::u16string(Tr.U(Texts::Caption)));
 }
 
 }  // namespace
@@ -75,15 +44,15 @@ QString ChooseZoneVectorFile(QWidget* parent, const QString& inputPath) {
 }
 
 bool SaveZoneVectors(const Orvo::Tessel::Map& map, const QString& path, const QString& inputPath) {
-    return Orvo::Error::RunHandled(TrU(Texts::Caption), false, [&] {
+    return Orvo::Error::RunHandled(Tr.U(Texts::Caption), false, [&] {
         const std::u16string shownPath = path.toStdU16String();
-        if (SameFile(path, inputPath)) {
-            Fail(TrU(Texts::IsInput) + shownPath);
+        if (IsSameFile(path, inputPath)) {
+            Fail(Tr.U(Texts::IsInput) + shownPath);
         }
         const QString suffix = QFileInfo(path).suffix().toLower();
         const bool svg = suffix == QStringLiteral("svg");
         if (!svg && suffix != QStringLiteral("geojson")) {
-            Fail(TrU(Texts::CannotWrite) + shownPath + u"\n" + TrU(Texts::UnknownFormat));
+            Fail(Tr.U(Texts::CannotWrite) + shownPath + u"\n" + Tr.U(Texts::UnknownFormat));
         }
         std::int32_t width = 0;
         std::int32_t height = 0;
@@ -91,7 +60,7 @@ bool SaveZoneVectors(const Orvo::Tessel::Map& map, const QString& path, const QS
         // The colours shown, zone k's at k (the border's, black, at 0).
         std::vector<Orvo::Graphics::Color> shown;
         if (!map.HasZoneLabels() || !map.GetZoneColours(shown) || width <= 0 || height <= 0) {
-            Fail(TrU(Texts::CannotWrite) + shownPath + u"\n" + TrU(Texts::NoZones));
+            Fail(Tr.U(Texts::CannotWrite) + shownPath + u"\n" + Tr.U(Texts::NoZones));
         }
         shown.insert(shown.begin(), Orvo::Graphics::Color{0, 0, 0, 255});
         Orvo::Tessel::ZoneOutlines outlines;
@@ -100,7 +69,7 @@ bool SaveZoneVectors(const Orvo::Tessel::Map& map, const QString& path, const QS
             Orvo::Memory::LargeBuffer labels(cells * sizeof(std::uint32_t));
             auto* written = static_cast<std::uint32_t*>(labels.GetData());
             if (!map.WriteZoneLabels(written)) {
-                Fail(TrU(Texts::CannotWrite) + shownPath + u"\n" + TrU(Texts::NoZones));
+                Fail(Tr.U(Texts::CannotWrite) + shownPath + u"\n" + Tr.U(Texts::NoZones));
             }
             outlines.Trace(written, width, height, std::size_t(width),
                            static_cast<std::uint32_t>(shown.size() - 1));
@@ -111,7 +80,7 @@ bool SaveZoneVectors(const Orvo::Tessel::Map& map, const QString& path, const QS
                 : Orvo::Output::GeoJsonWriter::WriteFile(path.toStdString(), outlines, shown,
                                                          failure);
         if (!saved) {
-            Fail(TrU(Texts::CannotWrite) + shownPath + u"\n" +
+            Fail(Tr.U(Texts::CannotWrite) + shownPath + u"\n" +
                  QString::fromStdString(failure.Reason()).toStdU16String());
         }
         return true;

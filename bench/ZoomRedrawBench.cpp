@@ -61,7 +61,7 @@ void DistinctColoursOn(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         DisplayedZoneColours colours;
-        colours.Capture(map, *picture, {}, false);
+        colours.Capture(map, false);
         state.ResumeTiming();
         colours.Apply(map, true);
         map.Render();

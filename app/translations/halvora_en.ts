@@ -469,10 +469,6 @@ halvora-count can count this map&apos;s zones with little memory, reading the pi
 (automatic: lines darker than their surroundings are borders):</translation>
     </message>
     <message>
-        <source>Siyaha yakın %1 piksel sınır sayılmadı; Görünüm &gt; Sınır eşiği... deneyin.</source>
-        <translation>%1 near-black pixels were not taken as borders; try View &gt; Border threshold...</translation>
-    </message>
-    <message>
         <source>Sistem hazır. Dosya menüsünden harita dosyası açınız.</source>
         <translation>System ready. Open a map file from the File menu.</translation>
     </message>
@@ -526,7 +522,7 @@ halvora-count can count this map&apos;s zones with little memory, reading the pi
     </message>
     <message>
         <source>Dosyadaki %1 kareden (sayfa, simge) yalnız ilki sayıldı.</source>
-        <translation>Only the first of the file's %1 frames (pages, icons) was counted.</translation>
+        <translation>Only the first of the file&apos;s %1 frames (pages, icons) was counted.</translation>
     </message>
 </context>
 <context>

@@ -523,11 +523,16 @@ void MapViewingTest::thresholdTakesDarkLinesAsBorders() {
     RecordingPresenter presenter;
     QVERIFY(Open(Saved(DarkLines(), QStringLiteral("koyu.png"))));
     QCOMPARE(window->GetStatusText(), QStringLiteral("Harita görüntülendi. Haritada 1 alan var."));
-    // Away from the map the second panel tells of the dark pixels: 4 lines
-    // of 30 and 3 of 40, crossing in 12 pixels.
-    const QString hint = window->GetZonePanelText();
-    QVERIFY2(hint.contains(QStringLiteral(" 228 ")) && hint.contains(QStringLiteral("Sınır eşiği")),
-             qPrintable(hint));
+    // The dark pixels left out of the borders are told once, as a reason of
+    // the verdict: 4 lines of 30 and 3 of 40, crossing in 12 pixels. The
+    // second panel, away from the map, does not repeat them.
+    const QString verdict = window->GetVerdictPanelText();
+    QVERIFY2(verdict.contains(QStringLiteral(" 228 koyu piksel")), qPrintable(verdict));
+    QCOMPARE(window->GetZonePanelText(), QString());
+    MoveMouse(QPoint(640, 360));
+    QVERIFY(window->GetZonePanelText().startsWith(QStringLiteral("Sütun ")));
+    MoveMouse(QPoint(1270, 700));  // beside the map
+    QCOMPARE(window->GetZonePanelText(), QString());
 
     int offered = -1;
     window->SetThresholdChooser([&](int current) {

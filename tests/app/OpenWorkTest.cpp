@@ -3,7 +3,8 @@
 // status texts keep their order on a large map; cancel (Escape, the button,
 // during loading or processing) stops the decoder and leaves the cleared,
 // released state; closing with Yes during work ends it; files named for the
-// first show, dropped files and the command line lead into the same work.
+// first show, dropped files and the command line lead into the same work;
+// and OpenWork alone: its hand-over in order, and a cancel's drop.
 #include <signal.h>
 
 #include <QAction>
@@ -14,23 +15,29 @@
 #include <QProgressBar>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QWindow>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <memory>
+#include <thread>
 
 #include "WindowTestSupport.h"
 #include "app/MainWindow.h"
 #include "app/MapView.h"
+#include "app/OpenWork.h"
 #include "app/OpenWorkMonitor.h"
 #include "app/PictureFiles.h"
 #include "app/ViewerCommandLine.h"
 #include "app/WindowThreadPresenter.h"
+#include "error/WorkProgress.h"
 #include "graphics/Image.h"
 
 using HalvoraTest::RecordedBox;
@@ -143,6 +150,8 @@ private slots:
     void dropChoosesThePicture();
     void commandLine_data();
     void commandLine();
+    void workHandsOverInOrderOnTheWindowsThreadThenEnds();
+    void cancelledWorkDropsWhatItPostsAfterwards();
 
 private:
     void StartOpen(const QString& path);
@@ -538,6 +547,68 @@ void OpenWorkTest::commandLine() {
     QCOMPARE(QString::fromStdString(line.file), file);
     QCOMPARE(QString::fromStdString(line.language), language);
     QCOMPARE(line.error.empty(), line.action != ViewerCommandLine::Action::UsageError);
+}
+
+// OpenWork alone, on a bare window: what the worker posts is shown on the
+// window's thread in the order posted, then the end, told there was no
+// cancel; the bar is shown only meanwhile.
+void OpenWorkTest::workHandsOverInOrderOnTheWindowsThreadThenEnds() {
+    QWidget owner;
+    auto* bar = new QStatusBar(&owner);
+    OpenWork work(&owner, bar);
+    auto* progress = owner.findChild<QProgressBar*>(QStringLiteral("WorkProgress"));
+    QVERIFY(progress != nullptr && progress->isHidden());
+    QSignalSpy finished(&work, &OpenWork::Finished);
+    QThread* const windowThread = QThread::currentThread();
+    QStringList seen;
+    bool onWindowThread = true;
+    work.Start(
+        [&] {
+            for (int step = 1; step <= 3; ++step) {
+                work.Post([&, step] {
+                    onWindowThread = onWindowThread && QThread::currentThread() == windowThread;
+                    seen << QString::number(step);
+                });
+            }
+        },
+        [&](bool cancelled) {
+            onWindowThread = onWindowThread && QThread::currentThread() == windowThread;
+            seen << (cancelled ? QStringLiteral("cancelled") : QStringLiteral("ended"));
+        });
+    QVERIFY(work.IsWorking());
+    QVERIFY(!progress->isHidden());
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(seen, QStringList({"1", "2", "3", "ended"}));
+    QVERIFY(onWindowThread);
+    QVERIFY(!work.IsWorking());
+    QVERIFY(progress->isHidden());
+}
+
+// A cancel reaches the job through its monitor; what the job posts after it
+// is dropped, and the end is told of the cancel.
+void OpenWorkTest::cancelledWorkDropsWhatItPostsAfterwards() {
+    QWidget owner;
+    auto* bar = new QStatusBar(&owner);
+    OpenWork work(&owner, bar);
+    QSignalSpy finished(&work, &OpenWork::Finished);
+    std::atomic<bool> started{false};
+    QStringList seen;
+    work.Start(
+        [&] {
+            started = true;
+            while (!Orvo::Error::IsWorkCancelled()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            work.Post([&] { seen << QStringLiteral("posted after the cancel"); });
+        },
+        [&](bool cancelled) {
+            seen << (cancelled ? QStringLiteral("cancelled") : QStringLiteral("ended"));
+        });
+    QTRY_VERIFY(started);
+    work.Cancel();
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(seen, QStringList({"cancelled"}));
+    QVERIFY(!work.IsWorking());
 }
 
 int RunOpenWorkTest(int argc, char* argv[]) {
