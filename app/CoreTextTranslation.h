@@ -8,6 +8,10 @@
 // message shown in another language than Turkish has each piece it contains
 // replaced by its translation, longest pieces first. Numbers and the raw
 // system texts between the pieces stay as they are.
+//
+// Contents:
+//   CoreText, CoreTexts   the pieces of the core's messages
+//   TranslateCoreText     a message in the viewer's language
 #pragma once
 
 #include <QString>

@@ -1,6 +1,11 @@
 // The picture files the viewer offers to open: the patterns of its open
 // dialog, the choice of one file among files and folders dropped on the
 // window, and the test that keeps every save off the picture opened.
+//
+// Contents:
+//   PicturePatterns, IsPictureFileName   the open dialog's patterns
+//   ChooseDroppedPicture                     the file to open for a drop
+//   IsSameFile                               the test every save makes
 #pragma once
 
 #include <QList>

@@ -2,6 +2,11 @@
 // threshold 0 to 255, or AutomaticThreshold for the automatic rule), the
 // automatic rule's lines marked in a map, and the verdict of a map's count
 // under the rule it was made with.
+//
+// Contents:
+//   AutomaticThreshold, SettingOf   the setting's values
+//   MarkBorders                     the automatic rule's lines into a map
+//   Judge                           the verdict of a map's count
 #pragma once
 
 #include "zones/BorderSetting.h"

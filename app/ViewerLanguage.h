@@ -10,6 +10,11 @@
 // line (halvora --language en), else from the settings (Görünüm > "Dil /
 // Language"), else Turkish. A window made afterwards shows the new language;
 // one already shown keeps its texts.
+//
+// Contents:
+//   ViewerLanguage                         the two languages
+//   LanguageCode, LanguageOfCode, LanguageCodes, LanguageName   codes and names
+//   UseLanguage, CurrentLanguage           the language chosen for the program
 #pragma once
 
 #include <QString>

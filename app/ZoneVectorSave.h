@@ -8,6 +8,10 @@
 // A failure is shown in an error box under "Harita Kaydetme Hatası" naming
 // the file and the reason, and the answer is false. The picture that was
 // opened is never written over.
+//
+// Contents:
+//   ChooseZoneVectorFile   the save dialog
+//   SaveZoneVectors        the write
 #pragma once
 
 #include <QString>
