@@ -4,8 +4,8 @@
 //
 // Contents:
 //   PicturePatterns, IsPictureFileName   the open dialog's patterns
-//   ChooseDroppedPicture                     the file to open for a drop
-//   IsSameFile                               the test every save makes
+//   ChooseDroppedPicture                 the file to open for a drop
+//   IsSameFile                           the test every save makes
 #pragma once
 
 #include <QList>
