@@ -108,19 +108,34 @@ void TiledRow(const HalvoraBench::ZoneMap& tile, std::int32_t y, bool bgr, std::
     }
 }
 
+// The tile of every tiled map, and a tiled map's size and file name when
+// the tile is repeated `down` times.
+struct Tiled {
+    HalvoraBench::ZoneMap tile;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::string name;
+};
+
+Tiled MakeTile(int down, const char* extension) {
+    HalvoraBench::ZoneMapGenerator generator;
+    Tiled tiled;
+    tiled.tile = generator.Make("voronoi", 3840, 2160, 20000);
+    tiled.width = Across * tiled.tile.width + Across - 1;
+    tiled.height = down * tiled.tile.height + down - 1;
+    tiled.name = "voronoi20k-tiled-" + std::to_string(tiled.width) + "x" +
+                 std::to_string(tiled.height) + "." + extension;
+    return tiled;
+}
+
 // The tiled map as a 24-bit BMP (4.5 GB), rows bottom first, written a row
 // at a time.
 int MakeTiledBmp(const std::filesystem::path& folder) {
-    HalvoraBench::ZoneMapGenerator generator;
-    const HalvoraBench::ZoneMap tile = generator.Make("voronoi", 3840, 2160, 20000);
-    const std::int32_t width = Across * tile.width + Across - 1;
-    const std::int32_t height = Down * tile.height + Down - 1;
-    const std::string name =
-        "voronoi20k-tiled-" + std::to_string(width) + "x" + std::to_string(height) + ".bmp";
-    const std::filesystem::path path = folder / name;
+    const Tiled tiled = MakeTile(Down, "bmp");
+    const std::filesystem::path path = folder / tiled.name;
     if (!std::filesystem::exists(path)) {
-        const std::size_t rowBytes = (std::size_t(width) * 3 + 3) / 4 * 4;
-        const std::uint64_t fileBytes = 54 + std::uint64_t(rowBytes) * std::uint64_t(height);
+        const std::size_t rowBytes = (std::size_t(tiled.width) * 3 + 3) / 4 * 4;
+        const std::uint64_t fileBytes = 54 + std::uint64_t(rowBytes) * std::uint64_t(tiled.height);
         std::uint8_t header[54] = {'B', 'M'};
         auto put = [&header](int at, std::uint32_t value) {
             for (int i = 0; i < 4; ++i) {
@@ -130,23 +145,24 @@ int MakeTiledBmp(const std::filesystem::path& folder) {
         put(2, fileBytes > 0xFFFFFFFFu ? 0 : static_cast<std::uint32_t>(fileBytes));
         put(10, 54);
         put(14, 40);
-        put(18, static_cast<std::uint32_t>(width));
-        put(22, static_cast<std::uint32_t>(height));
+        put(18, static_cast<std::uint32_t>(tiled.width));
+        put(22, static_cast<std::uint32_t>(tiled.height));
         header[26] = 1;
         header[28] = 24;
         FILE* file = std::fopen(path.c_str(), "wb");
         bool written = file != nullptr && std::fwrite(header, 1, 54, file) == 54;
         std::vector<std::uint8_t> row(rowBytes);
-        for (std::int32_t y = height - 1; written && y >= 0; --y) {
-            TiledRow(tile, y, true, row.data(), row.size());
+        for (std::int32_t y = tiled.height - 1; written && y >= 0; --y) {
+            TiledRow(tiled.tile, y, true, row.data(), row.size());
             written = std::fwrite(row.data(), 1, row.size(), file) == row.size();
         }
         if (file == nullptr || std::fclose(file) != 0 || !written) {
-            std::fprintf(stderr, "make-maps: cannot write %s\n", name.c_str());
+            std::fprintf(stderr, "make-maps: cannot write %s\n", tiled.name.c_str());
             return 1;
         }
     }
-    std::printf("%s\t%s, tiled %d x %d\n", name.c_str(), tile.description.c_str(), Across, Down);
+    std::printf("%s\t%s, tiled %d x %d\n", tiled.name.c_str(), tiled.tile.description.c_str(),
+                Across, Down);
     return 0;
 }
 
@@ -155,22 +171,17 @@ int MakeTiledBmp(const std::filesystem::path& folder) {
 int MakeTiledTiff(const std::filesystem::path& folder) {
     constexpr int TiffDown = 19;
     constexpr std::uint32_t Side = 256;
-    HalvoraBench::ZoneMapGenerator generator;
-    const HalvoraBench::ZoneMap tile = generator.Make("voronoi", 3840, 2160, 20000);
-    const std::int32_t width = Across * tile.width + Across - 1;
-    const std::int32_t height = TiffDown * tile.height + TiffDown - 1;
-    const std::string name =
-        "voronoi20k-tiled-" + std::to_string(width) + "x" + std::to_string(height) + ".tif";
-    const std::filesystem::path path = folder / name;
+    const Tiled tiled = MakeTile(TiffDown, "tif");
+    const std::filesystem::path path = folder / tiled.name;
     if (!std::filesystem::exists(path)) {
-        const std::filesystem::path partial = folder / (name + ".partial");
+        const std::filesystem::path partial = folder / (tiled.name + ".partial");
         TIFF* tiff = TIFFOpen(partial.c_str(), "w");
         if (tiff == nullptr) {
-            std::fprintf(stderr, "make-maps: cannot write %s\n", name.c_str());
+            std::fprintf(stderr, "make-maps: cannot write %s\n", tiled.name.c_str());
             return 1;
         }
-        TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(width));
-        TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(height));
+        TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(tiled.width));
+        TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(tiled.height));
         TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
         TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
         TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
@@ -179,16 +190,16 @@ int MakeTiledTiff(const std::filesystem::path& folder) {
         TIFFSetField(tiff, TIFFTAG_ZIPQUALITY, 1);
         TIFFSetField(tiff, TIFFTAG_TILEWIDTH, Side);
         TIFFSetField(tiff, TIFFTAG_TILELENGTH, Side);
-        const std::size_t across = (std::size_t(width) + Side - 1) / Side;
+        const std::size_t across = (std::size_t(tiled.width) + Side - 1) / Side;
         const std::size_t bandRow = across * Side * 3;
         std::vector<std::uint8_t> band(bandRow * Side);
         std::vector<std::uint8_t> piece(std::size_t(Side) * Side * 3);
         bool written = true;
-        for (std::int32_t top = 0; written && top < height; top += Side) {
+        for (std::int32_t top = 0; written && top < tiled.height; top += Side) {
             std::fill(band.begin(), band.end(), 0);
-            for (std::uint32_t y = 0; y < Side && top + std::int32_t(y) < height; ++y) {
-                TiledRow(tile, top + std::int32_t(y), false, band.data() + bandRow * y,
-                         std::size_t(width) * 3);
+            for (std::uint32_t y = 0; y < Side && top + std::int32_t(y) < tiled.height; ++y) {
+                TiledRow(tiled.tile, top + std::int32_t(y), false, band.data() + bandRow * y,
+                         std::size_t(tiled.width) * 3);
             }
             for (std::size_t t = 0; written && t < across; ++t) {
                 for (std::uint32_t y = 0; y < Side; ++y) {
@@ -202,61 +213,57 @@ int MakeTiledTiff(const std::filesystem::path& folder) {
         written = written && TIFFWriteDirectory(tiff) == 1;
         TIFFClose(tiff);
         if (!written) {
-            std::fprintf(stderr, "make-maps: cannot write %s\n", name.c_str());
+            std::fprintf(stderr, "make-maps: cannot write %s\n", tiled.name.c_str());
             return 1;
         }
         std::filesystem::rename(partial, path);
     }
-    std::printf("%s\t%s, tiled %d x %d\n", name.c_str(), tile.description.c_str(), Across,
-                TiffDown);
+    std::printf("%s\t%s, tiled %d x %d\n", tiled.name.c_str(), tiled.tile.description.c_str(),
+                Across, TiffDown);
     return 0;
 }
 
 // The tiled map as a PNG written a row at a time (RGB, zlib level 1).
 int MakeTiled(const std::filesystem::path& folder) {
-    HalvoraBench::ZoneMapGenerator generator;
-    const HalvoraBench::ZoneMap tile = generator.Make("voronoi", 3840, 2160, 20000);
-    const std::int32_t width = Across * tile.width + Across - 1;
-    const std::int32_t height = Down * tile.height + Down - 1;
-    const std::string name =
-        "voronoi20k-tiled-" + std::to_string(width) + "x" + std::to_string(height) + ".png";
-    const std::filesystem::path path = folder / name;
+    const Tiled tiled = MakeTile(Down, "png");
+    const std::filesystem::path path = folder / tiled.name;
     if (std::filesystem::exists(path)) {
-        std::printf("%s\t%s, tiled %d x %d\n", name.c_str(), tile.description.c_str(), Across,
-                    Down);
+        std::printf("%s\t%s, tiled %d x %d\n", tiled.name.c_str(), tiled.tile.description.c_str(),
+                    Across, Down);
         return 0;
     }
     FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) {
-        std::fprintf(stderr, "make-maps: cannot write %s\n", name.c_str());
+        std::fprintf(stderr, "make-maps: cannot write %s\n", tiled.name.c_str());
         return 1;
     }
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     if (setjmp(png_jmpbuf(png)) != 0) {
-        std::fprintf(stderr, "make-maps: cannot write %s\n", name.c_str());
+        std::fprintf(stderr, "make-maps: cannot write %s\n", tiled.name.c_str());
         std::fclose(file);
         return 1;
     }
     png_init_io(png, file);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(tiled.width),
+                 static_cast<png_uint_32>(tiled.height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_compression_level(png, 1);
     png_set_filter(png, 0, PNG_FILTER_SUB);
     png_write_info(png, info);
-    std::vector<std::uint8_t> row(std::size_t(width) * 3);
-    for (std::int32_t y = 0; y < height; ++y) {
-        TiledRow(tile, y, false, row.data(), row.size());
+    std::vector<std::uint8_t> row(std::size_t(tiled.width) * 3);
+    for (std::int32_t y = 0; y < tiled.height; ++y) {
+        TiledRow(tiled.tile, y, false, row.data(), row.size());
         png_write_row(png, row.data());
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     if (std::fclose(file) != 0) {
-        std::fprintf(stderr, "make-maps: cannot write %s\n", name.c_str());
+        std::fprintf(stderr, "make-maps: cannot write %s\n", tiled.name.c_str());
         return 1;
     }
-    std::printf("%s\t%s, tiled %d x %d\n", name.c_str(), tile.description.c_str(), Across, Down);
+    std::printf("%s\t%s, tiled %d x %d\n", tiled.name.c_str(), tiled.tile.description.c_str(),
+                Across, Down);
     return 0;
 }
 
