@@ -49,7 +49,7 @@ bool FindPalette(const Tessel::ZoneLabeller& labels, const std::vector<Graphics:
     const auto width = static_cast<std::uint32_t>(labels.GetWidth());
     for (std::int32_t y = 0; y < labels.GetHeight(); ++y) {
         std::uint32_t x = 0;
-        for (const auto* run = labels.RowBegin(y); run != labels.RowEnd(y); ++run) {
+        for (auto run = labels.RowBegin(y); run != labels.RowEnd(y); ++run) {
             if ((run->start > x && add(black) == Unset) ||
                 (indexOfZone[run->zone] == Unset &&
                  (indexOfZone[run->zone] = add(colours[run->zone])) == Unset)) {
@@ -134,7 +134,7 @@ bool ProcessedMapWriter::Write(const Tessel::ZoneLabeller& labels,
             const std::uint8_t border = zoneIndex[0];
             const auto rows = [&](std::int32_t y, std::uint8_t* indices) {
                 std::memset(indices, border, static_cast<std::size_t>(width));
-                for (const auto* run = labels.RowBegin(y); run != labels.RowEnd(y); ++run) {
+                for (auto run = labels.RowBegin(y); run != labels.RowEnd(y); ++run) {
                     std::memset(indices + run->start, zoneIndex[run->zone], run->end - run->start);
                 }
                 bridgeCells.ForRow(y, [&](std::size_t x) { indices[x] = bridgeIndex; });
@@ -143,7 +143,7 @@ bool ProcessedMapWriter::Write(const Tessel::ZoneLabeller& labels,
         } else {
             const auto rows = [&](std::int32_t y, std::uint8_t* rgb) {
                 std::memset(rgb, 0, static_cast<std::size_t>(width) * 3);
-                for (const auto* run = labels.RowBegin(y); run != labels.RowEnd(y); ++run) {
+                for (auto run = labels.RowBegin(y); run != labels.RowEnd(y); ++run) {
                     const Graphics::Color colour = colours[run->zone];
                     std::uint8_t* pixel = rgb + std::size_t{run->start} * 3;
                     for (std::uint32_t x = run->start; x < run->end; ++x, pixel += 3) {

@@ -483,7 +483,7 @@ std::int32_t Map::PaintZones(Kelsa::ZoneColorSource& colors) {
         }
         MapCell* const rowCells = cells + static_cast<std::size_t>(y) * width;
         std::uint8_t* const rowStates = states + static_cast<std::size_t>(y) * width;
-        for (const ZoneLabeller::Run* run = labeller.RowBegin(y); run != labeller.RowEnd(y);
+        for (auto run = labeller.RowBegin(y); run != labeller.RowEnd(y);
              ++run) {
             const Graphics::Color color = zoneColors[run->zone];
             for (std::uint32_t x = run->start; x < run->end; ++x) {
@@ -524,7 +524,7 @@ bool Map::GetZoneColours(std::vector<Graphics::Color>& colours) const {
     colours.assign(labeller.GetZoneCount(), Graphics::Color{});
     std::vector<bool> seen(colours.size(), false);
     for (std::int32_t y = 0; y < height; ++y) {
-        for (const ZoneLabeller::Run* run = labeller.RowBegin(y); run != labeller.RowEnd(y);
+        for (auto run = labeller.RowBegin(y); run != labeller.RowEnd(y);
              ++run) {
             if (!seen[run->zone - 1]) {
                 seen[run->zone - 1] = true;
@@ -547,7 +547,7 @@ bool Map::RepaintZones(std::span<const Graphics::Color> colours) {
                               static_cast<std::uint64_t>(height));
         }
         MapCell* const rowCells = cells + static_cast<std::size_t>(y) * width;
-        for (const ZoneLabeller::Run* run = labeller.RowBegin(y); run != labeller.RowEnd(y);
+        for (auto run = labeller.RowBegin(y); run != labeller.RowEnd(y);
              ++run) {
             const Graphics::Color colour = colours[run->zone - 1];
             for (std::uint32_t x = run->start; x < run->end; ++x) {

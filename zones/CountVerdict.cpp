@@ -69,7 +69,7 @@ CountVerdict CountVerdict::Judge(const std::uint8_t* pixels, std::size_t stride,
                 nearBlack += open && brightest <= limit;
             }
         };
-        for (const ZoneLabeller::Run* run = labels.RowBegin(y); run != labels.RowEnd(y); ++run) {
+        for (auto run = labels.RowBegin(y); run != labels.RowEnd(y); ++run) {
             tally(run->start, false);
             tally(run->end, true);
         }

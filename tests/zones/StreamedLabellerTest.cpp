@@ -30,7 +30,7 @@ std::vector<Zone> ZonesInMemory(const std::vector<std::uint8_t>& bits, std::int3
     std::vector<Zone> zones(std::size_t{count} + 1);
     std::vector<bool> seen(std::size_t{count} + 1, false);
     for (std::int32_t y = 0; y < height; ++y) {
-        for (const auto* run = labeller.RowBegin(y); run != labeller.RowEnd(y); ++run) {
+        for (auto run = labeller.RowBegin(y); run != labeller.RowEnd(y); ++run) {
             Zone& zone = zones[run->zone];
             const auto start = static_cast<std::int32_t>(run->start);
             const auto last = static_cast<std::int32_t>(run->end) - 1;
