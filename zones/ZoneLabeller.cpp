@@ -140,11 +140,14 @@ void ZoneLabeller::StartLabelling(std::int32_t newWidth, std::int32_t newHeight)
     BeginRow();
 }
 
-// A row of w cells holds r runs and g gap entries with r + 2g <= w + 1 (a
-// gap entry stands for two border cells or more, none after a run that ends
-// the row) and g <= r: at most 2(w + 1) / 3 + 1 entries.
+// A run takes a cell and, unless it ends the row, at least one border cell
+// after it; one followed by a gap entry takes at least four cells for its two
+// entries. So a row of w cells holds at most (w + 1) / 2 entries.
 void ZoneLabeller::ReserveEntries(std::int32_t newWidth, std::int32_t newHeight) {
-    const std::size_t perRow = (2 * (static_cast<std::size_t>(newWidth) + 1)) / 3 + 1;
+    if (newWidth > MaxWidth) {
+        throw std::bad_alloc();
+    }
+    const std::size_t perRow = (static_cast<std::size_t>(newWidth) + 1) / 2 + 1;
     const std::size_t bound = perRow * static_cast<std::size_t>(newHeight);
     if (bound >= Gap) {
         throw std::bad_alloc();
@@ -220,9 +223,9 @@ void ZoneLabeller::NumberZones() {
             if (entry.zone == Gap) {
                 continue;
             }
-            const std::uint32_t next = i + 1 < last ? entries[i + 1].start & ~OneGap : w;
+            const std::uint32_t next = i + 1 < last ? entries[i + 1].start & StartMask : w;
             const std::uint32_t length =
-                next - ((entry.start & OneGap) != 0 ? 1 : 0) - (entry.start & ~OneGap);
+                next - (entry.start >> GapShift) - (entry.start & StartMask);
             if (entry.zone == i) {
                 entry.zone = ++zones;
                 if (wide) {
@@ -250,16 +253,17 @@ std::uint32_t ZoneLabeller::GetZoneAt(std::int32_t x, std::int32_t y) const {
     const Entry* first = entries + rowStarts[static_cast<std::size_t>(y)];
     const Entry* last = entries + rowStarts[static_cast<std::size_t>(y) + 1];
     // The last entry that starts at or before x: a run, or the gap after one.
-    const Entry* after = std::upper_bound(
-        first, last, static_cast<std::uint32_t>(x),
-        [](std::uint32_t column, const Entry& entry) { return column < (entry.start & ~OneGap); });
+    const Entry* after = std::upper_bound(first, last, static_cast<std::uint32_t>(x),
+                                          [](std::uint32_t column, const Entry& entry) {
+                                              return column < (entry.start & StartMask);
+                                          });
     if (after == first || (after - 1)->zone == Gap) {
         return 0;
     }
     const Entry* at = after - 1;
     const std::uint32_t next =
-        after != last ? after->start & ~OneGap : static_cast<std::uint32_t>(width);
-    const std::uint32_t end = next - ((at->start & OneGap) != 0 ? 1 : 0);
+        after != last ? after->start & StartMask : static_cast<std::uint32_t>(width);
+    const std::uint32_t end = next - (at->start >> GapShift);
     return static_cast<std::uint32_t>(x) < end ? at->zone : 0;
 }
 
@@ -267,7 +271,7 @@ ZoneLabeller::RunIterator ZoneLabeller::RowFrom(std::int32_t y, std::uint32_t x)
     const Entry* first = entries + rowStarts[static_cast<std::size_t>(y)];
     const Entry* last = entries + rowStarts[static_cast<std::size_t>(y) + 1];
     const Entry* after = std::upper_bound(first, last, x, [](std::uint32_t column, const Entry& e) {
-        return column < (e.start & ~OneGap);
+        return column < (e.start & StartMask);
     });
     const auto w = static_cast<std::uint32_t>(width);
     if (after == first) {

@@ -19,11 +19,12 @@
 //
 // The result is kept as runs per row in eight bytes each: the run's first
 // column and its zone. Its end is the next entry's start (or the width at
-// the row's end), one less when the run's start carries the flag "one border
-// cell follows"; a longer stretch of border cells after a run is an entry of
-// its own (zone Gap). On zone maps, whose borders are one cell wide, nearly
-// every run is one entry, so a row of alternating cells (the worst case)
-// takes four bytes per cell, never more than a 32-bit label per cell. From
+// the row's end), less the border cells after it (0, 1 or 2) kept in the
+// start's two top bits; three border cells or more after a run are an entry
+// of their own (zone Gap). Every run is thus one entry, or two entries for
+// four cells or more: at most four bytes per cell (a row of alternating
+// cells), never more than a 32-bit label per cell. Grids wider than 2^30
+// cells are refused. From
 // the runs come the label of any cell (a binary search in its row), every
 // zone's area, and, for whoever needs them, the labels of every cell written
 // out as one 32-bit number per cell (0 for border cells). While labelling,
@@ -67,10 +68,13 @@ public:
 
     // One stored entry (see the file's header).
     struct Entry {
-        std::uint32_t start;  // with OneGap
+        std::uint32_t start;  // the border cells after the run (0-2) above GapShift
         std::uint32_t zone;   // while labelling the parent run; Gap
     };
-    static constexpr std::uint32_t OneGap = std::uint32_t{1} << 31;
+    static constexpr unsigned GapShift = 30;
+    static constexpr std::uint32_t StartMask = (std::uint32_t{1} << GapShift) - 1;
+    // The widest grid labelled (wider ones throw std::bad_alloc).
+    static constexpr std::int32_t MaxWidth = std::int32_t{1} << GapShift;
     static constexpr std::uint32_t Gap = std::numeric_limits<std::uint32_t>::max();
 
     // The runs of a row, left to right, given as Run values.
@@ -90,8 +94,8 @@ public:
         RunIterator(const Entry* entry, const Entry* rowLast, std::uint32_t rowWidth)
             : at(entry), rowEnd(rowLast), width(rowWidth) {}
         Run operator*() const {
-            const std::uint32_t next = at + 1 != rowEnd ? at[1].start & ~OneGap : width;
-            return Run{at->start & ~OneGap, next - ((at->start & OneGap) != 0 ? 1 : 0), at->zone};
+            const std::uint32_t next = at + 1 != rowEnd ? at[1].start & StartMask : width;
+            return Run{at->start & StartMask, next - (at->start >> GapShift), at->zone};
         }
         Pointer operator->() const { return Pointer{**this}; }
         RunIterator& operator++() {
@@ -280,9 +284,10 @@ inline void ZoneLabeller::JoinRun(std::uint32_t start, std::uint32_t end) {
 }
 
 inline void ZoneLabeller::CloseRun(const Span& last, std::uint32_t next) {
-    if (last.end + 1 == next) {
-        entries[last.entry].start |= OneGap;
-    } else if (last.end != next) {
+    const std::uint32_t gap = next - last.end;
+    if (gap <= 2) {
+        entries[last.entry].start |= gap << GapShift;
+    } else {
         AddEntry(last.end, Gap);
     }
 }
