@@ -203,8 +203,7 @@ LineEnds::Found LineEnds::Find(const ZoneLabeller& labels, std::vector<End>* end
         width, labels.GetHeight(),
         [&labels, width](std::int32_t y, std::uint8_t* row) {
             std::memset(row, 1, static_cast<std::size_t>(width));
-            for (auto run = labels.RowBegin(y); run != labels.RowEnd(y);
-                 ++run) {
+            for (auto run = labels.RowBegin(y); run != labels.RowEnd(y); ++run) {
                 std::memset(row + run->start, 0, run->end - run->start);
             }
         },
