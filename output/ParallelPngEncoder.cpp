@@ -23,9 +23,18 @@ namespace {
 
 constexpr std::size_t MaxChunkBytes = std::size_t{1} << 17;
 
+// The fast deflater's state (about 100 KiB) and level buffer (about 300).
+struct FastWork {
+    isal_zstream stream;
+    std::uint8_t levelBuffer[ISAL_DEF_LVL1_DEFAULT];
+};
+
+// A segment's buffers are handed from one segment to a later one: fresh
+// pages for every segment cost more than the fast deflater itself.
 struct Segment {
     std::vector<std::uint8_t> raw;
     std::vector<std::uint8_t> packed;
+    std::unique_ptr<FastWork> fast;
     uLong adler = 0;
     bool failed = false;
 };
@@ -55,16 +64,15 @@ void CompressWithZlib(Segment& segment, int level, int strategy, bool last) {
     deflateEnd(&stream);
 }
 
-// The same with the fast deflater at its level 1. Its state (about 100 KiB)
-// and level buffer live on the heap; the output grows until all is out.
+// The same with the fast deflater at its level 1; the output grows until all
+// is out.
 void CompressFast(Segment& segment, bool last) {
-    struct Work {
-        isal_zstream stream;
-        std::uint8_t levelBuffer[ISAL_DEF_LVL1_DEFAULT];
-    };
-    std::unique_ptr<Work> work;
     try {
-        work = std::make_unique<Work>();
+        if (!segment.fast) {
+            // Left uninitialised: isal_deflate_init sets the stream up, and
+            // the level buffer is the deflater's to fill.
+            segment.fast.reset(new FastWork);
+        }
         // Incompressible data is stored: 5 bytes per 64 KiB block, plus the
         // block headers' and the flush's few bytes.
         segment.packed.resize(segment.raw.size() + segment.raw.size() / 1024 + 1024);
@@ -72,11 +80,11 @@ void CompressFast(Segment& segment, bool last) {
         segment.failed = true;
         return;
     }
-    isal_zstream& stream = work->stream;
+    isal_zstream& stream = segment.fast->stream;
     isal_deflate_init(&stream);
     stream.level = 1;
-    stream.level_buf = work->levelBuffer;
-    stream.level_buf_size = sizeof work->levelBuffer;
+    stream.level_buf = segment.fast->levelBuffer;
+    stream.level_buf_size = sizeof segment.fast->levelBuffer;
     stream.gzip_flag = IGZIP_DEFLATE;
     stream.flush = last ? NO_FLUSH : SYNC_FLUSH;
     stream.end_of_stream = last ? 1 : 0;
@@ -116,7 +124,6 @@ void Compress(Segment& segment, const ParallelPngEncoder::Compression& compressi
     } else {
         CompressWithZlib(segment, compression.level, compression.strategy, last);
     }
-    std::vector<std::uint8_t>().swap(segment.raw);
 }
 
 void PutBigEndian(std::uint8_t* at, std::uint32_t value) {
@@ -227,9 +234,15 @@ ParallelPngEncoder::Result ParallelPngEncoder::Write(AtomicFile& file, const Pic
     bool fileFailed = false;
     bool encoderFailed = false;
     std::vector<std::size_t> rawSizes;
+    std::vector<Segment> spare;
     for (std::int32_t first = 0; first < picture.height; first += rowsPerSegment) {
         const std::int32_t end = std::min(picture.height, first + rowsPerSegment);
         Segment segment;
+        if (!spare.empty()) {
+            segment = std::move(spare.back());
+            spare.pop_back();
+            segment.failed = false;
+        }
         segment.raw.resize(std::size_t(end - first) * (rowBytes + 1));
         std::uint8_t* at = segment.raw.data();
         for (std::int32_t y = first; y < end; ++y, at += rowBytes + 1) {
@@ -266,6 +279,7 @@ ParallelPngEncoder::Result ParallelPngEncoder::Write(AtomicFile& file, const Pic
             if (!fileFailed && !encoderFailed) {
                 fileFailed = !data.Add(done.packed.data(), done.packed.size());
             }
+            spare.push_back(std::move(done));
         }
         if (fileFailed || encoderFailed) {
             break;
