@@ -49,13 +49,13 @@ bool FindPalette(const Tessel::ZoneLabeller& labels, const std::vector<Graphics:
     const auto width = static_cast<std::uint32_t>(labels.GetWidth());
     for (std::int32_t y = 0; y < labels.GetHeight(); ++y) {
         std::uint32_t x = 0;
-        for (auto run = labels.RowBegin(y); run != labels.RowEnd(y); ++run) {
-            if ((run->start > x && add(black) == Unset) ||
-                (indexOfZone[run->zone] == Unset &&
-                 (indexOfZone[run->zone] = add(colours[run->zone])) == Unset)) {
+        for (const auto run : labels.Runs(y)) {
+            if ((run.start > x && add(black) == Unset) ||
+                (indexOfZone[run.zone] == Unset &&
+                 (indexOfZone[run.zone] = add(colours[run.zone])) == Unset)) {
                 return false;
             }
-            x = run->end;
+            x = run.end;
         }
         if (x < width && add(black) == Unset) {
             return false;
@@ -134,8 +134,8 @@ bool ProcessedMapWriter::Write(const Tessel::ZoneLabeller& labels,
             const std::uint8_t border = zoneIndex[0];
             const auto rows = [&](std::int32_t y, std::uint8_t* indices) {
                 std::memset(indices, border, static_cast<std::size_t>(width));
-                for (auto run = labels.RowBegin(y); run != labels.RowEnd(y); ++run) {
-                    std::memset(indices + run->start, zoneIndex[run->zone], run->end - run->start);
+                for (const auto run : labels.Runs(y)) {
+                    std::memset(indices + run.start, zoneIndex[run.zone], run.end - run.start);
                 }
                 bridgeCells.ForRow(y, [&](std::size_t x) { indices[x] = bridgeIndex; });
             };
@@ -143,10 +143,10 @@ bool ProcessedMapWriter::Write(const Tessel::ZoneLabeller& labels,
         } else {
             const auto rows = [&](std::int32_t y, std::uint8_t* rgb) {
                 std::memset(rgb, 0, static_cast<std::size_t>(width) * 3);
-                for (auto run = labels.RowBegin(y); run != labels.RowEnd(y); ++run) {
-                    const Graphics::Color colour = colours[run->zone];
-                    std::uint8_t* pixel = rgb + std::size_t{run->start} * 3;
-                    for (std::uint32_t x = run->start; x < run->end; ++x, pixel += 3) {
+                for (const auto run : labels.Runs(y)) {
+                    const Graphics::Color colour = colours[run.zone];
+                    std::uint8_t* pixel = rgb + std::size_t{run.start} * 3;
+                    for (std::uint32_t x = run.start; x < run.end; ++x, pixel += 3) {
                         pixel[0] = colour.red;
                         pixel[1] = colour.green;
                         pixel[2] = colour.blue;

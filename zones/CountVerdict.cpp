@@ -69,9 +69,9 @@ CountVerdict CountVerdict::Judge(const std::uint8_t* pixels, std::size_t stride,
                 nearBlack += open && brightest <= limit;
             }
         };
-        for (auto run = labels.RowBegin(y); run != labels.RowEnd(y); ++run) {
-            tally(run->start, false);
-            tally(run->end, true);
+        for (const auto run : labels.Runs(y)) {
+            tally(run.start, false);
+            tally(run.end, true);
         }
         tally(width, false);
         verdict.darkPixels += dark;

@@ -174,6 +174,15 @@ public:
         const Entry* end = entries + rowStarts[y + 1];
         return {end, end, std::uint32_t(width)};
     }
+    // The runs of row y for a range-for; each comes as a Run value (copy it
+    // once rather than reading it through the iterator in an inner loop).
+    struct RowRuns {
+        RunIterator first;
+        RunIterator last;
+        RunIterator begin() const { return first; }
+        RunIterator end() const { return last; }
+    };
+    RowRuns Runs(std::int32_t y) const { return {RowBegin(y), RowEnd(y)}; }
     // The runs of row y from the first that ends after column x (a binary
     // search).
     RunIterator RowFrom(std::int32_t y, std::uint32_t x) const;
