@@ -320,9 +320,7 @@ void ZoneInspection::PaintSelection(QPainter& painter, const ViewZoom& zoom) {
             continue;
         }
         // The runs of the row that may overlap the box, in column order.
-        const auto* run = std::lower_bound(
-            labels.RowBegin(row), labels.RowEnd(row), static_cast<std::uint32_t>(minX),
-            [](const Orvo::Tessel::ZoneLabeller::Run& r, std::uint32_t x) { return r.end <= x; });
+        auto run = labels.RowFrom(row, static_cast<std::uint32_t>(minX));
         for (; run != labels.RowEnd(row) && run->start <= static_cast<std::uint32_t>(maxX); ++run) {
             if (run->zone != selected) {
                 continue;

@@ -126,11 +126,10 @@ void Colour(ZoneMap& map, std::uint64_t seed) {
         std::memcpy(&colours[z * 3], c, 3);
     }
     for (std::int32_t y = 0; y < map.height; ++y) {
-        for (const ZoneLabeller::Run* run = labeller.RowBegin(y); run != labeller.RowEnd(y);
-             ++run) {
-            for (std::uint32_t x = run->start; x < run->end; ++x) {
+        for (const auto run : labeller.Runs(y)) {
+            for (std::uint32_t x = run.start; x < run.end; ++x) {
                 std::memcpy(&map.pixels[(std::size_t(y) * map.width + x) * 4],
-                            &colours[run->zone * 3], 3);
+                            &colours[run.zone * 3], 3);
             }
         }
     }

@@ -2,7 +2,8 @@
 // with several row filters and compression levels, against the image
 // library's save as halvora-count used it before (its fastest level, a
 // palette picture for at most 256 colours, 24-bit RGB otherwise, every row
-// filter tried).
+// filter tried). "fast" is the default: unfiltered RGB through the fast
+// deflater; the others are zlib at the level named.
 //
 // The maps are the race's shapes made by ZoneMapGenerator, counted by the
 // core with a fixed colour seed, so the pixels are the colours a user's
@@ -200,15 +201,16 @@ struct Candidate {
 };
 
 constexpr Candidate Candidates[] = {
-    {"none-1", {PngRowFilter::None, 1, false, true}},
-    {"none-1-rle", {PngRowFilter::None, 1, true, true}},
-    {"none-2", {PngRowFilter::None, 2, false, true}},
-    {"none-3", {PngRowFilter::None, 3, false, true}},
-    {"none-6", {PngRowFilter::None, 6, false, true}},
-    {"sub-1", {PngRowFilter::Sub, 1, false, true}},
-    {"sub-1-rle", {PngRowFilter::Sub, 1, true, true}},
-    {"up-1", {PngRowFilter::Up, 1, false, true}},
-    {"all-1", {PngRowFilter::All, 1, false, true}},
+    {"fast", {PngRowFilter::None, 1, false, true, true}},
+    {"none-1", {PngRowFilter::None, 1, false, true, false}},
+    {"none-1-rle", {PngRowFilter::None, 1, true, true, false}},
+    {"none-2", {PngRowFilter::None, 2, false, true, false}},
+    {"none-3", {PngRowFilter::None, 3, false, true, false}},
+    {"none-6", {PngRowFilter::None, 6, false, true, false}},
+    {"sub-1", {PngRowFilter::Sub, 1, false, true, false}},
+    {"sub-1-rle", {PngRowFilter::Sub, 1, true, true, false}},
+    {"up-1", {PngRowFilter::Up, 1, false, true, false}},
+    {"all-1", {PngRowFilter::All, 1, false, true, false}},
 };
 
 }  // namespace

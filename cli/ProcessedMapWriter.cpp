@@ -68,12 +68,12 @@ std::optional<std::uint32_t> ZonesBeforeBorder(const Tessel::ZoneLabeller& label
     std::uint32_t highest = 0;
     for (std::int32_t y = 0; y < labels.GetHeight(); ++y) {
         std::uint32_t x = 0;
-        for (const auto* run = labels.RowBegin(y); run != labels.RowEnd(y); ++run) {
-            if (run->start > x) {
+        for (const auto run : labels.Runs(y)) {
+            if (run.start > x) {
                 return highest;
             }
-            highest = std::max(highest, run->zone);
-            x = run->end;
+            highest = std::max(highest, run.zone);
+            x = run.end;
         }
         if (x < width) {
             return highest;
@@ -215,8 +215,8 @@ bool ProcessedMapWriter::Write(const Tessel::ZoneLabeller& labels,
     std::vector<ZoneRun> row;
     const auto runsOf = [&](std::int32_t y) {
         row.clear();
-        for (const auto* run = labels.RowBegin(y); run != labels.RowEnd(y); ++run) {
-            row.push_back({run->start, run->end, run->zone});
+        for (const auto run : labels.Runs(y)) {
+            row.push_back({run.start, run.end, run.zone});
         }
         return std::span<const ZoneRun>(row);
     };

@@ -28,10 +28,10 @@ std::uint64_t ZoneStatistics::ForEachZone(const Tessel::ZoneLabeller& labels,
     }
     std::vector<ZoneBox> boxes(std::size_t{zones} + 1);
     for (std::int32_t y = 0; y < labels.GetHeight(); ++y) {
-        for (const auto* run = labels.RowBegin(y); run != labels.RowEnd(y); ++run) {
-            ZoneBox& box = boxes[run->zone];
-            const auto start = static_cast<std::int32_t>(run->start);
-            const auto last = static_cast<std::int32_t>(run->end) - 1;
+        for (const auto run : labels.Runs(y)) {
+            ZoneBox& box = boxes[run.zone];
+            const auto start = static_cast<std::int32_t>(run.start);
+            const auto last = static_cast<std::int32_t>(run.end) - 1;
             if (box.firstY < 0) {
                 box = {start, y, start, last, y};
                 continue;

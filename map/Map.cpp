@@ -483,10 +483,9 @@ std::int32_t Map::PaintZones(Kelsa::ZoneColorSource& colors) {
         }
         MapCell* const rowCells = cells + static_cast<std::size_t>(y) * width;
         std::uint8_t* const rowStates = states + static_cast<std::size_t>(y) * width;
-        for (const ZoneLabeller::Run* run = labeller.RowBegin(y); run != labeller.RowEnd(y);
-             ++run) {
-            const Graphics::Color color = zoneColors[run->zone];
-            for (std::uint32_t x = run->start; x < run->end; ++x) {
+        for (const auto run : labeller.Runs(y)) {
+            const Graphics::Color color = zoneColors[run.zone];
+            for (std::uint32_t x = run.start; x < run.end; ++x) {
                 writer.Write(rowCells + x, static_cast<std::int32_t>(x), y, false, true, color);
                 // Open cells have the state 0.
                 rowStates[x] = FilledFlag;
@@ -524,12 +523,11 @@ bool Map::GetZoneColours(std::vector<Graphics::Color>& colours) const {
     colours.assign(labeller.GetZoneCount(), Graphics::Color{});
     std::vector<bool> seen(colours.size(), false);
     for (std::int32_t y = 0; y < height; ++y) {
-        for (const ZoneLabeller::Run* run = labeller.RowBegin(y); run != labeller.RowEnd(y);
-             ++run) {
-            if (!seen[run->zone - 1]) {
-                seen[run->zone - 1] = true;
-                colours[run->zone - 1] =
-                    cells[static_cast<std::size_t>(y) * width + run->start].color;
+        for (const auto run : labeller.Runs(y)) {
+            if (!seen[run.zone - 1]) {
+                seen[run.zone - 1] = true;
+                colours[run.zone - 1] =
+                    cells[static_cast<std::size_t>(y) * width + run.start].color;
             }
         }
     }
@@ -547,10 +545,9 @@ bool Map::RepaintZones(std::span<const Graphics::Color> colours) {
                               static_cast<std::uint64_t>(height));
         }
         MapCell* const rowCells = cells + static_cast<std::size_t>(y) * width;
-        for (const ZoneLabeller::Run* run = labeller.RowBegin(y); run != labeller.RowEnd(y);
-             ++run) {
-            const Graphics::Color colour = colours[run->zone - 1];
-            for (std::uint32_t x = run->start; x < run->end; ++x) {
+        for (const auto run : labeller.Runs(y)) {
+            const Graphics::Color colour = colours[run.zone - 1];
+            for (std::uint32_t x = run.start; x < run.end; ++x) {
                 rowCells[x].color = colour;
             }
         }

@@ -37,23 +37,9 @@ std::size_t MappedLength(std::size_t bytes) {
     return (bytes + HugePage - 1) / HugePage * HugePage;
 }
 
-}  // namespace
-
-void* LargeBuffer::Allocate(std::size_t bytes) {
-    return Allocate(bytes, Preparation());
-}
-
-void* LargeBuffer::Allocate(std::size_t bytes, const Preparation& prepared) {
-    if (bytes == 0) {
-        throw std::bad_alloc();
-    }
-    if (bytes < MappingThreshold) {
-        void* memory = std::calloc(bytes, 1);
-        if (memory == nullptr) {
-            throw std::bad_alloc();
-        }
-        return memory;
-    }
+// A mapping of MappedLength(bytes) on a 2 MiB boundary, huge pages advised,
+// nothing populated yet.
+void* MapAligned(std::size_t bytes) {
     const std::size_t length = MappedLength(bytes);
     // Map one huge page more than needed, then cut the unaligned head and the
     // rest of the tail away.
@@ -74,6 +60,24 @@ void* LargeBuffer::Allocate(std::size_t bytes, const Preparation& prepared) {
     }
     void* memory = reinterpret_cast<void*>(aligned);
     madvise(memory, length, MADV_HUGEPAGE);
+    return memory;
+}
+
+}  // namespace
+
+void* LargeBuffer::Allocate(std::size_t bytes, const Preparation& prepared) {
+    if (bytes == 0) {
+        throw std::bad_alloc();
+    }
+    if (bytes < MappingThreshold) {
+        void* memory = std::calloc(bytes, 1);
+        if (memory == nullptr) {
+            throw std::bad_alloc();
+        }
+        return memory;
+    }
+    void* memory = MapAligned(bytes);
+    const std::size_t length = MappedLength(bytes);
     // Asking for every page at once is much cheaper here than one fault per
     // page; a kernel without MADV_POPULATE_WRITE (before 5.14) refuses it and
     // the pages come on first touch instead.
@@ -93,6 +97,24 @@ void* LargeBuffer::Allocate(std::size_t bytes, const Preparation& prepared) {
         throw;
     }
     return memory;
+}
+
+void* LargeBuffer::Allocate(std::size_t bytes) {
+    return Allocate(bytes, Preparation());
+}
+
+void* LargeBuffer::Reserve(std::size_t bytes) {
+    if (bytes == 0) {
+        throw std::bad_alloc();
+    }
+    if (bytes < MappingThreshold) {
+        void* memory = std::calloc(bytes, 1);
+        if (memory == nullptr) {
+            throw std::bad_alloc();
+        }
+        return memory;
+    }
+    return MapAligned(bytes);
 }
 
 void LargeBuffer::Free(void* memory, std::size_t bytes) {

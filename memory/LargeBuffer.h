@@ -32,6 +32,11 @@ public:
     // released and the exception passed on.
     using Preparation = std::function<void(std::size_t ready, std::size_t total)>;
     static void* Allocate(std::size_t bytes, const Preparation& prepared);
+    // Address space for up to `bytes` bytes, zeroed, whose pages come only
+    // when first written (for a buffer whose size is known only as a bound):
+    // a large one is mapped on a 2 MiB boundary with huge pages advised and
+    // not populated. Free takes it as it takes Allocate's.
+    static void* Reserve(std::size_t bytes);
     static void Free(void* memory, std::size_t bytes);
     // Grows or shrinks a buffer from Allocate to `newBytes`, keeping the
     // first min(oldBytes, newBytes) bytes; the rest is not zeroed. A mapped

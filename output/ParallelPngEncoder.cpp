@@ -3,6 +3,7 @@
 // threads of their own (std::async), at most a few segments in flight.
 #include "output/ParallelPngEncoder.h"
 
+#include <isa-l/igzip_lib.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -22,17 +23,25 @@ namespace {
 
 constexpr std::size_t MaxChunkBytes = std::size_t{1} << 17;
 
+// The fast deflater's state (about 100 KiB) and level buffer (about 300).
+struct FastWork {
+    isal_zstream stream;
+    std::uint8_t levelBuffer[ISAL_DEF_LVL1_DEFAULT];
+};
+
+// A segment's buffers are handed from one segment to a later one: fresh
+// pages for every segment cost more than the fast deflater itself.
 struct Segment {
     std::vector<std::uint8_t> raw;
     std::vector<std::uint8_t> packed;
+    std::unique_ptr<FastWork> fast;
     uLong adler = 0;
     bool failed = false;
 };
 
-// Deflates one segment as raw data; the last one finishes the stream.
-void Compress(Segment& segment, int level, int strategy, bool last) {
-    segment.adler =
-        adler32(adler32(0, nullptr, 0), segment.raw.data(), static_cast<uInt>(segment.raw.size()));
+// Deflates one segment with zlib as raw data; the last one finishes the
+// stream, the others end on a byte boundary.
+void CompressWithZlib(Segment& segment, int level, int strategy, bool last) {
     z_stream stream{};
     if (deflateInit2(&stream, level, Z_DEFLATED, -15, 8, strategy) != Z_OK) {
         segment.failed = true;
@@ -53,7 +62,68 @@ void Compress(Segment& segment, int level, int strategy, bool last) {
     segment.failed = last ? status != Z_STREAM_END : status != Z_OK || stream.avail_in != 0;
     segment.packed.resize(stream.total_out);
     deflateEnd(&stream);
-    std::vector<std::uint8_t>().swap(segment.raw);
+}
+
+// The same with the fast deflater at its level 1; the output grows until all
+// is out.
+void CompressFast(Segment& segment, bool last) {
+    try {
+        if (!segment.fast) {
+            // Left uninitialised: isal_deflate_init sets the stream up, and
+            // the level buffer is the deflater's to fill.
+            segment.fast.reset(new FastWork);
+        }
+        // Incompressible data is stored: 5 bytes per 64 KiB block, plus the
+        // block headers' and the flush's few bytes.
+        segment.packed.resize(segment.raw.size() + segment.raw.size() / 1024 + 1024);
+    } catch (const std::bad_alloc&) {
+        segment.failed = true;
+        return;
+    }
+    isal_zstream& stream = segment.fast->stream;
+    isal_deflate_init(&stream);
+    stream.level = 1;
+    stream.level_buf = segment.fast->levelBuffer;
+    stream.level_buf_size = sizeof segment.fast->levelBuffer;
+    stream.gzip_flag = IGZIP_DEFLATE;
+    stream.flush = last ? NO_FLUSH : SYNC_FLUSH;
+    stream.end_of_stream = last ? 1 : 0;
+    stream.next_in = segment.raw.data();
+    stream.avail_in = static_cast<std::uint32_t>(segment.raw.size());
+    const isal_zstate_state done = last ? ZSTATE_END : ZSTATE_NEW_HDR;
+    for (;;) {
+        stream.next_out = segment.packed.data() + stream.total_out;
+        stream.avail_out = static_cast<std::uint32_t>(segment.packed.size() - stream.total_out);
+        if (isal_deflate(&stream) != COMP_OK) {
+            segment.failed = true;
+            return;
+        }
+        if (stream.avail_in == 0 && stream.internal_state.state == done) {
+            break;
+        }
+        if (stream.avail_out != 0) {
+            // Room left, input left, yet not done: never expected.
+            segment.failed = true;
+            return;
+        }
+        try {
+            segment.packed.resize(segment.packed.size() * 2);
+        } catch (const std::bad_alloc&) {
+            segment.failed = true;
+            return;
+        }
+    }
+    segment.packed.resize(stream.total_out);
+}
+
+void Compress(Segment& segment, const ParallelPngEncoder::Compression& compression, bool last) {
+    segment.adler =
+        adler32(adler32(0, nullptr, 0), segment.raw.data(), static_cast<uInt>(segment.raw.size()));
+    if (compression.deflater == ParallelPngEncoder::Deflater::Fast) {
+        CompressFast(segment, last);
+    } else {
+        CompressWithZlib(segment, compression.level, compression.strategy, last);
+    }
 }
 
 void PutBigEndian(std::uint8_t* at, std::uint32_t value) {
@@ -128,7 +198,8 @@ void ZlibHeader(int level, int strategy, std::uint8_t header[2]) {
 }  // namespace
 
 ParallelPngEncoder::Result ParallelPngEncoder::Write(AtomicFile& file, const Picture& picture,
-                                                     int level, int strategy, Progress progress) {
+                                                     const Compression& compression,
+                                                     Progress progress) {
     const bool indexed = !picture.palette.empty();
     const std::size_t rowBytes = std::size_t(picture.width) * (indexed ? 1 : 3);
     static constexpr std::uint8_t Signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -145,7 +216,12 @@ ParallelPngEncoder::Result ParallelPngEncoder::Write(AtomicFile& file, const Pic
     }
     IdatWriter data(file);
     std::uint8_t zlibHeader[2];
-    ZlibHeader(level, strategy, zlibHeader);
+    // The fast deflater's level 1 is a fastest level too.
+    if (compression.deflater == Deflater::Fast) {
+        ZlibHeader(1, Z_DEFAULT_STRATEGY, zlibHeader);
+    } else {
+        ZlibHeader(compression.level, compression.strategy, zlibHeader);
+    }
     if (!data.Add(zlibHeader, 2)) {
         return Result::FileFailed;
     }
@@ -158,9 +234,15 @@ ParallelPngEncoder::Result ParallelPngEncoder::Write(AtomicFile& file, const Pic
     bool fileFailed = false;
     bool encoderFailed = false;
     std::vector<std::size_t> rawSizes;
+    std::vector<Segment> spare;
     for (std::int32_t first = 0; first < picture.height; first += rowsPerSegment) {
         const std::int32_t end = std::min(picture.height, first + rowsPerSegment);
         Segment segment;
+        if (!spare.empty()) {
+            segment = std::move(spare.back());
+            spare.pop_back();
+            segment.failed = false;
+        }
         segment.raw.resize(std::size_t(end - first) * (rowBytes + 1));
         std::uint8_t* at = segment.raw.data();
         for (std::int32_t y = first; y < end; ++y, at += rowBytes + 1) {
@@ -175,8 +257,8 @@ ParallelPngEncoder::Result ParallelPngEncoder::Write(AtomicFile& file, const Pic
         // Shared with the task, so that a task that cannot start leaves the
         // segment for the one that replaces it.
         auto work = std::make_shared<Segment>(std::move(segment));
-        auto compress = [work, level, strategy, last] {
-            Compress(*work, level, strategy, last);
+        auto compress = [work, compression, last] {
+            Compress(*work, compression, last);
             return std::move(*work);
         };
         try {
@@ -197,6 +279,7 @@ ParallelPngEncoder::Result ParallelPngEncoder::Write(AtomicFile& file, const Pic
             if (!fileFailed && !encoderFailed) {
                 fileFailed = !data.Add(done.packed.data(), done.packed.size());
             }
+            spare.push_back(std::move(done));
         }
         if (fileFailed || encoderFailed) {
             break;

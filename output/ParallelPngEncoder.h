@@ -12,6 +12,11 @@
 // the number of threads; a segment starts compressing with no history, which
 // costs a few hundred bytes per segment.
 //
+// Two deflaters make the segments: zlib at a level and strategy, or the fast
+// one (ISA-L's igzip at its level 1, several times faster than zlib's level 1
+// for somewhat larger files). Either way the stream is one zlib stream that
+// any inflater reads.
+//
 // Every write goes to the AtomicFile, which keeps the first failure. Each row
 // is reported to the calling thread's work monitor (stage Writing, done out of
 // `total`, from `before`), and a cancel stops the encoder between rows.
@@ -36,6 +41,16 @@ public:
 
     enum class Result { Written, FileFailed, EncoderFailed };
 
+    // How segments are deflated: zlib's level and strategy apply to Zlib
+    // only.
+    enum class Deflater { Zlib, Fast };
+
+    struct Compression {
+        Deflater deflater = Deflater::Fast;
+        int level = 1;     // zlib's 0..9
+        int strategy = 0;  // zlib's Z_DEFAULT_STRATEGY, Z_RLE, ...
+    };
+
     struct Picture {
         std::int32_t width = 0;
         std::int32_t height = 0;
@@ -50,8 +65,8 @@ public:
     };
 
     // Writes the whole file (signature to end) into an opened file; does not
-    // commit it. level and strategy are zlib's.
-    static Result Write(AtomicFile& file, const Picture& picture, int level, int strategy,
+    // commit it.
+    static Result Write(AtomicFile& file, const Picture& picture, const Compression& compression,
                         Progress progress);
 };
 

@@ -199,11 +199,13 @@ PngWriter::Outcome RunEncoder(AtomicFile& file, EncodeJob& job) {
 PngWriter::Outcome RunParallel(AtomicFile& file, const ParallelPngEncoder::Picture& picture,
                                const PngWriter::Settings& settings,
                                ParallelPngEncoder::Progress progress) {
+    const bool fast = settings.fastDeflate && picture.palette.empty();
+    const ParallelPngEncoder::Compression compression{
+        fast ? ParallelPngEncoder::Deflater::Fast : ParallelPngEncoder::Deflater::Zlib,
+        settings.level, settings.runLength ? Z_RLE : Z_DEFAULT_STRATEGY};
     ParallelPngEncoder::Result result = ParallelPngEncoder::Result::EncoderFailed;
     try {
-        result =
-            ParallelPngEncoder::Write(file, picture, settings.level,
-                                      settings.runLength ? Z_RLE : Z_DEFAULT_STRATEGY, progress);
+        result = ParallelPngEncoder::Write(file, picture, compression, progress);
     } catch (const std::bad_alloc&) {
         result = ParallelPngEncoder::Result::EncoderFailed;
     } catch (...) {

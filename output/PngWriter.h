@@ -36,11 +36,16 @@ enum class PngRowFilter { None, Sub, Up, Average, Paeth, All };
 
 // How RGB pictures are compressed. The defaults were chosen by measurement on
 // processed zone maps (bench/PngWriteBench.cpp, figures in bench/README.md).
+//
+// Unfiltered RGB pictures are deflated by the fast deflater (ISA-L's igzip
+// at its level 1) unless fastDeflate is off; palette pictures and filtered
+// ones by zlib at level, with runLength.
 struct PngSettings {
     PngRowFilter filter = PngRowFilter::None;
-    int level = 1;           // zlib 0..9
-    bool runLength = false;  // zlib's Z_RLE strategy instead of the default
-    bool tryPalette = true;  // look for at most 256 colours first
+    int level = 1;            // zlib 0..9
+    bool runLength = false;   // zlib's Z_RLE strategy instead of the default
+    bool tryPalette = true;   // look for at most 256 colours first
+    bool fastDeflate = true;  // unfiltered RGB: the fast deflater, not zlib
 };
 
 class PngWriter {

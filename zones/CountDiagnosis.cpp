@@ -192,13 +192,13 @@ CountDiagnosis CountDiagnosis::Diagnose(std::uint64_t nearBlackPixels, const Zon
     };
     for (std::size_t y = 0; y < h; ++y) {
         const auto row = static_cast<std::int32_t>(y);
-        const ZoneLabeller::Run* first = labels.RowBegin(row);
-        const ZoneLabeller::Run* last = labels.RowEnd(row);
+        const auto first = labels.RowBegin(row);
+        const auto last = labels.RowEnd(row);
         if (first == last) {
             continue;
         }
         if (y == 0 || y + 1 == h) {
-            for (const ZoneLabeller::Run* run = first; run != last; ++run) {
+            for (auto run = first; run != last; ++run) {
                 edge(run->zone);
             }
             continue;
@@ -206,8 +206,8 @@ CountDiagnosis CountDiagnosis::Diagnose(std::uint64_t nearBlackPixels, const Zon
         if (first->start == 0) {
             edge(first->zone);
         }
-        if ((last - 1)->end == w) {
-            edge((last - 1)->zone);
+        if (std::prev(last)->end == w) {
+            edge(std::prev(last)->zone);
         }
     }
     return diagnosis;

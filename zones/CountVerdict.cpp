@@ -74,9 +74,9 @@ CountVerdict CountVerdict::Judge(const std::uint8_t* pixels, std::size_t stride,
         const std::uint8_t* row = pixels + static_cast<std::size_t>(y) * stride;
         const std::uint64_t dark = TallyRow(row, nearBlackMarks.data(), width, limit);
         std::uint64_t nearBlack = 0;
-        for (const ZoneLabeller::Run* run = labels.RowBegin(y); run != labels.RowEnd(y); ++run) {
+        for (const auto run : labels.Runs(y)) {
             unsigned inRun = 0;
-            for (std::size_t x = run->start; x < run->end; ++x) {
+            for (std::size_t x = run.start; x < run.end; ++x) {
                 inRun += nearBlackMarks[x];
             }
             nearBlack += inRun;

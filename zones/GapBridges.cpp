@@ -55,9 +55,7 @@ public:
             }
             std::uint8_t* cells = border.data() + std::size_t(row) * std::size_t(side);
             const std::int32_t right = x0 + side;
-            const ZoneLabeller::Run* run = std::upper_bound(
-                labels.RowBegin(y), labels.RowEnd(y), x0,
-                [](std::int32_t x, const ZoneLabeller::Run& r) { return x < std::int32_t(r.end); });
+            auto run = labels.RowFrom(y, static_cast<std::uint32_t>(std::max(x0, 0)));
             for (; run != labels.RowEnd(y) && std::int32_t(run->start) < right; ++run) {
                 const std::int32_t from = std::max(std::int32_t(run->start), x0);
                 const std::int32_t to = std::min(std::int32_t(run->end), right);

@@ -203,9 +203,8 @@ LineEnds::Found LineEnds::Find(const ZoneLabeller& labels, std::vector<End>* end
         width, labels.GetHeight(),
         [&labels, width](std::int32_t y, std::uint8_t* row) {
             std::memset(row, 1, static_cast<std::size_t>(width));
-            for (const ZoneLabeller::Run* run = labels.RowBegin(y); run != labels.RowEnd(y);
-                 ++run) {
-                std::memset(row + run->start, 0, run->end - run->start);
+            for (const auto run : labels.Runs(y)) {
+                std::memset(row + run.start, 0, run.end - run.start);
             }
         },
         ends, keep, thinRings);

@@ -19,18 +19,18 @@ void ZoneBoxes::Build(const ZoneLabeller& labels) {
     for (std::int32_t y = 0; y < rows; ++y) {
         firstZones[static_cast<std::size_t>(y)] = next;
         const auto row = static_cast<std::uint32_t>(y);
-        for (const auto* run = labels.RowBegin(y); run != labels.RowEnd(y); ++run) {
-            if (run->zone == next) {
-                made[next - 1] = Box{run->start, run->end - 1, row};
+        for (const auto run : labels.Runs(y)) {
+            if (run.zone == next) {
+                made[next - 1] = Box{run.start, run.end - 1, row};
                 ++next;
                 continue;
             }
-            if (run->zone > next || run->zone == 0) {
+            if (run.zone > next || run.zone == 0) {
                 throw std::logic_error("zone boxes: zones not numbered by their first cells");
             }
-            Box& box = made[run->zone - 1];
-            box.minX = std::min(box.minX, run->start);
-            box.maxX = std::max(box.maxX, run->end - 1);
+            Box& box = made[run.zone - 1];
+            box.minX = std::min(box.minX, run.start);
+            box.maxX = std::max(box.maxX, run.end - 1);
             box.maxY = row;
         }
     }
@@ -90,8 +90,8 @@ std::int32_t ZoneBoxes::FindFirstX(const ZoneLabeller& labels, std::uint32_t zon
         return -1;
     }
     const std::int32_t y = GetMinY(zone);
-    const auto* run = std::find_if(labels.RowBegin(y), labels.RowEnd(y),
-                                   [zone](const ZoneLabeller::Run& r) { return r.zone == zone; });
+    const auto run = std::find_if(labels.RowBegin(y), labels.RowEnd(y),
+                                  [zone](const ZoneLabeller::Run& r) { return r.zone == zone; });
     return run != labels.RowEnd(y) ? static_cast<std::int32_t>(run->start) : -1;
 }
 
@@ -99,9 +99,9 @@ void ZoneBoxes::FirstColumns(const ZoneLabeller& labels, std::vector<std::int32_
     columns.resize(labels.GetZoneCount());
     std::uint32_t next = 1;
     for (std::int32_t y = 0; y < labels.GetHeight(); ++y) {
-        for (const auto* run = labels.RowBegin(y); run != labels.RowEnd(y); ++run) {
-            if (run->zone == next) {
-                columns[next - 1] = static_cast<std::int32_t>(run->start);
+        for (const auto run : labels.Runs(y)) {
+            if (run.zone == next) {
+                columns[next - 1] = static_cast<std::int32_t>(run.start);
                 ++next;
             }
         }

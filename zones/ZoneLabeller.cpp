@@ -116,20 +116,51 @@ void ZoneLabeller::StartLabelling(std::int32_t newWidth, std::int32_t newHeight)
     width = 0;
     height = 0;
     zoneCount = 0;
-    runCount = 0;
+    entryCount = 0;
     rowStarts.clear();
     areas.clear();
-    above = aboveEnd = touching = 0;
+    wideAreas.clear();
+    aboveRuns.clear();
+    rowRuns.clear();
+    touching = 0;
     rowsDone = 0;
     if (newWidth <= 0 || newHeight <= 0) {
         labellingWidth = labellingHeight = 0;
         return;
     }
+    ReserveEntries(newWidth, newHeight);
     labellingWidth = newWidth;
     labellingHeight = newHeight;
     rowStarts.reserve(static_cast<std::size_t>(newHeight) + 1);
     rowStarts.push_back(0);
+    // A row has at most one run in two cells.
+    const std::size_t rowRunLimit = static_cast<std::size_t>(newWidth) / 2 + 1;
+    aboveRuns.reserve(rowRunLimit);
+    rowRuns.reserve(rowRunLimit);
     BeginRow();
+}
+
+// A run takes a cell and, unless it ends the row, at least one border cell
+// after it; one followed by a gap entry takes at least four cells for its two
+// entries. So a row of w cells holds at most (w + 1) / 2 entries.
+void ZoneLabeller::ReserveEntries(std::int32_t newWidth, std::int32_t newHeight) {
+    if (newWidth > MaxWidth) {
+        throw std::bad_alloc();
+    }
+    const std::size_t perRow = (static_cast<std::size_t>(newWidth) + 1) / 2 + 1;
+    const std::size_t bound = perRow * static_cast<std::size_t>(newHeight);
+    if (bound >= Gap) {
+        throw std::bad_alloc();
+    }
+    const std::size_t bytes = bound * sizeof(Entry);
+    if (entries != nullptr && bytes <= entryBytes) {
+        return;
+    }
+    Memory::LargeBuffer::Free(entries, entryBytes);
+    entries = nullptr;
+    entryBytes = 0;
+    entries = static_cast<Entry*>(Memory::LargeBuffer::Reserve(bytes));
+    entryBytes = bytes;
 }
 
 void ZoneLabeller::BeginRow() {
@@ -138,19 +169,24 @@ void ZoneLabeller::BeginRow() {
                           static_cast<std::uint64_t>(labellingHeight));
         Error::ThrowIfWorkCancelled();
     }
-    aboveEnd = runCount;
-    touching = above;
+    touching = 0;
 }
 
 void ZoneLabeller::EndRow() {
-    above = aboveEnd;
-    rowStarts.push_back(runCount);
+    if (!rowRuns.empty()) {
+        CloseRun(rowRuns.back(), static_cast<std::uint32_t>(labellingWidth));
+    }
+    aboveRuns.swap(rowRuns);
+    rowRuns.clear();
+    rowStarts.push_back(entryCount);
     if (++rowsDone < labellingHeight) {
         BeginRow();
     }
 }
 
 void ZoneLabeller::EndLabelling() {
+    aboveRuns.clear();
+    rowRuns.clear();
     if (labellingWidth <= 0 || labellingHeight <= 0) {
         rowStarts.assign(1, 0);
         return;
@@ -164,32 +200,48 @@ void ZoneLabeller::EndLabelling() {
     NumberZones();
 }
 
-void ZoneLabeller::GrowRuns() {
-    const std::size_t bytes = std::max<std::size_t>(2 * runBytes, 4096 * sizeof(Run));
-    runs =
-        static_cast<Run*>(runs == nullptr ? Memory::LargeBuffer::Allocate(bytes)
-                                          : Memory::LargeBuffer::Reallocate(runs, runBytes, bytes));
-    runBytes = bytes;
-}
-
 // A run whose parent is itself is the root of its tree, so the first run of
 // a new zone; any other run's parent comes before it and already has its
 // zone.
 void ZoneLabeller::NumberZones() {
+    const bool wide = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) >
+                      std::numeric_limits<std::uint32_t>::max();
     // At most one zone per run: no copies while the areas grow.
-    areas.reserve(runCount + 1);
-    areas.assign(1, 0);
+    if (wide) {
+        wideAreas.reserve(entryCount + 1);
+        wideAreas.assign(1, 0);
+    } else {
+        areas.reserve(entryCount + 1);
+        areas.assign(1, 0);
+    }
     std::uint32_t zones = 0;
-    const auto count = static_cast<std::uint32_t>(runCount);
-    for (std::uint32_t i = 0; i < count; ++i) {
-        Run& run = runs[i];
-        if (run.zone == i) {
-            run.zone = ++zones;
-            areas.push_back(0);
-        } else {
-            run.zone = runs[run.zone].zone;
+    const auto w = static_cast<std::uint32_t>(width);
+    for (std::int32_t y = 0; y < height; ++y) {
+        const std::size_t last = rowStarts[static_cast<std::size_t>(y) + 1];
+        for (std::size_t i = rowStarts[static_cast<std::size_t>(y)]; i < last; ++i) {
+            Entry& entry = entries[i];
+            if (entry.zone == Gap) {
+                continue;
+            }
+            const std::uint32_t next = i + 1 < last ? entries[i + 1].start & StartMask : w;
+            const std::uint32_t length =
+                next - (entry.start >> GapShift) - (entry.start & StartMask);
+            if (entry.zone == i) {
+                entry.zone = ++zones;
+                if (wide) {
+                    wideAreas.push_back(0);
+                } else {
+                    areas.push_back(0);
+                }
+            } else {
+                entry.zone = entries[entry.zone].zone;
+            }
+            if (wide) {
+                wideAreas[entry.zone] += length;
+            } else {
+                areas[entry.zone] += length;
+            }
         }
-        areas[run.zone] += run.end - run.start;
     }
     zoneCount = zones;
 }
@@ -198,34 +250,58 @@ std::uint32_t ZoneLabeller::GetZoneAt(std::int32_t x, std::int32_t y) const {
     if (x < 0 || y < 0 || x >= width || y >= height) {
         return 0;
     }
-    const Run* first = RowBegin(y);
-    const Run* last = RowEnd(y);
-    // The last run that starts at or before x.
-    const Run* after =
-        std::upper_bound(first, last, static_cast<std::uint32_t>(x),
-                         [](std::uint32_t column, const Run& run) { return column < run.start; });
-    if (after == first) {
+    const Entry* first = entries + rowStarts[static_cast<std::size_t>(y)];
+    const Entry* last = entries + rowStarts[static_cast<std::size_t>(y) + 1];
+    // The last entry that starts at or before x: a run, or the gap after one.
+    const Entry* after = std::upper_bound(first, last, static_cast<std::uint32_t>(x),
+                                          [](std::uint32_t column, const Entry& entry) {
+                                              return column < (entry.start & StartMask);
+                                          });
+    if (after == first || (after - 1)->zone == Gap) {
         return 0;
     }
-    const Run& run = *(after - 1);
-    return static_cast<std::uint32_t>(x) < run.end ? run.zone : 0;
+    const Entry* at = after - 1;
+    const std::uint32_t next =
+        after != last ? after->start & StartMask : static_cast<std::uint32_t>(width);
+    const std::uint32_t end = next - (at->start >> GapShift);
+    return static_cast<std::uint32_t>(x) < end ? at->zone : 0;
+}
+
+ZoneLabeller::RunIterator ZoneLabeller::RowFrom(std::int32_t y, std::uint32_t x) const {
+    const Entry* first = entries + rowStarts[static_cast<std::size_t>(y)];
+    const Entry* last = entries + rowStarts[static_cast<std::size_t>(y) + 1];
+    const Entry* after = std::upper_bound(first, last, x, [](std::uint32_t column, const Entry& e) {
+        return column < (e.start & StartMask);
+    });
+    const auto w = static_cast<std::uint32_t>(width);
+    if (after == first) {
+        return RunIterator(first, last, w);
+    }
+    // The entry holding x: a run that may end after x, or a gap.
+    const RunIterator holding(after - 1, last, w);
+    if ((after - 1)->zone != Gap && (*holding).end > x) {
+        return holding;
+    }
+    return RunIterator(after, last, w);
 }
 
 std::uint64_t ZoneLabeller::GetZoneArea(std::uint32_t zone) const {
-    return zone >= 1 && zone <= zoneCount ? areas[zone] : 0;
+    if (zone < 1 || zone > zoneCount) {
+        return 0;
+    }
+    return wideAreas.empty() ? areas[zone] : wideAreas[zone];
 }
 
 void ZoneLabeller::WriteLabels(std::uint32_t* labels, std::size_t rowLength) const {
     for (std::int32_t y = 0; y < height; ++y) {
         std::uint32_t* row = labels + static_cast<std::size_t>(y) * rowLength;
         std::uint32_t x = 0;
-        for (const Run* run = RowBegin(y); run != RowEnd(y); ++run) {
+        for (RunIterator run = RowBegin(y), last = RowEnd(y); run != last; ++run) {
             // The gap before the run and the run in one loop: on a map of
             // small zones a fill per gap and per run cost a call each.
-            const std::uint32_t start = run->start;
-            const std::uint32_t zone = run->zone;
-            for (; x < run->end; ++x) {
-                row[x] = x < start ? 0u : zone;
+            const Run r = *run;
+            for (; x < r.end; ++x) {
+                row[x] = x < r.start ? 0u : r.zone;
             }
         }
         std::fill(row + x, row + width, 0u);
@@ -233,20 +309,23 @@ void ZoneLabeller::WriteLabels(std::uint32_t* labels, std::size_t rowLength) con
 }
 
 std::size_t ZoneLabeller::GetMemoryBytes() const {
-    return runCount * sizeof(Run) + rowStarts.size() * sizeof(std::size_t) +
-           areas.size() * sizeof(std::uint64_t);
+    return entryCount * sizeof(Entry) + rowStarts.size() * sizeof(std::size_t) +
+           areas.size() * sizeof(std::uint32_t) + wideAreas.size() * sizeof(std::uint64_t);
 }
 
 void ZoneLabeller::Clear() {
     width = 0;
     height = 0;
     zoneCount = 0;
-    Memory::LargeBuffer::Free(runs, runBytes);
-    runs = nullptr;
-    runCount = 0;
-    runBytes = 0;
+    Memory::LargeBuffer::Free(entries, entryBytes);
+    entries = nullptr;
+    entryCount = 0;
+    entryBytes = 0;
     std::vector<std::size_t>().swap(rowStarts);
-    std::vector<std::uint64_t>().swap(areas);
+    std::vector<std::uint32_t>().swap(areas);
+    std::vector<std::uint64_t>().swap(wideAreas);
+    std::vector<Span>().swap(aboveRuns);
+    std::vector<Span>().swap(rowRuns);
 }
 
 }  // namespace Orvo::Tessel

@@ -17,11 +17,19 @@
 // the order of their first cells: the order in which a scan for the first
 // unfilled cell finds the seeds of the zone fill.
 //
-// The result is kept as runs (start, end, zone) per row: a few bytes per run
-// instead of four per cell on maps of large zones. From it come the label of
-// any cell (a binary search in its row), every zone's area, and, for whoever
-// needs them, the labels of every cell written out as one 32-bit number per
-// cell (0 for border cells).
+// The result is kept as runs per row in eight bytes each: the run's first
+// column and its zone. Its end is the next entry's start (or the width at
+// the row's end), less the border cells after it (0, 1 or 2) kept in the
+// start's two top bits; three border cells or more after a run are an entry
+// of their own (zone Gap). Every run is thus one entry, or two entries for
+// four cells or more: at most four bytes per cell (a row of alternating
+// cells), never more than a 32-bit label per cell. Grids wider than 2^30
+// cells are refused. From
+// the runs come the label of any cell (a binary search in its row), every
+// zone's area, and, for whoever needs them, the labels of every cell written
+// out as one 32-bit number per cell (0 for border cells). While labelling,
+// the runs of the row above and of the current row are also kept with their
+// ends, a few bytes per column.
 //
 // Two inputs: a map's state bytes (open when the byte is 0) and raw decoded
 // pixels of four bytes (blue, green, red, alpha; a border pixel has red,
@@ -34,6 +42,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <new>
 #include <vector>
@@ -55,6 +64,71 @@ public:
         std::uint32_t start;
         std::uint32_t end;
         std::uint32_t zone;
+    };
+
+    // One stored entry (see the file's header).
+    struct Entry {
+        std::uint32_t start;  // the border cells after the run (0-2) above GapShift
+        std::uint32_t zone;   // while labelling the parent run; Gap
+    };
+    static constexpr unsigned GapShift = 30;
+    static constexpr std::uint32_t StartMask = (std::uint32_t{1} << GapShift) - 1;
+    // The widest grid labelled (wider ones throw std::bad_alloc).
+    static constexpr std::int32_t MaxWidth = std::int32_t{1} << GapShift;
+    static constexpr std::uint32_t Gap = std::numeric_limits<std::uint32_t>::max();
+
+    // The runs of a row, left to right, given as Run values.
+    class RunIterator {
+    public:
+        using iterator_category = std::bidirectional_iterator_tag;
+        using value_type = Run;
+        using difference_type = std::ptrdiff_t;
+        using reference = Run;
+        struct Pointer {
+            Run run;
+            const Run* operator->() const { return &run; }
+        };
+        using pointer = Pointer;
+
+        RunIterator() = default;
+        RunIterator(const Entry* entry, const Entry* rowLast, std::uint32_t rowWidth)
+            : at(entry), rowEnd(rowLast), width(rowWidth) {}
+        Run operator*() const {
+            const std::uint32_t next = at + 1 != rowEnd ? at[1].start & StartMask : width;
+            return Run{at->start & StartMask, next - (at->start >> GapShift), at->zone};
+        }
+        Pointer operator->() const { return Pointer{**this}; }
+        RunIterator& operator++() {
+            // A gap entry always follows a run.
+            ++at;
+            if (at != rowEnd && at->zone == Gap) {
+                ++at;
+            }
+            return *this;
+        }
+        RunIterator operator++(int) {
+            RunIterator before = *this;
+            ++*this;
+            return before;
+        }
+        RunIterator& operator--() {
+            --at;
+            if (at->zone == Gap) {
+                --at;
+            }
+            return *this;
+        }
+        RunIterator operator--(int) {
+            RunIterator before = *this;
+            --*this;
+            return before;
+        }
+        bool operator==(const RunIterator& other) const { return at == other.at; }
+
+    private:
+        const Entry* at = nullptr;
+        const Entry* rowEnd = nullptr;
+        std::uint32_t width = 0;
     };
 
     // Labels a grid of state bytes, row-major without padding: a cell is open
@@ -93,13 +167,30 @@ public:
     // The number of cells of zone 1..N; 0 for any other number.
     std::uint64_t GetZoneArea(std::uint32_t zone) const;
     // The runs of row y, left to right ([first, last)).
-    const Run* RowBegin(std::int32_t y) const { return runs + rowStarts[y]; }
-    const Run* RowEnd(std::int32_t y) const { return runs + rowStarts[y + 1]; }
+    RunIterator RowBegin(std::int32_t y) const {
+        return {entries + rowStarts[y], entries + rowStarts[y + 1], std::uint32_t(width)};
+    }
+    RunIterator RowEnd(std::int32_t y) const {
+        const Entry* end = entries + rowStarts[y + 1];
+        return {end, end, std::uint32_t(width)};
+    }
+    // The runs of row y for a range-for; each comes as a Run value (copy it
+    // once rather than reading it through the iterator in an inner loop).
+    struct RowRuns {
+        RunIterator first;
+        RunIterator last;
+        RunIterator begin() const { return first; }
+        RunIterator end() const { return last; }
+    };
+    RowRuns Runs(std::int32_t y) const { return {RowBegin(y), RowEnd(y)}; }
+    // The runs of row y from the first that ends after column x (a binary
+    // search).
+    RunIterator RowFrom(std::int32_t y, std::uint32_t x) const;
     // Writes one label per cell, row-major, rows `rowLength` labels apart (at
     // least the width): the cell's zone, 0 for a border cell.
     void WriteLabels(std::uint32_t* labels, std::size_t rowLength) const;
 
-    // Bytes the result takes (runs, row starts, areas); the buffers may
+    // Bytes the result takes (entries, row starts, areas); the buffers may
     // reserve more address space than that, untouched.
     std::size_t GetMemoryBytes() const;
     // Forgets the result and frees its memory (a new labelling reuses the
@@ -112,12 +203,26 @@ public:
 private:
     // The root of run i's tree; halves the path on the way.
     std::uint32_t FindRoot(std::uint32_t i) {
-        while (runs[i].zone != i) {
-            runs[i].zone = runs[runs[i].zone].zone;
-            i = runs[i].zone;
+        while (entries[i].zone != i) {
+            entries[i].zone = entries[entries[i].zone].zone;
+            i = entries[i].zone;
         }
         return i;
     }
+    // A run with its end and its entry, while labelling.
+    struct Span {
+        std::uint32_t start;
+        std::uint32_t end;
+        std::uint32_t entry;
+    };
+    // Appends an entry; the buffer was reserved for the most a grid of the
+    // size can need.
+    void AddEntry(std::uint32_t start, std::uint32_t zone) {
+        entries[entryCount++] = Entry{start, zone};
+    }
+    // Records how the run `last` of the current row ends: at `next` (the
+    // next run's start or the width), one before it, or before a gap.
+    void CloseRun(const Span& last, std::uint32_t next);
     // The steps of a labelling: the buffers of the previous result kept for
     // this one; a run of the current row joined to the runs above it; the
     // end of a row; the zones numbered once every row has its runs.
@@ -128,61 +233,72 @@ private:
     void EndLabelling();
     // Gives the runs their zones and the zones their areas.
     void NumberZones();
-    // Makes room for more runs, keeping those there are.
-    void GrowRuns();
+    // Reserves the entries for a grid of the size (address space only).
+    void ReserveEntries(std::int32_t newWidth, std::int32_t newHeight);
 
     std::int32_t width = 0;
     std::int32_t height = 0;
     std::uint32_t zoneCount = 0;
     // While labelling, a run's zone field holds its parent in the forest
-    // (never a later run); afterwards it holds the run's zone.
-    // Runs in one buffer that grows without copying once large
-    // (Memory::LargeBuffer::Reallocate): a map of small zones has millions.
-    Run* runs = nullptr;
-    std::size_t runCount = 0;
-    std::size_t runBytes = 0;
-    // Row y's runs are runs[rowStarts[y]] to runs[rowStarts[y + 1]] (excluded).
+    // (never a later run); afterwards it holds the run's zone. The entries
+    // live in one buffer reserved from the bound of the grid's size
+    // (Memory::LargeBuffer::Reserve): only the pages written are taken.
+    Entry* entries = nullptr;
+    std::size_t entryCount = 0;
+    std::size_t entryBytes = 0;
+    // Row y's entries are entries[rowStarts[y]] to entries[rowStarts[y + 1]]
+    // (excluded).
     std::vector<std::size_t> rowStarts;
-    // areas[zone], index 0 unused.
-    std::vector<std::uint64_t> areas;
+    // areas[zone], index 0 unused: 32 bits while a grid holds fewer cells
+    // than that counts, else 64 (wideAreas).
+    std::vector<std::uint32_t> areas;
+    std::vector<std::uint64_t> wideAreas;
     // While labelling: the size being labelled, the rows done, the runs of
-    // the row above [above, aboveEnd) and the first of them that a later
-    // run of the current row can still touch.
+    // the row above and of the current one, and the first run above that a
+    // later run of the current row can still touch.
     std::int32_t labellingWidth = 0;
     std::int32_t labellingHeight = 0;
     std::int32_t rowsDone = 0;
-    std::size_t above = 0;
-    std::size_t aboveEnd = 0;
+    std::vector<Span> aboveRuns;
+    std::vector<Span> rowRuns;
     std::size_t touching = 0;
 };
 
 inline void ZoneLabeller::JoinRun(std::uint32_t start, std::uint32_t end) {
-    constexpr std::size_t MaxRuns = std::numeric_limits<std::uint32_t>::max();
-    if (runCount >= MaxRuns) {
-        throw std::bad_alloc();
+    if (!rowRuns.empty()) {
+        CloseRun(rowRuns.back(), start);
     }
-    if ((runCount + 1) * sizeof(Run) > runBytes) {
-        GrowRuns();
-    }
-    const auto self = static_cast<std::uint32_t>(runCount);
+    const auto self = static_cast<std::uint32_t>(entryCount);
     std::uint32_t root = self;
     // Runs above that end before this one starts touch neither this run nor
     // any later one of the row.
-    while (touching < aboveEnd && runs[touching].end <= start) {
+    const Span* above = aboveRuns.data();
+    const std::size_t aboveCount = aboveRuns.size();
+    while (touching < aboveCount && above[touching].end <= start) {
         ++touching;
     }
-    for (std::size_t k = touching; k < aboveEnd && runs[k].start < end; ++k) {
-        const std::uint32_t other = FindRoot(static_cast<std::uint32_t>(k));
+    for (std::size_t k = touching; k < aboveCount && above[k].start < end; ++k) {
+        const std::uint32_t other = FindRoot(above[k].entry);
         if (other < root) {
             if (root != self) {
-                runs[root].zone = other;
+                entries[root].zone = other;
             }
             root = other;
         } else if (other > root) {
-            runs[other].zone = root;
+            entries[other].zone = root;
         }
     }
-    runs[runCount++] = Run{start, end, root};
+    rowRuns.push_back(Span{start, end, self});
+    AddEntry(start, root);
+}
+
+inline void ZoneLabeller::CloseRun(const Span& last, std::uint32_t next) {
+    const std::uint32_t gap = next - last.end;
+    if (gap <= 2) {
+        entries[last.entry].start |= gap << GapShift;
+    } else {
+        AddEntry(last.end, Gap);
+    }
 }
 
 template <typename FindRuns>

@@ -41,8 +41,8 @@ void ZoneOutlines::Trace(const ZoneLabeller& labeller) {
     junctions = false;
     partZone.clear();
     Sweep(labeller.GetWidth(), labeller.GetHeight(), zoneCount, [&](std::int32_t y, auto&& emit) {
-        for (const auto* run = labeller.RowBegin(y); run != labeller.RowEnd(y); ++run) {
-            emit(RowRun{run->start, run->end, run->zone});
+        for (const auto run : labeller.Runs(y)) {
+            emit(RowRun{run.start, run.end, run.zone});
         }
     });
 }

@@ -50,6 +50,18 @@ Picture MakePicture(std::int32_t width, std::int32_t height, std::uint32_t colou
     return picture;
 }
 
+// Bytes that deflate cannot shorten.
+Picture Noise(std::int32_t width, std::int32_t height) {
+    Picture picture{width, height, {}, false};
+    std::uint32_t state = 12345;
+    picture.rgb.resize(std::size_t(width) * std::size_t(height) * 3);
+    for (std::uint8_t& byte : picture.rgb) {
+        state = state * 1664525u + 1013904223u;
+        byte = std::uint8_t(state >> 24);
+    }
+    return picture;
+}
+
 Picture ReadPng(const std::string& path) {
     Picture picture;
     png_image image{};
@@ -113,9 +125,17 @@ TEST_F(PngWriterTest, WrittenPicturesReadBackExactly) {
         // Compressed in several segments, each on a thread of its own.
         {"rgb-in-segments", MakePicture(700, 600, 5000, 3), {}, false},
         {"palette-in-segments", MakePicture(2000, 700, 200, 5), {}, true},
-        {"rgb-in-segments-level-6-rle",
+        {"rgb-in-segments-zlib-level-6-rle",
          MakePicture(900, 400, 3000, 1),
-         {Filter::None, 6, true, false},
+         {Filter::None, 6, true, false, false},
+         false},
+        // The fast deflater on what it cannot compress (stored blocks), on
+        // rows longer than a segment, and on a single pixel.
+        {"rgb-noise-in-segments", Noise(500, 800), {}, false},
+        {"rgb-rows-longer-than-a-segment", MakePicture(200000, 3, 4000, 1), {}, false},
+        {"rgb-one-pixel-no-palette",
+         MakePicture(1, 1, 1, 1),
+         {Filter::None, 1, false, false},
          false},
     };
     for (const Case& c : cases) {
@@ -144,6 +164,36 @@ std::string ReadBytes(const std::string& path) {
         std::fclose(file);
     }
     return bytes;
+}
+
+// RGB pictures go through the fast deflater unless it is turned off, palette
+// pictures through zlib whatever the setting; either way the pixels read back.
+TEST_F(PngWriterTest, TheFastDeflaterTakesRgbPicturesOnly) {
+    struct Case {
+        const char* name;
+        Picture picture;
+        bool bytesDiffer;
+    };
+    const Case cases[] = {
+        {"rgb", MakePicture(700, 600, 5000, 3), true},
+        {"palette", MakePicture(700, 600, 200, 3), false},
+    };
+    for (const Case& c : cases) {
+        std::string bytes[2];
+        for (const bool fast : {false, true}) {
+            PngWriter::Settings settings;
+            settings.fastDeflate = fast;
+            const std::string path = PathOf(std::string(c.name) + (fast ? "-fast.png" : ".png"));
+            WriteFailure failure;
+            ASSERT_EQ(PngWriter::WriteFile(path, c.picture.width, c.picture.height,
+                                           c.picture.Rows(), failure, settings),
+                      PngWriter::Outcome::Written)
+                << c.name << ": " << failure.Reason();
+            EXPECT_TRUE(ReadPng(path).rgb == c.picture.rgb) << c.name << (fast ? " fast" : "");
+            bytes[fast] = ReadBytes(path);
+        }
+        EXPECT_EQ(bytes[0] != bytes[1], c.bytesDiffer) << c.name;
+    }
 }
 
 // A picture given as indices into the palette of its colours in the order

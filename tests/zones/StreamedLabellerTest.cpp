@@ -33,18 +33,18 @@ std::vector<Zone> ZonesInMemory(const std::vector<std::uint8_t>& bits, std::int3
     std::vector<Zone> zones(std::size_t{count} + 1);
     std::vector<bool> seen(std::size_t{count} + 1, false);
     for (std::int32_t y = 0; y < height; ++y) {
-        for (const auto* run = labeller.RowBegin(y); run != labeller.RowEnd(y); ++run) {
-            Zone& zone = zones[run->zone];
-            const auto start = static_cast<std::int32_t>(run->start);
-            const auto last = static_cast<std::int32_t>(run->end) - 1;
-            if (!seen[run->zone]) {
-                seen[run->zone] = true;
-                zone.number = run->zone;
+        for (const auto run : labeller.Runs(y)) {
+            Zone& zone = zones[run.zone];
+            const auto start = static_cast<std::int32_t>(run.start);
+            const auto last = static_cast<std::int32_t>(run.end) - 1;
+            if (!seen[run.zone]) {
+                seen[run.zone] = true;
+                zone.number = run.zone;
                 zone.firstX = zone.minX = start;
                 zone.firstY = y;
                 zone.maxX = last;
             }
-            zone.area += run->end - run->start;
+            zone.area += run.end - run.start;
             zone.minX = std::min(zone.minX, start);
             zone.maxX = std::max(zone.maxX, last);
             zone.maxY = y;
@@ -135,8 +135,8 @@ void ExpectSecondReadingAsInMemory(const std::vector<std::uint8_t>& bits, std::i
     for (std::int32_t y = 0; y < height; ++y) {
         const auto runs = second.AddPixelRow(bits.data() + std::size_t(y) * width * 4, rule);
         std::vector<ZoneRowNumbers::Run> expected;
-        for (const auto* run = inMemory.RowBegin(y); run != inMemory.RowEnd(y); ++run) {
-            expected.push_back({run->start, run->end, run->zone});
+        for (const auto run : inMemory.Runs(y)) {
+            expected.push_back({run.start, run.end, run.zone});
         }
         ASSERT_EQ(runs.size(), expected.size()) << "row " << y;
         for (std::size_t k = 0; k < runs.size(); ++k) {

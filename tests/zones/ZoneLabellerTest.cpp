@@ -286,3 +286,94 @@ TEST(ZoneLabellerTest, ReportsRowsAndStopsWhenCancelled) {
 }
 
 }  // namespace
+
+namespace {
+
+// The runs of every row, walked forwards and backwards and searched from any
+// column, read back as the labels written out: whatever the borders between
+// them (one cell, several, at either end of the row).
+TEST(ZoneLabellerTest, TheRunsOfEachRowAreItsLabels) {
+    std::mt19937 random(5);
+    ZoneLabeller labeller;
+    for (int round = 0; round < 200; ++round) {
+        const std::int32_t width = 1 + static_cast<std::int32_t>(random() % 40);
+        const std::int32_t height = 1 + static_cast<std::int32_t>(random() % 12);
+        const Picture picture =
+            HalvoraTest::RandomPicture(random, static_cast<RandomShape>(round % 4), width, height);
+        SCOPED_TRACE(testing::Message() << "round " << round << ": " << width << " x " << height);
+        const std::vector<std::uint32_t> labels = LabelAndWrite(labeller, picture, Input::States);
+        for (std::int32_t y = 0; y < height; ++y) {
+            std::vector<std::uint32_t> fromRuns(static_cast<std::size_t>(width), 0);
+            std::vector<ZoneLabeller::Run> forwards;
+            for (auto run = labeller.RowBegin(y); run != labeller.RowEnd(y); ++run) {
+                ASSERT_LT(run->start, run->end);
+                ASSERT_LE(run->end, static_cast<std::uint32_t>(width));
+                if (!forwards.empty()) {
+                    ASSERT_LT(forwards.back().end, run->start) << "runs touch or overlap";
+                }
+                std::fill(fromRuns.begin() + run->start, fromRuns.begin() + run->end, run->zone);
+                forwards.push_back(*run);
+            }
+            ASSERT_TRUE(std::equal(fromRuns.begin(), fromRuns.end(),
+                                   labels.begin() + static_cast<std::ptrdiff_t>(y) * width))
+                << "row " << y;
+            std::vector<ZoneLabeller::Run> backwards;
+            for (auto run = labeller.RowEnd(y); run != labeller.RowBegin(y);) {
+                --run;
+                backwards.insert(backwards.begin(), *run);
+            }
+            ASSERT_EQ(backwards.size(), forwards.size());
+            for (std::size_t i = 0; i < forwards.size(); ++i) {
+                ASSERT_EQ(backwards[i].start, forwards[i].start);
+                ASSERT_EQ(backwards[i].end, forwards[i].end);
+            }
+            for (std::uint32_t x = 0; x <= static_cast<std::uint32_t>(width); ++x) {
+                const auto expected = std::find_if(forwards.begin(), forwards.end(),
+                                                   [x](const auto& r) { return r.end > x; });
+                const auto from = labeller.RowFrom(y, x);
+                if (expected == forwards.end()) {
+                    ASSERT_TRUE(from == labeller.RowEnd(y)) << "row " << y << " column " << x;
+                } else {
+                    ASSERT_TRUE(from != labeller.RowEnd(y)) << "row " << y << " column " << x;
+                    ASSERT_EQ(from->start, expected->start) << "row " << y << " column " << x;
+                }
+            }
+        }
+    }
+}
+
+// The densest maps: runs one cell wide with one border cell between them
+// (a checkerboard), runs of two cells between walls every third column, and
+// gaps of two cells. The labeller keeps at most four bytes per cell for the
+// runs, plus four per zone for the areas and its row starts.
+TEST(ZoneLabellerTest, DenseMapsTakeAtMostALabelPerCellForTheirRuns) {
+    constexpr std::int32_t Side = 600;
+    struct Case {
+        const char* name;
+        bool (*border)(std::int32_t x, std::int32_t y);
+    };
+    const Case cases[] = {
+        {"checkerboard", [](std::int32_t x, std::int32_t y) { return (x + y) % 2 == 1; }},
+        {"walls every third column", [](std::int32_t x, std::int32_t) { return x % 3 == 2; }},
+        {"one cell, two border cells", [](std::int32_t x, std::int32_t) { return x % 3 != 0; }},
+    };
+    ZoneLabeller labeller;
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> states;
+        for (std::int32_t y = 0; y < Side; ++y) {
+            for (std::int32_t x = 0; x < Side; ++x) {
+                states.push_back(c.border(x, y) ? ZoneFill::BorderFlag : 0);
+            }
+        }
+        const std::uint32_t zones = labeller.LabelStates(states.data(), Side, Side);
+        const std::size_t cells = std::size_t{Side} * Side;
+        const std::size_t rowStarts = (Side + 1) * sizeof(std::size_t);
+        EXPECT_LE(labeller.GetMemoryBytes(), 4 * cells + 4 * (zones + 1) + rowStarts) << c.name;
+        for (std::int32_t x = 0; x < Side; ++x) {
+            ASSERT_EQ(labeller.GetZoneAt(x, Side / 2) == 0, c.border(x, Side / 2))
+                << c.name << " column " << x;
+        }
+    }
+}
+
+}  // namespace
