@@ -205,7 +205,11 @@ Ending PngRows::ReadAncillary(std::uint32_t length, std::uint32_t type) {
         return FromGot(got);
     }
     if (type == Gama) {
-        return length == 4 && Big32(data) == NeutralGamma ? Ending::Row : Ending::NotOurs;
+        // The library keeps an 8-bit palette's colours as written whatever
+        // the gamma.
+        const bool palette8 = header.colourType == 3 && header.bitDepth == 8;
+        return palette8 || (length == 4 && Big32(data) == NeutralGamma) ? Ending::Row
+                                                                        : Ending::NotOurs;
     }
     switch (header.colourType) {
         case 3:
@@ -215,7 +219,8 @@ Ending PngRows::ReadAncillary(std::uint32_t length, std::uint32_t type) {
             std::memcpy(paletteAlpha, data, length);
             return Ending::Row;
         case 0:
-            if (length != 2) {
+            // Below 8 bits the library's handling of a tRNS grey is its own.
+            if (length != 2 || header.bitDepth != 8) {
                 return Ending::NotOurs;
             }
             transparent[0] = Big16(data);
@@ -262,6 +267,7 @@ Ending PngRows::Start() {
         return Ending::NotOurs;
     }
     position = 8 + 8 + 13 + 4;
+    std::fill(paletteAlpha + 0, paletteAlpha + 256, std::uint8_t{0xFF});
     bool paletteSeen = false;
     for (;;) {
         std::uint32_t length = 0;
@@ -319,11 +325,14 @@ Ending PngRows::Start() {
 
 void PngRows::BuildColours() {
     if (header.colourType == 3) {
-        // Indices beyond the palette: opaque black.
+        // Indices beyond the palette: the library's bitmap of 8 bits (8-bit
+        // and 2-bit files) has the grey of the index there, those of 1 and
+        // 4 bits black.
+        const bool greyBeyond = header.bitDepth == 8 || header.bitDepth == 2;
         for (std::uint32_t i = 0; i < 256; ++i) {
-            colours[i] = Bgra(0, 0, 0, 0xFF);
+            const auto grey = static_cast<std::uint8_t>(greyBeyond ? i : 0);
+            colours[i] = Bgra(grey, grey, grey, 0xFF);
         }
-        std::fill(paletteAlpha + 0, paletteAlpha + 256, std::uint8_t{0xFF});
         for (std::uint32_t i = 0; i < paletteEntries; ++i) {
             colours[i] = Bgra(palette[i][0], palette[i][1], palette[i][2], paletteAlpha[i]);
         }
@@ -331,7 +340,9 @@ void PngRows::BuildColours() {
         const std::uint32_t top = (1u << header.bitDepth) - 1;
         for (std::uint32_t i = 0; i <= top; ++i) {
             const auto grey = static_cast<std::uint8_t>(i * 255 / top);
-            colours[i] = Bgra(grey, grey, grey, 0xFF);
+            // A tRNS grey makes its samples transparent.
+            const bool clear = hasTransparentColour && transparent[0] == i;
+            colours[i] = Bgra(grey, grey, grey, clear ? 0 : 0xFF);
         }
     }
 }
@@ -469,6 +480,14 @@ void PngRows::Widen(std::uint8_t* target) const {
             }
             return;
         case 2:
+            if (hasTransparentColour) {
+                for (std::uint32_t x = 0; x < width; ++x, row += 3) {
+                    const bool clear = row[0] == transparent[0] && row[1] == transparent[1] &&
+                                       row[2] == transparent[2];
+                    Store(target + 4 * x, Bgra(row[0], row[1], row[2], clear ? 0 : 0xFF));
+                }
+                return;
+            }
             for (std::uint32_t x = 0; x < width; ++x, row += 3) {
                 Store(target + 4 * x, Bgra(row[0], row[1], row[2], 0xFF));
             }

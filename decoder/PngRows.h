@@ -12,9 +12,11 @@
 // in place; then the row is widened to blue, green, red, alpha.
 //
 // The pixels are those of the whole-picture decoder's image library for the
-// same file: a palette's missing tRNS entries are opaque; a palette index
-// beyond the palette gives black; a gamma chunk of 1/2.2 (or an sRGB chunk)
-// leaves the samples as written. Whatever this reader would decode otherwise
+// same file: a palette's missing tRNS entries are opaque; a tRNS grey or RGB
+// colour of 8 bits is transparent; a palette index beyond the palette gives the
+// library's default (grey of the index for 2- and 8-bit files, black for 1-
+// and 4-bit); a gamma chunk of 1/2.2 (or an sRGB chunk) leaves the samples as
+// written, and any gamma an 8-bit palette's. Whatever this reader would decode otherwise
 // than that library (another gamma, 16-bit samples, interlacing, a header or
 // chunk order the library judges itself) is answered NotOurs before any row,
 // and is decoded by the library.
