@@ -593,10 +593,12 @@ bool HasOwnReader(FREE_IMAGE_FORMAT format) {
 }
 
 // The third step, our own way: the rows read by StreamedReader from the bytes
-// in memory, gathered into blocks of about 4 MiB for the writer. NotStreamable
-// when the reader leaves the file to the library (nothing written then).
+// in memory, gathered into blocks of about 4 MiB for the writer, each row
+// told as progress as it is decoded. NotStreamable when the reader leaves the
+// file to the library (nothing written then).
 Stage WriteOwnRows(const std::string& fileName, const std::vector<std::uint8_t>& bytes,
-                   const DeclaredSize& declared, Reply& reply, const RowWriter& writer) {
+                   const DeclaredSize& declared, const PictureDecoder::ProgressListener& progress,
+                   Reply& reply, const RowWriter& writer) {
     FileBytes source = FileBytes::InMemory(bytes.data(), bytes.size());
     std::size_t rowBytes = 0;
     std::uint32_t rowsPerBlock = 1;
@@ -633,6 +635,10 @@ Stage WriteOwnRows(const std::string& fileName, const std::vector<std::uint8_t>&
         }
         std::memcpy(block.data() + rowBytes * rowsIn, row, rowBytes);
         ++rowsIn;
+        if (progress) {
+            progress(Loader::DecodeProtocol::DecodePhase::HandingOver, rowsOut + rowsIn,
+                     reply.height);
+        }
         return rowsIn < rowsPerBlock || flush();
     };
     const Reply read = StreamedReader::Read(fileName, source, announce, take);
@@ -791,7 +797,7 @@ Reply PictureDecoder::Decode(std::vector<std::uint8_t> bytes, const PixelWriter&
         return true;
     };
     if (readers == Readers::OwnWhereAble && HasOwnReader(format)) {
-        if (const Stage own = WriteOwnRows(fileName, bytes, declared, reply, writer);
+        if (const Stage own = WriteOwnRows(fileName, bytes, declared, progress, reply, writer);
             own != Stage::NotStreamable) {
             return Ended(reply, own);
         }
