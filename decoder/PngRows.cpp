@@ -12,6 +12,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <smmintrin.h>
 #endif
 
 namespace Orvo::Decoder {
@@ -129,10 +130,58 @@ void UnpaethPixels(std::uint8_t* row, const std::uint8_t* above, std::size_t byt
         c = b;
     }
 }
+// The same with SSE4.1 (absolute values and blends in one instruction each):
+// a shorter chain from one pixel to the next. Each pixel is stored as 4
+// bytes, its 4th over the next pixel's first, which was loaded before.
+// Chosen at run time.
+template <std::size_t Step>
+__attribute__((target("sse4.1"))) void UnpaethPixelsBlend(std::uint8_t* row,
+                                                          const std::uint8_t* above,
+                                                          std::size_t bytes) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i low = _mm_set1_epi16(0xFF);
+    __m128i a = zero;
+    __m128i c = zero;
+    auto load = [zero](const std::uint8_t* p) {
+        std::int32_t word = 0;
+        std::memcpy(&word, p, 4);
+        return _mm_unpacklo_epi8(_mm_cvtsi32_si128(word), zero);
+    };
+    __m128i x = load(row);
+    for (std::size_t i = 0; i < bytes; i += Step) {
+        const __m128i b = load(above + i);
+        const __m128i fromB = _mm_sub_epi16(b, c);  // p - a: off the chain
+        const __m128i pa = _mm_abs_epi16(fromB);
+        const __m128i fromA = _mm_sub_epi16(a, c);  // p - b
+        const __m128i pb = _mm_abs_epi16(fromA);
+        const __m128i pc = _mm_abs_epi16(_mm_add_epi16(fromA, fromB));
+        const __m128i bOrC = _mm_blendv_epi8(b, c, _mm_cmpgt_epi16(pb, pc));
+        const __m128i notA = _mm_cmpgt_epi16(pa, _mm_min_epi16(pb, pc));
+        const __m128i predicted = _mm_blendv_epi8(a, bOrC, notA);
+        a = _mm_and_si128(_mm_add_epi16(x, predicted), low);
+        x = load(row + i + Step);
+        const std::int32_t word = _mm_cvtsi128_si32(_mm_packus_epi16(a, a));
+        std::memcpy(row + i, &word, 4);
+        c = b;
+    }
+}
+
+bool HasBlend() {
+    static const bool has = __builtin_cpu_supports("sse4.1") != 0;
+    return has;
+}
 #endif
 
 void Unpaeth(std::uint8_t* row, const std::uint8_t* above, std::size_t bytes, std::size_t step) {
 #if defined(__SSE2__)
+    if (HasBlend() && (step == 3 || step == 4)) {
+        if (step == 4) {
+            UnpaethPixelsBlend<4>(row, above, bytes);
+        } else {
+            UnpaethPixelsBlend<3>(row, above, bytes);
+        }
+        return;
+    }
     if (step == 4) {
         UnpaethPixels<4>(row, above, bytes);
         return;
