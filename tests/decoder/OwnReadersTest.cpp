@@ -73,9 +73,15 @@ struct PngPicture {
     std::uint32_t paletteEntries = 0;  // palette pictures: entries of PLTE
     Bytes transparency;                // tRNS data, when not empty
     std::uint32_t gamma = 0;           // gAMA, when not 0
+    bool srgb = false;                 // an sRGB chunk (perceptual intent)
     std::uint32_t rowsWritten = 0;     // rows in the data; 0 for all of them
     std::uint32_t seed = 1;
 };
+
+PngPicture WithSrgb(PngPicture picture) {
+    picture.srgb = true;
+    return picture;
+}
 
 PngPicture Png(std::uint32_t width, std::uint32_t height, std::uint8_t depth,
                std::uint8_t colourType, std::uint32_t paletteEntries = 0, Bytes transparency = {},
@@ -167,6 +173,9 @@ Bytes MakePng(const PngPicture& picture) {
         Bytes gamma;
         PutBig(gamma, picture.gamma);
         PutChunk(png, "gAMA", gamma);
+    }
+    if (picture.srgb) {
+        PutChunk(png, "sRGB", {0});
     }
     if (picture.paletteEntries != 0) {
         Bytes palette;
@@ -340,6 +349,8 @@ TEST(OwnReadersTest, PngOfEveryKindGivesTheLibrarysPixels) {
         {"RGBA, one column", Png(1, 257, 8, 6), true},
         {"grey 1, one column", Png(1, 40, 1, 0), true},
         {"RGB with gamma 1/2.2", Png(19, 9, 8, 2, 0, {}, 45455), true},
+        {"RGBA with sRGB", WithSrgb(Png(19, 9, 8, 6)), true},
+        {"grey 2 with sRGB and gamma 1/2.2", WithSrgb(Png(19, 9, 2, 0, 0, {}, 45455)), true},
         {"palette 8 with gamma 1/1.8", Png(19, 9, 8, 3, 50, {}, 55556), true},
         {"RGB with gamma 1/1.8: the library's", Png(19, 9, 8, 2, 0, {}, 55556), false},
         {"grey 16: the library's", Png(9, 4, 16, 0), false},
