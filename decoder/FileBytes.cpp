@@ -53,16 +53,20 @@ FileBytes::Got FileBytes::View(std::uint64_t offset, std::size_t bytes, const st
         view = memory + offset;
         return Got::Whole;
     }
-    if (bytes > WindowBytes) {
-        return Got::Short;
+    if (window.empty()) {
+        // No larger than the file: a small file costs no 1 MiB of zeroes.
+        window.resize(static_cast<std::size_t>(
+            std::clamp<std::uint64_t>(GetSize(), std::uint64_t{1} << 12, WindowBytes)));
+    }
+    if (bytes > window.size()) {
+        return Got::Short;  // more than the file held when first read
     }
     if (offset < windowStart || offset + bytes > windowStart + windowUsed) {
         // The window moves to `offset` and takes as much as the file gives.
-        window.resize(WindowBytes);
         windowStart = offset;
         windowUsed = 0;
-        while (windowUsed < WindowBytes) {
-            const ssize_t n = pread(fd, window.data() + windowUsed, WindowBytes - windowUsed,
+        while (windowUsed < window.size()) {
+            const ssize_t n = pread(fd, window.data() + windowUsed, window.size() - windowUsed,
                                     static_cast<off_t>(offset + windowUsed));
             if (n < 0 && errno == EINTR) {
                 continue;

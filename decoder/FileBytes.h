@@ -28,7 +28,8 @@ public:
     // The bytes of the file open on `fd`, read with pread from offset 0.
     static FileBytes FromDescriptor(int fd);
 
-    // Points `view` at `bytes` bytes (at most WindowBytes) from `offset`.
+    // Points `view` at `bytes` bytes (at most WindowBytes, and no more than
+    // the file held when first read) from `offset`.
     Got View(std::uint64_t offset, std::size_t bytes, const std::uint8_t*& view);
     // Points `view` at up to `wanted` bytes from `offset`, as many as are at
     // hand in one piece (`got`, at least 1 when Whole): for long runs of data
