@@ -477,6 +477,25 @@ TEST(OwnReadersTest, PngWithFaultsIsRefusedWithTheLibrarysEnding) {
                        png.begin() + static_cast<std::ptrdiff_t>(ChunkAt(png, "IEND")));
          },
          Stage::Incomplete, Stage::Incomplete, Stage::NotStreamable},
+        {"Adler-32 wrong",
+         [](Bytes& png) {
+             const std::size_t chunk = ChunkAt(png, "IDAT", 1);
+             png[ChunkAt(png, "IEND") - 5] ^= 0x5A;  // the stream's last byte
+             FixCrc(png, chunk);
+         },
+         Stage::Damaged, Stage::Damaged, Stage::Damaged},
+        {"bytes after the deflate stream: ignored",
+         [](Bytes& png) {
+             const std::size_t chunk = ChunkAt(png, "IDAT", 1);
+             const std::size_t end = ChunkAt(png, "IEND") - 4;
+             png.insert(png.begin() + static_cast<std::ptrdiff_t>(end), 8, 0x6A);
+             const std::uint32_t length = static_cast<std::uint32_t>(end + 8 - chunk - 8);
+             for (int i = 0; i < 4; ++i) {
+                 png[chunk + i] = static_cast<std::uint8_t>(length >> (24 - 8 * i));
+             }
+             FixCrc(png, chunk);
+         },
+         Stage::Decoded, Stage::Decoded, Stage::Decoded},
         {"IEND checksum wrong", [](Bytes& png) { png[png.size() - 1] ^= 1; }, Stage::Damaged,
          Stage::Damaged, Stage::Damaged},
     };
