@@ -390,8 +390,13 @@ bool IsUnsupported(FREE_IMAGE_FORMAT format) {
 // float HDR or EXR, 16.8 for a half-float RGBA EXR, which the library hands
 // over as 128-bit float RGBA and reads in chunks of rows, 24 for a float PFM
 // of 12 bytes a pixel in its file; the pixels handed over are in a memory
-// file beside it.)
-std::uint64_t DecodingBytes(std::uint64_t fileBytes, std::uint64_t pixels, std::uint32_t depth) {
+// file beside it.) Our own row readers hold no bitmap: the file, the pixels
+// handed over and a block of rows of at most 4 MiB.
+std::uint64_t DecodingBytes(std::uint64_t fileBytes, std::uint64_t pixels, std::uint32_t depth,
+                            bool ownReader) {
+    if (ownReader) {
+        return fileBytes + pixels * 4 + (std::uint64_t{4} << 20);
+    }
     const std::uint64_t bitmap = (pixels * std::max<std::uint32_t>(depth, 1) + 7) / 8;
     const std::uint64_t copy = depth <= 16 ? pixels * 4 : 0;
     return fileBytes + bitmap + copy + pixels * 4;
@@ -592,6 +597,16 @@ bool HasOwnReader(FREE_IMAGE_FORMAT format) {
     return format == FIF_PNG || format == FIF_BMP;
 }
 
+// Whether our row readers decode the file: they are started on it and
+// stopped at the first row (which they leave to the library before any).
+bool OwnReaderTakes(const std::string& fileName, const std::vector<std::uint8_t>& bytes) {
+    FileBytes source = FileBytes::InMemory(bytes.data(), bytes.size());
+    const Reply probe = StreamedReader::Read(
+        fileName, source, [](std::uint32_t, std::uint32_t) {},
+        [](const std::uint8_t*) { return false; });
+    return probe.stage != Stage::NotStreamable;
+}
+
 // The third step, our own way: the rows read by StreamedReader from the bytes
 // in memory, gathered into blocks of about 4 MiB for the writer, each row
 // told as progress as it is decoded. NotStreamable when the reader leaves the
@@ -767,12 +782,14 @@ Reply PictureDecoder::Decode(std::vector<std::uint8_t> bytes, const PixelWriter&
     if (const Stage judged = JudgeData(format, bytes); judged != Stage::Decoded) {
         return Ended(reply, judged);
     }
+    const bool ours =
+        readers == Readers::OwnWhereAble && HasOwnReader(format) && OwnReaderTakes(fileName, bytes);
     if (declared.known) {
         if (announce) {
             announce(declared.width, declared.height);
         }
         const std::uint64_t pixels = std::uint64_t{declared.width} * declared.height;
-        const std::uint64_t need = DecodingBytes(bytes.size(), pixels, declared.depth);
+        const std::uint64_t need = DecodingBytes(bytes.size(), pixels, declared.depth, ours);
         if (pixels > maxPixels || (memoryLimit != 0 && need > memoryLimit)) {
             reply.width = declared.width;
             reply.height = declared.height;
@@ -796,7 +813,7 @@ Reply PictureDecoder::Decode(std::vector<std::uint8_t> bytes, const PixelWriter&
         }
         return true;
     };
-    if (readers == Readers::OwnWhereAble && HasOwnReader(format)) {
+    if (ours) {
         if (const Stage own = WriteOwnRows(fileName, bytes, declared, progress, reply, writer);
             own != Stage::NotStreamable) {
             return Ended(reply, own);

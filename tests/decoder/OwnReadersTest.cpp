@@ -231,9 +231,10 @@ struct Decoded {
     Bytes pixels;
 };
 
-Decoded DecodeWhole(const std::string& name, const Bytes& bytes, PictureDecoder::Readers readers) {
+Decoded DecodeWhole(const std::string& name, const Bytes& bytes, PictureDecoder::Readers readers,
+                    std::uint64_t memoryLimit = 0) {
     Decoded decoded;
-    const PictureDecoder decoder(name, std::uint64_t{1} << 32, 0, readers);
+    const PictureDecoder decoder(name, std::uint64_t{1} << 32, memoryLimit, readers);
     const auto reply = decoder.Decode(
         bytes, [&](const std::uint8_t* source, std::size_t length, std::size_t offset) {
             if (source == nullptr) {
@@ -532,6 +533,24 @@ TEST(OwnReadersTest, PngWithTooFewRowsOrAHugeHeaderIsRefused) {
     EXPECT_EQ(DecodeStreamed("huge.png", huge).stage, Stage::NotStreamable);
     EXPECT_EQ(DecodeWhole("huge.png", huge, PictureDecoder::Readers::OwnWhereAble).stage,
               DecodeWhole("huge.png", huge, PictureDecoder::Readers::LibraryOnly).stage);
+}
+
+// Our readers hold no bitmap of the library's: a picture that fits the
+// decoding's memory only without one is decoded by them and refused by the
+// library's path.
+TEST(OwnReadersTest, APictureThatFitsOnlyWithoutTheLibrarysBitmapIsDecodedByOurs) {
+    for (const auto& [name, bytes] :
+         {std::pair<std::string, Bytes>{"fits.png", MakePng(Png(1500, 1500, 8, 2))},
+          {"fits.bmp", MakeBmp(1500, 1500, 24, false)}}) {
+        SCOPED_TRACE(name);
+        // The file, the rows handed over and 5 MiB: below the library's
+        // need with its bitmap of 3 bytes a pixel.
+        const std::uint64_t limit = bytes.size() + 1500 * 1500 * 4 + (std::uint64_t{5} << 20);
+        EXPECT_EQ(DecodeWhole(name, bytes, PictureDecoder::Readers::LibraryOnly, limit).stage,
+                  Stage::TooLarge);
+        EXPECT_EQ(DecodeWhole(name, bytes, PictureDecoder::Readers::OwnWhereAble, limit).stage,
+                  Stage::Decoded);
+    }
 }
 
 }  // namespace
