@@ -391,11 +391,11 @@ bool IsUnsupported(FREE_IMAGE_FORMAT format) {
 // over as 128-bit float RGBA and reads in chunks of rows, 24 for a float PFM
 // of 12 bytes a pixel in its file; the pixels handed over are in a memory
 // file beside it.) Our own row readers hold no bitmap: the file, the pixels
-// handed over and a block of rows of at most 4 MiB.
+// handed over and a block of rows (at most 4 MiB, at most the pixels).
 std::uint64_t DecodingBytes(std::uint64_t fileBytes, std::uint64_t pixels, std::uint32_t depth,
                             bool ownReader) {
     if (ownReader) {
-        return fileBytes + pixels * 4 + (std::uint64_t{4} << 20);
+        return fileBytes + pixels * 4 + std::min(pixels * 4, std::uint64_t{4} << 20);
     }
     const std::uint64_t bitmap = (pixels * std::max<std::uint32_t>(depth, 1) + 7) / 8;
     const std::uint64_t copy = depth <= 16 ? pixels * 4 : 0;
