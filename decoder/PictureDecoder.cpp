@@ -18,7 +18,9 @@
 
 #include "decoder/DataCompleteness.h"
 #include "decoder/DeepConversion.h"
+#include "decoder/FileBytes.h"
 #include "decoder/StreamProbe.h"
+#include "decoder/StreamedReader.h"
 
 namespace Orvo::Decoder {
 
@@ -388,8 +390,13 @@ bool IsUnsupported(FREE_IMAGE_FORMAT format) {
 // float HDR or EXR, 16.8 for a half-float RGBA EXR, which the library hands
 // over as 128-bit float RGBA and reads in chunks of rows, 24 for a float PFM
 // of 12 bytes a pixel in its file; the pixels handed over are in a memory
-// file beside it.)
-std::uint64_t DecodingBytes(std::uint64_t fileBytes, std::uint64_t pixels, std::uint32_t depth) {
+// file beside it.) Our own row readers hold no bitmap: the file, the pixels
+// handed over and a block of rows (at most 4 MiB, at most the pixels).
+std::uint64_t DecodingBytes(std::uint64_t fileBytes, std::uint64_t pixels, std::uint32_t depth,
+                            bool ownReader) {
+    if (ownReader) {
+        return fileBytes + pixels * 4 + std::min(pixels * 4, std::uint64_t{4} << 20);
+    }
     const std::uint64_t bitmap = (pixels * std::max<std::uint32_t>(depth, 1) + 7) / 8;
     const std::uint64_t copy = depth <= 16 ? pixels * 4 : 0;
     return fileBytes + bitmap + copy + pixels * 4;
@@ -524,60 +531,47 @@ Stage WriteConvertedRows(FIBITMAP* copy, Reply& reply, const RowWriter& writer) 
     return Stage::Decoded;
 }
 
-}  // namespace
-
-PictureDecoder::PictureDecoder(std::string name, std::uint64_t pixelCap, std::uint64_t limit)
-    : fileName(std::move(name)), maxPixels(pixelCap), memoryLimit(limit) {}
-
-Reply PictureDecoder::Decode(std::vector<std::uint8_t> bytes, const PixelWriter& pixelWriter,
-                             const SizeAnnouncer& announce,
-                             const ProgressListener& progress) const {
-    Reply reply;
-    const FREE_IMAGE_FORMAT format = FreeImage_GetFIFFromFilename(fileName.c_str());
-    reply.format = format;
-    // The library addresses memory streams with 32-bit sizes.
-    if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(format) || bytes.empty() ||
-        bytes.size() > 0x7FFFFFFFu) {
-        return Ended(reply, Stage::NotLoaded);
-    }
-    const char* formatName = FreeImage_GetFormatFromFIF(format);
-    const char nameFamily = PnmFamilyOf(format);
-    CopyName(reply.formatName, nameFamily != 0 ? PnmFamilyName(nameFamily) : formatName);
-    if (format == FIF_JPEG) {
-        bytes = StreamProbe::StripJpegMetadata(bytes.data(), bytes.size());
-    }
-    MemoryStream memory(bytes);
+// The first step: whether the bytes are the picture the name says, of a
+// format decoded here, whole. Decoded when they are; the reply's stage and
+// names say why not.
+Stage CheckContent(FREE_IMAGE_FORMAT format, const std::vector<std::uint8_t>& bytes,
+                   const MemoryStream& memory, Reply& reply) {
     if (!ContentMatchesName(format, bytes, memory, reply)) {
-        return reply;
+        return reply.stage;
     }
     if (IsUnsupported(format)) {
-        return Ended(reply, Stage::Unsupported);
+        return Stage::Unsupported;
     }
     if (format == FIF_GIF || format == FIF_PNG || format == FIF_TIFF || format == FIF_ICO) {
         reply.frames = StreamProbe::CountFrames(bytes.data(), bytes.size());
     }
     if (format == FIF_ICO && !StreamProbe::IsIconDirectorySound(bytes.data(), bytes.size())) {
-        return Ended(reply, Stage::Damaged);
+        return Stage::Damaged;
     }
+    return Stage::Decoded;
+}
 
-    // The size, before any pixel is decoded.
-    // JPEG with the accurate integer DCT: the fast one lightens thin dark
-    // lines further, and the accurate one gives the pixels other decoders
-    // give.
-    const int flags = format == FIF_ICO ? ICO_MAKEALPHA : format == FIF_JPEG ? JPEG_ACCURATE : 0;
-    std::uint32_t declaredWidth = 0;
-    std::uint32_t declaredHeight = 0;
-    std::uint32_t declaredDepth = 8;  // bits per pixel of the library's bitmap
-    bool sizeKnown = false;
+// The picture's declared size and the library bitmap's depth, before any
+// pixel is decoded (a header-only load, or the stream read here).
+struct DeclaredSize {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint32_t depth = 8;  // bits per pixel of the library's bitmap
+    bool known = false;
+};
+
+// The second step: the size, read without decoding; Decoded when it is read
+// or cannot be told before decoding, else why the load stops here.
+Stage ReadDeclaredSize(FREE_IMAGE_FORMAT format, int flags, const std::vector<std::uint8_t>& bytes,
+                       const MemoryStream& memory, DeclaredSize& size) {
     if (format == FIF_GIF) {
-        if (!StreamProbe::ReadGifFrameSize(bytes.data(), bytes.size(), declaredWidth,
-                                           declaredHeight)) {
-            return Ended(reply, Stage::Incomplete);
+        if (!StreamProbe::ReadGifFrameSize(bytes.data(), bytes.size(), size.width, size.height)) {
+            return Stage::Incomplete;
         }
-        sizeKnown = true;
+        size.known = true;
     } else if (format == FIF_XBM) {
-        sizeKnown = DataCompleteness::ReadXbmSize(bytes.data(), bytes.size(), declaredWidth,
-                                                  declaredHeight);
+        size.known =
+            DataCompleteness::ReadXbmSize(bytes.data(), bytes.size(), size.width, size.height);
     } else if (FreeImage_FIFSupportsNoPixels(format)) {
         const LibraryMessages messages;
         Bitmap header(
@@ -585,54 +579,125 @@ Reply PictureDecoder::Decode(std::vector<std::uint8_t> bytes, const PixelWriter&
         if (header.Get() == nullptr) {
             // A file cut short fails here in some readers: said as such.
             if (const Stage judged = JudgeData(format, bytes); judged != Stage::Decoded) {
-                return Ended(reply, judged);
+                return judged;
             }
-            return Ended(reply, SaysOutOfMemory(messages) ? Stage::OutOfMemory : Stage::Damaged);
+            return SaysOutOfMemory(messages) ? Stage::OutOfMemory : Stage::Damaged;
         }
-        declaredWidth = FreeImage_GetWidth(header.Get());
-        declaredHeight = FreeImage_GetHeight(header.Get());
-        declaredDepth = FreeImage_GetBPP(header.Get());
-        sizeKnown = true;
+        size.width = FreeImage_GetWidth(header.Get());
+        size.height = FreeImage_GetHeight(header.Get());
+        size.depth = FreeImage_GetBPP(header.Get());
+        size.known = true;
     }
-    // Judged before the size: a few bytes that declare a huge picture are an
-    // incomplete file, not a picture too large for this machine.
-    if (const Stage judged = JudgeData(format, bytes); judged != Stage::Decoded) {
-        return Ended(reply, judged);
-    }
-    if (sizeKnown) {
-        if (announce) {
-            announce(declaredWidth, declaredHeight);
+    return Stage::Decoded;
+}
+
+// The formats our own row readers may decode whole, straight into the rows
+// handed over: PNG and BMP (which of their files, the readers decide).
+bool HasOwnReader(FREE_IMAGE_FORMAT format) {
+    return format == FIF_PNG || format == FIF_BMP;
+}
+
+// Whether our row readers decode the file: they are started on it and
+// stopped at the first row (which they leave to the library before any).
+bool OwnReaderTakes(const std::string& fileName, const std::vector<std::uint8_t>& bytes) {
+    FileBytes source = FileBytes::InMemory(bytes.data(), bytes.size());
+    const Reply probe = StreamedReader::Read(
+        fileName, source, [](std::uint32_t, std::uint32_t) {},
+        [](const std::uint8_t*) { return false; });
+    return probe.stage != Stage::NotStreamable;
+}
+
+// The third step, our own way: the rows read by StreamedReader from the bytes
+// in memory, gathered into blocks of about 4 MiB for the writer, each row
+// told as progress as it is decoded. NotStreamable when the reader leaves the
+// file to the library (nothing written then).
+Stage WriteOwnRows(const std::string& fileName, const std::vector<std::uint8_t>& bytes,
+                   const DeclaredSize& declared, const PictureDecoder::ProgressListener& progress,
+                   Reply& reply, const RowWriter& writer) {
+    FileBytes source = FileBytes::InMemory(bytes.data(), bytes.size());
+    std::size_t rowBytes = 0;
+    std::uint32_t rowsPerBlock = 1;
+    bool sizeAgrees = false;
+    auto announce = [&](std::uint32_t width, std::uint32_t height) {
+        // The library's header-only load said the same, or the library decodes.
+        sizeAgrees = !declared.known || (width == declared.width && height == declared.height);
+        rowBytes = std::size_t{width} * Loader::DecodeProtocol::PixelBytes;
+        constexpr std::size_t BlockBytes = std::size_t{4} << 20;
+        rowsPerBlock = static_cast<std::uint32_t>(
+            std::clamp<std::size_t>(BlockBytes / std::max<std::size_t>(rowBytes, 1), 1, height));
+        reply.width = width;
+        reply.height = height;
+    };
+    std::vector<std::uint8_t> block;
+    std::uint32_t rowsIn = 0;   // rows in the block
+    std::uint32_t rowsOut = 0;  // rows written before it
+    auto flush = [&] {
+        const bool written =
+            rowsIn == 0 || writer(block.data(), rowBytes * rowsIn, rowBytes * rowsOut);
+        rowsOut += rowsIn;
+        rowsIn = 0;
+        return written;
+    };
+    const auto take = [&](const std::uint8_t* row) {
+        if (!sizeAgrees) {
+            return false;
         }
-        const std::uint64_t pixels = std::uint64_t{declaredWidth} * declaredHeight;
-        const std::uint64_t need = DecodingBytes(bytes.size(), pixels, declaredDepth);
-        if (pixels > maxPixels || (memoryLimit != 0 && need > memoryLimit)) {
-            reply.width = declaredWidth;
-            reply.height = declaredHeight;
-            constexpr std::uint64_t Megabyte = 1024 * 1024;
-            reply.detail = static_cast<std::int32_t>(
-                std::min<std::uint64_t>((need + Megabyte - 1) / Megabyte, 0x7FFFFFFF));
-            return Ended(reply, Stage::TooLarge);
+        if (block.empty()) {
+            block.resize(rowBytes * rowsPerBlock);
+            if (!writer(nullptr, rowBytes * reply.height, 0)) {
+                return false;
+            }
         }
+        std::memcpy(block.data() + rowBytes * rowsIn, row, rowBytes);
+        ++rowsIn;
+        if (progress) {
+            progress(Loader::DecodeProtocol::DecodePhase::HandingOver, rowsOut + rowsIn,
+                     reply.height);
+        }
+        return rowsIn < rowsPerBlock || flush();
+    };
+    const Reply read = StreamedReader::Read(fileName, source, announce, take);
+    if (read.stage == Stage::NotStreamable || !sizeAgrees) {
+        reply.width = 0;
+        reply.height = 0;
+        return Stage::NotStreamable;
     }
+    reply.bitDepth = read.bitDepth;
+    reply.errorNumber = read.errorNumber;
+    if (read.stage != Stage::Decoded) {
+        return read.stage;
+    }
+    if (!flush()) {
+        reply.errorNumber = errno;
+        return Stage::NoPixels;
+    }
+    return Stage::Decoded;
+}
+
+// The third step, the library's way: its bitmap, then the rows converted
+// from it.
+Stage LoadAndWriteRows(FREE_IMAGE_FORMAT format, int flags, const std::vector<std::uint8_t>& bytes,
+                       std::uint64_t maxPixels, const PictureDecoder::ProgressListener& progress,
+                       Reply& reply, const RowWriter& writer) {
     const LibraryMessages messages;
     CountedInput input(bytes, progress);
     Bitmap bitmap(input.Load(format, flags));
     if (bitmap.Get() == nullptr || !FreeImage_HasPixels(bitmap.Get())) {
-        return Ended(reply, SaysOutOfMemory(messages) ? Stage::OutOfMemory : Stage::Damaged);
+        return SaysOutOfMemory(messages) ? Stage::OutOfMemory : Stage::Damaged;
     }
     if (SaysDataMissing(messages)) {
-        return Ended(reply, Stage::Incomplete);
+        return Stage::Incomplete;
     }
     // A header may understate what its decoder then produced.
     if (std::uint64_t{FreeImage_GetWidth(bitmap.Get())} * FreeImage_GetHeight(bitmap.Get()) >
         maxPixels) {
         reply.width = FreeImage_GetWidth(bitmap.Get());
         reply.height = FreeImage_GetHeight(bitmap.Get());
-        return Ended(reply, Stage::TooLarge);
+        return Stage::TooLarge;
     }
     const bool deep = DeepConversion::Handles(bitmap.Get());
     if (!deep && FreeImage_GetImageType(bitmap.Get()) != FIT_BITMAP) {
-        return Ended(reply, Stage::NotConverted);
+        return Stage::NotConverted;
     }
     // 24 and 32 bits per pixel are converted here, row by row, straight into
     // the pixels handed over: no mirrored 32-bit copy of the whole picture.
@@ -652,40 +717,109 @@ Reply PictureDecoder::Decode(std::vector<std::uint8_t> bytes, const PixelWriter&
         const unsigned depth = FreeImage_GetBPP(bitmap.Get());
         const bool standardDepth =
             depth == 1 || depth == 4 || depth == 8 || depth == 16 || depth == 24 || depth == 32;
-        return Ended(reply, standardDepth || SaysOutOfMemory(conversionMessages)
-                                ? Stage::OutOfMemory
-                                : Stage::NotConverted);
+        return standardDepth || SaysOutOfMemory(conversionMessages) ? Stage::OutOfMemory
+                                                                    : Stage::NotConverted;
     }
     reply.width = FreeImage_GetWidth(bitmap.Get());
     if (reply.width == 0) {
-        return Ended(reply, Stage::NoWidth);
+        return Stage::NoWidth;
     }
     reply.height = FreeImage_GetHeight(bitmap.Get());
     if (reply.height == 0) {
-        return Ended(reply, Stage::NoHeight);
+        return Stage::NoHeight;
     }
     reply.bitDepth = FreeImage_GetBPP(bitmap.Get());
     if (reply.bitDepth == 0) {
-        return Ended(reply, Stage::NoDepth);
+        return Stage::NoDepth;
     }
     errno = 0;
-    const std::size_t rowBytes = std::size_t{reply.width} * Loader::DecodeProtocol::PixelBytes;
-    // Every piece of pixels handed over is also progress, counted in rows.
-    const std::uint64_t allRows = reply.height;
+    return deep     ? WriteDeepRows(bitmap.Get(), format, bytes, reply, writer)
+           : direct ? WriteDirectRows(bitmap.Get(), sourceDepth, reply, writer)
+                    : WriteConvertedRows(copy.Get(), reply, writer);
+}
+
+}  // namespace
+
+PictureDecoder::PictureDecoder(std::string name, std::uint64_t pixelCap, std::uint64_t limit,
+                               Readers readerChoice)
+    : fileName(std::move(name)), maxPixels(pixelCap), memoryLimit(limit), readers(readerChoice) {}
+
+Reply PictureDecoder::Decode(std::vector<std::uint8_t> bytes, const PixelWriter& pixelWriter,
+                             const SizeAnnouncer& announce,
+                             const ProgressListener& progress) const {
+    Reply reply;
+    const FREE_IMAGE_FORMAT format = FreeImage_GetFIFFromFilename(fileName.c_str());
+    reply.format = format;
+    // The library addresses memory streams with 32-bit sizes.
+    if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(format) || bytes.empty() ||
+        bytes.size() > 0x7FFFFFFFu) {
+        return Ended(reply, Stage::NotLoaded);
+    }
+    const char* formatName = FreeImage_GetFormatFromFIF(format);
+    const char nameFamily = PnmFamilyOf(format);
+    CopyName(reply.formatName, nameFamily != 0 ? PnmFamilyName(nameFamily) : formatName);
+    if (format == FIF_JPEG) {
+        bytes = StreamProbe::StripJpegMetadata(bytes.data(), bytes.size());
+    }
+    const MemoryStream memory(bytes);
+
+    // Checks: the content, then the size, before any pixel is decoded.
+    if (const Stage checked = CheckContent(format, bytes, memory, reply);
+        checked != Stage::Decoded) {
+        return Ended(reply, checked);
+    }
+    // JPEG with the accurate integer DCT: the fast one lightens thin dark
+    // lines further, and the accurate one gives the pixels other decoders
+    // give.
+    const int flags = format == FIF_ICO ? ICO_MAKEALPHA : format == FIF_JPEG ? JPEG_ACCURATE : 0;
+    DeclaredSize declared;
+    if (const Stage sized = ReadDeclaredSize(format, flags, bytes, memory, declared);
+        sized != Stage::Decoded) {
+        return Ended(reply, sized);
+    }
+    // Judged before the size: a few bytes that declare a huge picture are an
+    // incomplete file, not a picture too large for this machine.
+    if (const Stage judged = JudgeData(format, bytes); judged != Stage::Decoded) {
+        return Ended(reply, judged);
+    }
+    const bool ours =
+        readers == Readers::OwnWhereAble && HasOwnReader(format) && OwnReaderTakes(fileName, bytes);
+    if (declared.known) {
+        if (announce) {
+            announce(declared.width, declared.height);
+        }
+        const std::uint64_t pixels = std::uint64_t{declared.width} * declared.height;
+        const std::uint64_t need = DecodingBytes(bytes.size(), pixels, declared.depth, ours);
+        if (pixels > maxPixels || (memoryLimit != 0 && need > memoryLimit)) {
+            reply.width = declared.width;
+            reply.height = declared.height;
+            constexpr std::uint64_t Megabyte = 1024 * 1024;
+            reply.detail = static_cast<std::int32_t>(
+                std::min<std::uint64_t>((need + Megabyte - 1) / Megabyte, 0x7FFFFFFF));
+            return Ended(reply, Stage::TooLarge);
+        }
+    }
+
+    // Load and write the rows: every piece handed over is also progress,
+    // counted in rows.
     const auto writer = [&](const std::uint8_t* source, std::size_t length, std::size_t offset) {
         if (!pixelWriter(source, length, offset)) {
             return false;
         }
-        if (source != nullptr && progress) {
+        const std::size_t rowBytes = std::size_t{reply.width} * Loader::DecodeProtocol::PixelBytes;
+        if (source != nullptr && progress && rowBytes != 0) {
             progress(Loader::DecodeProtocol::DecodePhase::HandingOver, (offset + length) / rowBytes,
-                     allRows);
+                     reply.height);
         }
         return true;
     };
-    const Stage handed = deep     ? WriteDeepRows(bitmap.Get(), format, bytes, reply, writer)
-                         : direct ? WriteDirectRows(bitmap.Get(), sourceDepth, reply, writer)
-                                  : WriteConvertedRows(copy.Get(), reply, writer);
-    return Ended(reply, handed);
+    if (ours) {
+        if (const Stage own = WriteOwnRows(fileName, bytes, declared, progress, reply, writer);
+            own != Stage::NotStreamable) {
+            return Ended(reply, own);
+        }
+    }
+    return Ended(reply, LoadAndWriteRows(format, flags, bytes, maxPixels, progress, reply, writer));
 }
 
 }  // namespace Orvo::Decoder

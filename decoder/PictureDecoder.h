@@ -6,6 +6,9 @@
 // name gives; a WBMP with a sound header). The picture's size is known before
 // any pixel is decoded (a header-only load, or the GIF stream read by
 // StreamProbe): it is announced, and a picture above the pixel cap is refused.
+// PNG and uncompressed 24- and 32-bit BMP are then decoded by our own row
+// readers (StreamedReader, PngRows) straight into the rows handed over, with
+// no bitmap of the library's; the files they leave go to the library.
 // A file that holds less pixel data than its header declares is refused before
 // the library decodes it (DataCompleteness) or after, when the library's own
 // messages say its data ended early. Then: mirror so the top row comes first,
@@ -43,9 +46,15 @@ public:
     using ProgressListener = std::function<void(Loader::DecodeProtocol::DecodePhase phase,
                                                 std::uint64_t done, std::uint64_t total)>;
 
+    // Which readers decode: our own row readers where they read the file
+    // (PNG and uncompressed BMP, see StreamedReader), the library for the
+    // rest; or the library alone (to compare the two).
+    enum class Readers { OwnWhereAble, LibraryOnly };
+
     // `memoryLimit` (bytes, 0 for none): what the decoding itself may hold
     // (the library's bitmap, a converted copy, the pixels handed over).
-    PictureDecoder(std::string fileName, std::uint64_t maxPixels, std::uint64_t memoryLimit = 0);
+    PictureDecoder(std::string fileName, std::uint64_t maxPixels, std::uint64_t memoryLimit = 0,
+                   Readers readers = Readers::OwnWhereAble);
 
     // Decodes `bytes` and, on success, hands width * height * 4 bytes of
     // pixels, top row first, blue, green, red, alpha, to the writer. The reply
@@ -58,6 +67,7 @@ private:
     std::string fileName;
     std::uint64_t maxPixels;
     std::uint64_t memoryLimit;
+    Readers readers;
 };
 
 }  // namespace Orvo::Decoder

@@ -1,22 +1,16 @@
-// StreamedReader: our own BMP and PNM row readers over pread, and libpng's
-// row reader over read.
+// StreamedReader: our own BMP, PNM and PNG row readers over the file's bytes.
 #include "decoder/StreamedReader.h"
-
-#include <png.h>
-#include <sys/stat.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <csetjmp>
 #include <cstring>
 #include <limits>
 #include <new>
 #include <string_view>
 #include <vector>
 
+#include "decoder/PngRows.h"
 #include "decoder/StreamedTiff.h"
 
 namespace Orvo::Decoder {
@@ -67,36 +61,6 @@ void CopyName(char (&target)[Loader::DecodeProtocol::FormatNameBytes], const cha
     std::strncpy(target, name, sizeof target - 1);
 }
 
-// Reads exactly `bytes` at `offset`; false when the file holds fewer (errno 0)
-// or the read fails (errno set).
-bool ReadAt(int fd, std::uint8_t* target, std::size_t bytes, std::uint64_t offset) {
-    while (bytes > 0) {
-        const ssize_t n = pread(fd, target, bytes, static_cast<off_t>(offset));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            if (n == 0) {
-                errno = 0;
-            }
-            return false;
-        }
-        target += n;
-        bytes -= static_cast<std::size_t>(n);
-        offset += static_cast<std::uint64_t>(n);
-    }
-    return true;
-}
-
-// The file's size through the fstat system call itself: the filter refuses
-// newfstatat, which the C library's fstat uses, and the reader runs confined.
-std::uint64_t FileSize(int fd) {
-    struct stat status {};
-    return syscall(SYS_fstat, fd, &status) == 0 && status.st_size > 0
-               ? static_cast<std::uint64_t>(status.st_size)
-               : 0;
-}
-
 std::uint32_t Little32(const std::uint8_t* p) {
     return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
            std::uint32_t{p[3]} << 24;
@@ -107,29 +71,64 @@ std::uint16_t Little16(const std::uint8_t* p) {
 }
 
 // Where a picture's rows lie in its file: one after another from `start`,
-// the top row first or (bottomUp) last.
+// `rowBytes` apart, the top row first or (bottomUp) last. A row's pixels
+// take `pixelBytes` of them: the file's last row needs no padding after them.
 struct RowLayout {
     std::uint64_t start = 0;
     std::uint64_t rowBytes = 0;
     bool bottomUp = false;
+    std::uint64_t pixelBytes = 0;
+
+    // The file's size that holds every row.
+    std::uint64_t End(std::uint32_t rows) const {
+        return start + rowBytes * (rows - 1) + pixelBytes;
+    }
 };
 
 // The bytes read at once: a block of whole rows, read in the file's order
 // (a file read backwards row by row gets no read-ahead).
 constexpr std::size_t BlockBytes = std::size_t{4} << 20;
 
+// How a row of the file's pixels becomes four bytes a pixel (blue, green,
+// red, alpha), for a row of w pixels: 32-bit rows as they are, 24-bit rows
+// in the same order with an opaque alpha, 8-bit grey rows spread.
+auto CopyBgra32(std::uint32_t w) {
+    return [w](const std::uint8_t* source, std::uint8_t* target) {
+        std::memcpy(target, source, std::size_t{w} * 4);
+    };
+}
+
+auto WidenBgr24(std::uint32_t w) {
+    return [w](const std::uint8_t* source, std::uint8_t* target) {
+        for (std::uint32_t x = 0; x < w; ++x, source += 3, target += 4) {
+            target[0] = source[0];
+            target[1] = source[1];
+            target[2] = source[2];
+            target[3] = 0xFF;
+        }
+    };
+}
+
+auto WidenGrey8(std::uint32_t w) {
+    return [w](const std::uint8_t* source, std::uint8_t* target) {
+        for (std::uint32_t x = 0; x < w; ++x, target += 4) {
+            target[0] = target[1] = target[2] = source[x];
+            target[3] = 0xFF;
+        }
+    };
+}
+
 // The rows of the picture, read a block at a time, each widened to four
 // bytes a pixel by `widen` and written, the top row first.
 template <typename Widen>
-Reply WriteRows(Reply reply, int fd, const RowLayout& layout, Widen widen,
+Reply WriteRows(Reply reply, FileBytes& bytes, const RowLayout& layout, Widen widen,
                 const StreamedReader::RowWriter& writer) {
     const auto rowBytes = static_cast<std::size_t>(layout.rowBytes);
     const std::uint32_t blockRows = static_cast<std::uint32_t>(
         std::clamp<std::size_t>(BlockBytes / std::max<std::size_t>(rowBytes, 1), 1, reply.height));
-    std::vector<std::uint8_t> block;
+    std::vector<std::uint8_t> scratch;
     std::vector<std::uint8_t> row;
     try {
-        block.resize(rowBytes * blockRows);
         row.resize(std::size_t{reply.width} * 4);
     } catch (const std::bad_alloc&) {
         return Stopped(reply, Stage::OutOfMemory);
@@ -140,13 +139,18 @@ Reply WriteRows(Reply reply, int fd, const RowLayout& layout, Widen widen,
         // bottom row.
         const std::uint64_t fileRow =
             layout.bottomUp ? std::uint64_t{reply.height} - first - count : first;
-        if (!ReadAt(fd, block.data(), rowBytes * count, layout.start + layout.rowBytes * fileRow)) {
-            return errno == 0 ? Stopped(reply, Stage::Incomplete)
-                              : Stopped(reply, Stage::Unreadable, errno);
+        const std::uint8_t* block = nullptr;
+        const FileBytes::Got got = bytes.ViewInto(
+            layout.start + layout.rowBytes * fileRow,
+            rowBytes * (count - 1) + static_cast<std::size_t>(layout.pixelBytes), scratch, block);
+        if (got != FileBytes::Got::Whole) {
+            return got == FileBytes::Got::Short
+                       ? Stopped(reply, Stage::Incomplete)
+                       : Stopped(reply, Stage::Unreadable, bytes.GetError());
         }
         for (std::uint32_t i = 0; i < count; ++i) {
             const std::uint32_t inBlock = layout.bottomUp ? count - 1 - i : i;
-            widen(block.data() + rowBytes * inBlock, row.data());
+            widen(block + rowBytes * inBlock, row.data());
             if (!writer(row.data())) {
                 return Stopped(reply, Stage::NoPixels, errno);
             }
@@ -155,11 +159,12 @@ Reply WriteRows(Reply reply, int fd, const RowLayout& layout, Widen widen,
     return Stopped(reply, Stage::Decoded);
 }
 
-Reply ReadBmp(Reply reply, int fd, const StreamedReader::SizeAnnouncer& announce,
+Reply ReadBmp(Reply reply, FileBytes& bytes, const StreamedReader::SizeAnnouncer& announce,
               const StreamedReader::RowWriter& writer) {
     CopyName(reply.formatName, "BMP");
-    std::uint8_t header[54] = {};
-    if (!ReadAt(fd, header, sizeof header, 0) || header[0] != 'B' || header[1] != 'M') {
+    const std::uint8_t* header = nullptr;
+    if (bytes.View(0, 54, header) != FileBytes::Got::Whole || header[0] != 'B' ||
+        header[1] != 'M') {
         return Stopped(reply, Stage::NotStreamable);
     }
     const std::uint32_t offset = Little32(header + 10);
@@ -180,30 +185,14 @@ Reply ReadBmp(Reply reply, int fd, const StreamedReader::SizeAnnouncer& announce
     reply.bitDepth = bits;
     announce(reply.width, reply.height);
     const std::uint64_t rowBytes = (std::uint64_t{reply.width} * bits + 31) / 32 * 4;
-    if (FileSize(fd) < offset + rowBytes * reply.height) {
+    const RowLayout layout{offset, rowBytes, bottomUp, std::uint64_t{reply.width} * (bits / 8)};
+    if (bytes.GetSize() < layout.End(reply.height)) {
         return Stopped(reply, Stage::Incomplete);
     }
-    const RowLayout layout{offset, rowBytes, bottomUp};
-    const std::uint32_t w = reply.width;
     if (bits == 32) {
-        return WriteRows(
-            reply, fd, layout,
-            [w](const std::uint8_t* source, std::uint8_t* target) {
-                std::memcpy(target, source, std::size_t{w} * 4);
-            },
-            writer);
+        return WriteRows(reply, bytes, layout, CopyBgra32(reply.width), writer);
     }
-    return WriteRows(
-        reply, fd, layout,
-        [w](const std::uint8_t* source, std::uint8_t* target) {
-            for (std::uint32_t x = 0; x < w; ++x, source += 3, target += 4) {
-                target[0] = source[0];
-                target[1] = source[1];
-                target[2] = source[2];
-                target[3] = 0xFF;
-            }
-        },
-        writer);
+    return WriteRows(reply, bytes, layout, WidenBgr24(reply.width), writer);
 }
 
 // An uncompressed true-colour TGA of 24 or 32 bits or grey TGA of 8, rows
@@ -213,11 +202,11 @@ Reply ReadBmp(Reply reply, int fd, const StreamedReader::SizeAnnouncer& announce
 // depth, rows right to left) is not streamed, and neither is the file of
 // another format that a .tga name may hide, whose first bytes never make
 // such a header.
-Reply ReadTga(Reply reply, int fd, const StreamedReader::SizeAnnouncer& announce,
+Reply ReadTga(Reply reply, FileBytes& bytes, const StreamedReader::SizeAnnouncer& announce,
               const StreamedReader::RowWriter& writer) {
     CopyName(reply.formatName, "TARGA");
-    std::uint8_t header[18] = {};
-    if (!ReadAt(fd, header, sizeof header, 0)) {
+    const std::uint8_t* header = nullptr;
+    if (bytes.View(0, 18, header) != FileBytes::Got::Whole) {
         return Stopped(reply, Stage::NotStreamable);
     }
     const std::uint8_t idLength = header[0];
@@ -239,43 +228,19 @@ Reply ReadTga(Reply reply, int fd, const StreamedReader::SizeAnnouncer& announce
     reply.height = height;
     reply.bitDepth = bits;
     announce(reply.width, reply.height);
-    const std::uint64_t start = sizeof header + std::uint64_t{idLength};
     const std::uint64_t rowBytes = std::uint64_t{width} * (bits / 8);
-    if (FileSize(fd) < start + rowBytes * height) {
+    const RowLayout layout{18 + std::uint64_t{idLength}, rowBytes, (descriptor & 0x20) == 0,
+                           rowBytes};
+    if (bytes.GetSize() < layout.End(reply.height)) {
         return Stopped(reply, Stage::Incomplete);
     }
-    const RowLayout layout{start, rowBytes, (descriptor & 0x20) == 0};
-    const std::uint32_t w = reply.width;
     if (grey) {
-        return WriteRows(
-            reply, fd, layout,
-            [w](const std::uint8_t* source, std::uint8_t* target) {
-                for (std::uint32_t x = 0; x < w; ++x, target += 4) {
-                    target[0] = target[1] = target[2] = source[x];
-                    target[3] = 0xFF;
-                }
-            },
-            writer);
+        return WriteRows(reply, bytes, layout, WidenGrey8(reply.width), writer);
     }
     if (bits == 32) {
-        return WriteRows(
-            reply, fd, layout,
-            [w](const std::uint8_t* source, std::uint8_t* target) {
-                std::memcpy(target, source, std::size_t{w} * 4);
-            },
-            writer);
+        return WriteRows(reply, bytes, layout, CopyBgra32(reply.width), writer);
     }
-    return WriteRows(
-        reply, fd, layout,
-        [w](const std::uint8_t* source, std::uint8_t* target) {
-            for (std::uint32_t x = 0; x < w; ++x, source += 3, target += 4) {
-                target[0] = source[0];
-                target[1] = source[1];
-                target[2] = source[2];
-                target[3] = 0xFF;
-            }
-        },
-        writer);
+    return WriteRows(reply, bytes, layout, WidenBgr24(reply.width), writer);
 }
 
 // A decimal number of a PNM header, skipping whitespace and comments.
@@ -307,13 +272,13 @@ bool ReadPnmNumber(const std::uint8_t* data, std::size_t size, std::size_t& posi
     return true;
 }
 
-Reply ReadPnm(Reply reply, const std::string& fileName, int fd,
+Reply ReadPnm(Reply reply, const std::string& fileName, FileBytes& bytes,
               const StreamedReader::SizeAnnouncer& announce,
               const StreamedReader::RowWriter& writer) {
     // The header lies in the first few hundred bytes but for long comments.
-    std::uint8_t header[1024] = {};
-    const ssize_t got = pread(fd, header, sizeof header, 0);
-    if (got < 3 || header[0] != 'P') {
+    const std::uint8_t* header = nullptr;
+    const auto got = static_cast<std::size_t>(std::min<std::uint64_t>(bytes.GetSize(), 1024));
+    if (got < 3 || bytes.View(0, got, header) != FileBytes::Got::Whole || header[0] != 'P') {
         return Stopped(reply, Stage::NotStreamable);
     }
     const char kind = static_cast<char>(header[1]);
@@ -324,7 +289,7 @@ Reply ReadPnm(Reply reply, const std::string& fileName, int fd,
         return Stopped(reply, Stage::NotStreamable);
     }
     CopyName(reply.formatName, kind == '4' ? "PBM" : kind == '5' ? "PGM" : "PPM");
-    const auto size = static_cast<std::size_t>(got);
+    const std::size_t size = got;
     std::size_t position = 2;
     std::uint64_t width = 0;
     std::uint64_t height = 0;
@@ -342,15 +307,15 @@ Reply ReadPnm(Reply reply, const std::string& fileName, int fd,
     reply.bitDepth = kind == '4' ? 1 : kind == '5' ? 8 : 24;
     announce(reply.width, reply.height);
     const std::uint64_t rowBytes = kind == '4' ? (width + 7) / 8 : width * (kind == '6' ? 3 : 1);
-    if (FileSize(fd) < start + rowBytes * height) {
+    const RowLayout layout{start, rowBytes, false, rowBytes};
+    if (bytes.GetSize() < layout.End(reply.height)) {
         return Stopped(reply, Stage::Incomplete);
     }
-    const RowLayout layout{start, rowBytes, false};
     const std::uint32_t w = reply.width;
     if (kind == '4') {
         // A set bit is black.
         return WriteRows(
-            reply, fd, layout,
+            reply, bytes, layout,
             [w](const std::uint8_t* source, std::uint8_t* target) {
                 for (std::uint32_t x = 0; x < w; ++x, target += 4) {
                     const bool black = (source[x / 8] >> (7 - x % 8) & 1) != 0;
@@ -362,18 +327,10 @@ Reply ReadPnm(Reply reply, const std::string& fileName, int fd,
             writer);
     }
     if (kind == '5') {
-        return WriteRows(
-            reply, fd, layout,
-            [w](const std::uint8_t* source, std::uint8_t* target) {
-                for (std::uint32_t x = 0; x < w; ++x, target += 4) {
-                    target[0] = target[1] = target[2] = source[x];
-                    target[3] = 0xFF;
-                }
-            },
-            writer);
+        return WriteRows(reply, bytes, layout, WidenGrey8(w), writer);
     }
     return WriteRows(
-        reply, fd, layout,
+        reply, bytes, layout,
         [w](const std::uint8_t* source, std::uint8_t* target) {
             for (std::uint32_t x = 0; x < w; ++x, source += 3, target += 4) {
                 target[0] = source[2];
@@ -385,143 +342,46 @@ Reply ReadPnm(Reply reply, const std::string& fileName, int fd,
         writer);
 }
 
-// libpng's input: the file read in pieces; its errors leave by longjmp.
-struct PngInput {
-    int fd = -1;
-    std::vector<std::uint8_t> buffer;
-    std::size_t used = 0;
-    std::size_t filled = 0;
-    bool ended = false;  // the file ended before libpng had what it wanted
-    int readError = 0;
-};
-
-void ReadPngBytes(png_structp png, png_bytep target, png_size_t wanted) {
-    auto* input = static_cast<PngInput*>(png_get_io_ptr(png));
-    while (wanted > 0) {
-        if (input->used == input->filled) {
-            ssize_t n = 0;
-            do {
-                n = read(input->fd, input->buffer.data(), input->buffer.size());
-            } while (n < 0 && errno == EINTR);
-            if (n <= 0) {
-                input->ended = n == 0;
-                input->readError = n < 0 ? errno : 0;
-                png_error(png, "end of file");
-            }
-            input->used = 0;
-            input->filled = static_cast<std::size_t>(n);
-        }
-        const std::size_t piece = std::min(wanted, input->filled - input->used);
-        std::memcpy(target, input->buffer.data() + input->used, piece);
-        input->used += piece;
-        target += piece;
-        wanted -= piece;
-    }
-}
-
-void PngError(png_structp png, png_const_charp) {
-    png_longjmp(png, 1);
-}
-
-void PngWarning(png_structp, png_const_charp) {}
-
-Reply ReadPng(Reply reply, int fd, const StreamedReader::SizeAnnouncer& announce,
+Reply ReadPng(Reply reply, FileBytes& bytes, const StreamedReader::SizeAnnouncer& announce,
               const StreamedReader::RowWriter& writer) {
     CopyName(reply.formatName, "PNG");
-    std::uint8_t signature[8] = {};
-    if (!ReadAt(fd, signature, sizeof signature, 0) || png_sig_cmp(signature, 0, 8) != 0) {
-        return Stopped(reply, Stage::NotStreamable);
+    PngRows png(bytes);
+    const PngRows::Ending started = png.Start();
+    if (started != PngRows::Ending::Row) {
+        return Stopped(reply, started == PngRows::Ending::OutOfMemory ? Stage::OutOfMemory
+                                                                      : Stage::NotStreamable);
     }
-    PngInput input;
-    input.fd = fd;
-    input.buffer.resize(std::size_t{1} << 16);
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
-    if (png == nullptr) {
-        return Stopped(reply, Stage::OutOfMemory);
-    }
-    png_infop info = png_create_info_struct(png);
-    // Declared before the jump point; what changes after it and is read
-    // after a longjmp is volatile.
-    std::vector<std::uint8_t> row;
-    volatile bool announced = false;
-    if (setjmp(png_jmpbuf(png)) != 0) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        if (!announced) {
-            return Stopped(reply, Stage::NotStreamable);
-        }
-        if (input.readError != 0) {
-            return Stopped(reply, Stage::Unreadable, input.readError);
-        }
-        return Stopped(reply, input.ended ? Stage::Incomplete : Stage::Damaged);
-    }
-    if (info == nullptr || lseek(fd, 0, SEEK_SET) != 0) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        return Stopped(reply, Stage::OutOfMemory);
-    }
-    // libpng's own limits on the size stay those of the whole-picture
-    // decoder: a picture beyond them is refused there.
-    png_set_read_fn(png, &input, ReadPngBytes);
-    png_read_info(png, info);
-    png_uint_32 width = 0;
-    png_uint_32 height = 0;
-    int depth = 0;
-    int colourType = 0;
-    int interlace = 0;
-    png_get_IHDR(png, info, &width, &height, &depth, &colourType, &interlace, nullptr, nullptr);
-    if (interlace != PNG_INTERLACE_NONE || depth > 8) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        return Stopped(reply, Stage::NotStreamable);
-    }
-    reply.width = width;
-    reply.height = height;
-    reply.bitDepth = static_cast<std::uint32_t>(depth * png_get_channels(png, info));
-    // The pixels as the whole-picture decoder's library gives them: the
-    // file's gamma against a screen of 2.2 when the file names one, except
-    // for a palette of 8 bits, whose colours it keeps as written. Its
-    // handling of a gamma with fewer bits a sample differs from case to
-    // case: such files are decoded whole.
-    double gamma = 0.0;
-    const bool hasGamma = png_get_gAMA(png, info, &gamma) != 0;
-    if (hasGamma && depth < 8) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        return Stopped(reply, Stage::NotStreamable);
-    }
-    if (hasGamma && colourType != PNG_COLOR_TYPE_PALETTE) {
-        png_set_gamma(png, 2.2, gamma);
-    }
-    if (colourType == PNG_COLOR_TYPE_PALETTE) {
-        png_set_palette_to_rgb(png);
-    }
-    if (colourType == PNG_COLOR_TYPE_GRAY && depth < 8) {
-        png_set_expand_gray_1_2_4_to_8(png);
-    }
-    if (colourType == PNG_COLOR_TYPE_GRAY || colourType == PNG_COLOR_TYPE_GRAY_ALPHA) {
-        png_set_gray_to_rgb(png);
-    }
-    png_set_bgr(png);
-    if ((colourType & PNG_COLOR_MASK_ALPHA) == 0) {
-        png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
-    }
-    png_read_update_info(png, info);
-    if (png_get_rowbytes(png, info) != std::size_t{width} * 4) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        return Stopped(reply, Stage::NotStreamable);
-    }
-    row.resize(std::size_t{width} * 4);
-    announced = true;
+    const PngRows::Header& header = png.GetHeader();
+    reply.width = header.width;
+    reply.height = header.height;
+    reply.bitDepth = header.bitDepth * header.channels;
     announce(reply.width, reply.height);
-    for (png_uint_32 y = 0; y < height; ++y) {
-        png_read_row(png, row.data(), nullptr);
+    std::vector<std::uint8_t> row(std::size_t{header.width} * 4);
+    auto ended = [&](PngRows::Ending ending) {
+        switch (ending) {
+            case PngRows::Ending::Incomplete:
+                return Stopped(reply, Stage::Incomplete);
+            case PngRows::Ending::Unreadable:
+                return Stopped(reply, Stage::Unreadable, png.GetError());
+            case PngRows::Ending::OutOfMemory:
+                return Stopped(reply, Stage::OutOfMemory);
+            default:
+                return Stopped(reply, Stage::Damaged);
+        }
+    };
+    for (std::uint32_t y = 0; y < header.height; ++y) {
+        if (const PngRows::Ending read = png.NextRow(row.data()); read != PngRows::Ending::Row) {
+            return ended(read);
+        }
         if (!writer(row.data())) {
-            const int error = errno;
-            png_destroy_read_struct(&png, &info, nullptr);
-            return Stopped(reply, Stage::NoPixels, error);
+            return Stopped(reply, Stage::NoPixels, errno);
         }
     }
     // The rest of the file up to its end chunk: a file cut after its last
     // row is still cut.
-    png_read_end(png, nullptr);
-    png_destroy_read_struct(&png, &info, nullptr);
+    if (const PngRows::Ending rest = png.Finish(); rest != PngRows::Ending::Row) {
+        return ended(rest);
+    }
     return Stopped(reply, Stage::Decoded);
 }
 
@@ -529,19 +389,31 @@ Reply ReadPng(Reply reply, int fd, const StreamedReader::SizeAnnouncer& announce
 
 Reply StreamedReader::Read(const std::string& fileName, int fd, const SizeAnnouncer& announce,
                            const RowWriter& writer) {
+    if (KindOf(fileName) == Kind::Tiff) {
+        try {
+            return StreamedTiff::Read(Reply(), fd, announce, writer);
+        } catch (const std::bad_alloc&) {
+            return Stopped(Reply(), Stage::OutOfMemory);
+        }
+    }
+    FileBytes bytes = FileBytes::FromDescriptor(fd);
+    return Read(fileName, bytes, announce, writer);
+}
+
+Reply StreamedReader::Read(const std::string& fileName, FileBytes& bytes,
+                           const SizeAnnouncer& announce, const RowWriter& writer) {
     Reply reply;
     try {
         switch (KindOf(fileName)) {
             case Kind::Bmp:
-                return ReadBmp(reply, fd, announce, writer);
+                return ReadBmp(reply, bytes, announce, writer);
             case Kind::Pnm:
-                return ReadPnm(reply, fileName, fd, announce, writer);
+                return ReadPnm(reply, fileName, bytes, announce, writer);
             case Kind::Png:
-                return ReadPng(reply, fd, announce, writer);
-            case Kind::Tiff:
-                return StreamedTiff::Read(reply, fd, announce, writer);
+                return ReadPng(reply, bytes, announce, writer);
             case Kind::Tga:
-                return ReadTga(reply, fd, announce, writer);
+                return ReadTga(reply, bytes, announce, writer);
+            case Kind::Tiff:  // read from a descriptor only (the TIFF library's own reads)
             case Kind::None:
                 break;
         }

@@ -5,10 +5,10 @@
 // Read are: BMP with a 40-byte header, uncompressed, 24 or 32 bits per pixel,
 // rows bottom-up or top-down (read at their offsets, top row first); binary
 // PGM and PPM with a maximum sample of 255 and binary PBM; PNG of 8 bits per
-// sample or fewer, not interlaced, no gamma below 8 bits a sample (libpng row
-// by row, with the same gamma handling as the whole-picture decoder's
-// library); uncompressed TGA of 24 or 32 bits (or 8 grey); TIFF strips and
-// tiles of the layouts StreamedTiff takes. Anything else, or a file
+// sample or fewer, not interlaced, that PngRows decodes (the pixels the
+// whole-picture decoder's library gives); uncompressed TGA of 24 or 32 bits
+// (or 8 grey); TIFF strips and tiles of the layouts StreamedTiff takes.
+// Anything else, or a file
 // whose content is not of the format its name gives, is answered
 // NotStreamable before any row, so that the caller decodes it whole instead
 // and reports it as it always has.
@@ -23,6 +23,7 @@
 #include <functional>
 #include <string>
 
+#include "decoder/FileBytes.h"
 #include "loader/DecodeProtocol.h"
 
 namespace Orvo::Decoder {
@@ -38,6 +39,11 @@ public:
     // 0), its format from `fileName`. The reply's stage: Decoded after every
     // row was written, NotStreamable before any, or why it stopped.
     static Loader::DecodeProtocol::Reply Read(const std::string& fileName, int fd,
+                                              const SizeAnnouncer& announce,
+                                              const RowWriter& writer);
+    // The same over bytes at hand: in memory (the whole-picture decode of
+    // the formats read here) or from a descriptor.
+    static Loader::DecodeProtocol::Reply Read(const std::string& fileName, FileBytes& bytes,
                                               const SizeAnnouncer& announce,
                                               const RowWriter& writer);
 };

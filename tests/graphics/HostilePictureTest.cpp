@@ -292,8 +292,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         RefusalCase{"EmptyFile", "boş.png", [](const fs::path&) { return std::string(); },
                     WithReason(u"Dosya boş.")},
+        // Cut in its data: our own reader meets the file's end.
         RefusalCase{"TruncatedPng", "kesik.png",
-                    [](const fs::path& f) { return Truncated(f, "png", FIF_PNG, 24); }, Damaged},
+                    [](const fs::path& f) { return Truncated(f, "png", FIF_PNG, 24); }, Incomplete},
         RefusalCase{"TruncatedGif", "kesik.gif",
                     [](const fs::path& f) { return Truncated(f, "gif", FIF_GIF, 8); }, Incomplete},
         // Cut in half: the reader fails already on its header, and the bytes
