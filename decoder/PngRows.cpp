@@ -316,37 +316,56 @@ void PngRows::BuildColours() {
     }
 }
 
+Ending PngRows::TakeIdatData(const std::uint8_t*& piece, std::size_t& got) {
+    got = 0;
+    const std::uint64_t dataEnd = idatStart + 8 + idatLength;
+    if (idatNext >= dataEnd) {
+        return Ending::Row;
+    }
+    const Got read = bytes.ViewSome(idatNext,
+                                    static_cast<std::size_t>(std::min<std::uint64_t>(
+                                        dataEnd - idatNext, std::uint64_t{1} << 30)),
+                                    piece, got);
+    if (read != Got::Whole) {
+        return FromGot(read);
+    }
+    idatCrc = crc32_gzip_refl(idatCrc, piece, got);
+    idatNext += got;
+    return Ending::Row;
+}
+
+Ending PngRows::CheckIdatCrc() {
+    const std::uint64_t dataEnd = idatStart + 8 + idatLength;
+    const std::uint8_t* stored = nullptr;
+    if (const Got read = bytes.View(dataEnd, 4, stored); read != Got::Whole) {
+        return FromGot(read);
+    }
+    if (Big32(stored) != idatCrc) {
+        return Ending::Damaged;
+    }
+    position = dataEnd + 4;
+    return Ending::Row;
+}
+
 // Hands the inflater the next piece of IDAT data, checking each chunk's
 // checksum once all of it went; when no IDAT chunk follows, sets idatDone
 // (the next chunk's offset in `position`).
 Ending PngRows::NextIdatPiece() {
     for (;;) {
-        const std::uint64_t dataEnd = idatStart + 8 + idatLength;
-        if (idatNext < dataEnd) {
-            const std::uint8_t* piece = nullptr;
-            std::size_t got = 0;
-            const Got read = bytes.ViewSome(idatNext,
-                                            static_cast<std::size_t>(std::min<std::uint64_t>(
-                                                dataEnd - idatNext, std::uint64_t{1} << 30)),
-                                            piece, got);
-            if (read != Got::Whole) {
-                return FromGot(read);
-            }
-            idatCrc = crc32_gzip_refl(idatCrc, piece, got);
-            idatNext += got;
+        const std::uint8_t* piece = nullptr;
+        std::size_t got = 0;
+        if (const Ending taken = TakeIdatData(piece, got); taken != Ending::Row) {
+            return taken;
+        }
+        if (got > 0) {
             inflater->next_in = const_cast<std::uint8_t*>(piece);
             inflater->avail_in = static_cast<std::uint32_t>(got);
             return Ending::Row;
         }
         // The chunk's data is all given: its checksum, then the next chunk.
-        const std::uint8_t* stored = nullptr;
-        if (const Got read = bytes.View(dataEnd, 4, stored); read != Got::Whole) {
-            return FromGot(read);
+        if (const Ending checked = CheckIdatCrc(); checked != Ending::Row) {
+            return checked;
         }
-        if (Big32(stored) != idatCrc) {
-            return Ending::Damaged;
-        }
-        position = dataEnd + 4;
         std::uint32_t length = 0;
         std::uint32_t type = 0;
         if (const Ending head = ReadChunkHead(length, type); head != Ending::Row) {
@@ -494,29 +513,17 @@ Ending PngRows::Finish() {
     }
     // The rest of the current IDAT chunk, for its checksum; whatever the
     // deflate stream holds after the last row is not looked at.
-    const std::uint64_t dataEnd = idatStart + 8 + idatLength;
-    while (!idatDone && idatNext < dataEnd) {
+    if (!idatDone) {
         const std::uint8_t* piece = nullptr;
         std::size_t got = 0;
-        const Got read = bytes.ViewSome(idatNext,
-                                        static_cast<std::size_t>(std::min<std::uint64_t>(
-                                            dataEnd - idatNext, std::uint64_t{1} << 30)),
-                                        piece, got);
-        if (read != Got::Whole) {
-            return FromGot(read);
+        do {
+            if (const Ending taken = TakeIdatData(piece, got); taken != Ending::Row) {
+                return taken;
+            }
+        } while (got > 0);
+        if (const Ending checked = CheckIdatCrc(); checked != Ending::Row) {
+            return checked;
         }
-        idatCrc = crc32_gzip_refl(idatCrc, piece, got);
-        idatNext += got;
-    }
-    if (!idatDone) {
-        const std::uint8_t* stored = nullptr;
-        if (const Got read = bytes.View(dataEnd, 4, stored); read != Got::Whole) {
-            return FromGot(read);
-        }
-        if (Big32(stored) != idatCrc) {
-            return Ending::Damaged;
-        }
-        position = dataEnd + 4;
     }
     // The chunks up to IEND: critical ones must be sound.
     for (;;) {

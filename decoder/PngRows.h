@@ -86,6 +86,11 @@ private:
     Ending ReadAncillary(std::uint32_t length, std::uint32_t type);
     Ending CheckChunkCrc(std::uint64_t start, std::uint32_t length, bool& sound);
     Ending NextIdatPiece();
+    // The next piece of the current IDAT chunk's data, taken into its
+    // checksum; `got` 0 once the chunk's data is all taken.
+    Ending TakeIdatData(const std::uint8_t*& piece, std::size_t& got);
+    // The current IDAT chunk's stored checksum against the one computed.
+    Ending CheckIdatCrc();
     void StartIdat(std::uint32_t length);
     Ending InflateRow();
     void Unfilter();

@@ -66,17 +66,10 @@ void* MapAligned(std::size_t bytes) {
 }  // namespace
 
 void* LargeBuffer::Allocate(std::size_t bytes, const Preparation& prepared) {
-    if (bytes == 0) {
-        throw std::bad_alloc();
-    }
+    void* memory = Reserve(bytes);
     if (bytes < MappingThreshold) {
-        void* memory = std::calloc(bytes, 1);
-        if (memory == nullptr) {
-            throw std::bad_alloc();
-        }
         return memory;
     }
-    void* memory = MapAligned(bytes);
     const std::size_t length = MappedLength(bytes);
     // Asking for every page at once is much cheaper here than one fault per
     // page; a kernel without MADV_POPULATE_WRITE (before 5.14) refuses it and
