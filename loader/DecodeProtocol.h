@@ -61,6 +61,12 @@
 // Nothing of a Reply is trusted: the loader checks every field and the memory
 // file's size, and a decoder that dies, hangs or answers anything else is a
 // failed load.
+//
+// Contents:
+//   PictureDescriptor, ReplyDescriptor, PixelDescriptor, GoDescriptor   the descriptors
+//   PixelBytes, ReplyMagic, Version, FormatNameBytes                    sizes and marks
+//   Stage, DecodePhase, ConfinementStep, Reply                          the reply record
+//   StreamArgument, HoldArgument, NameMayStream                         the modes
 #pragma once
 
 #include <cstdint>

@@ -21,6 +21,10 @@
 // Each row is reported to the calling thread's work monitor (stage Writing)
 // and is a point where a cancel stops the write: WorkCancelled, or anything
 // the row source throws, leaves Write after the file was discarded.
+//
+// Contents:
+//   PngRowFilter, PngSettings   how RGB rows are compressed
+//   PngWriter                   the writer
 #pragma once
 
 #include <cstdint>

@@ -7,6 +7,11 @@
 // Numbers in decimal; the file is a field the caller has made (CsvField for
 // a CSV). The same row with another separator and no file is the list's
 // copied text.
+//
+// Contents:
+//   ZoneStatisticsRow           one zone's row
+//   ZoneColumns, Header         the columns and the header line
+//   AppendZone, QuotedField     a row and a field as text
 #pragma once
 
 #include <cstdint>

@@ -26,6 +26,10 @@
 // are ordinary on such maps (a grid of 2 x 2 zones, a map of one sea) and
 // raise no doubt there; a picture that went through lossy compression always
 // has dark pixels that are not black along its lines.
+//
+// Contents:
+//   CountDoubt     one reason a count may be wrong, with its figure
+//   CountVerdict   the judgement of a count
 #pragma once
 
 #include <cstddef>

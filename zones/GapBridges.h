@@ -37,6 +37,10 @@
 //
 // The bridges are drawn in one fixed colour, Colour, in the processed map
 // and in the viewer.
+//
+// Contents:
+//   GapBridge    one bridge drawn across a gap
+//   GapBridges   the search for the gaps and the bridging
 #pragma once
 
 #include <cstddef>

@@ -27,6 +27,10 @@
 // on this kind of machine fresh pages, not the arithmetic, are the cost.
 //
 // The long pass checks for cancellation every few rows (error/WorkProgress.h).
+//
+// Contents:
+//   ZonePair        two zones that touch
+//   ZoneAdjacency   every pair of a labelled map
 #pragma once
 
 #include <cstddef>
