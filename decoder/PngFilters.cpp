@@ -37,6 +37,13 @@ void UnpaethScalar(std::uint8_t* row, const std::uint8_t* above, std::size_t byt
 }
 
 #if defined(__SSE2__)
+// The 4 bytes at p widened to 16-bit lanes.
+inline __m128i LoadPixelLanes(const std::uint8_t* p) {
+    std::int32_t word = 0;
+    std::memcpy(&word, p, 4);
+    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(word), _mm_setzero_si128());
+}
+
 // Paeth for pixels of 3 or 4 bytes: a whole pixel's channels at once in
 // 16-bit lanes; the pixels themselves depend on each other, left to right.
 // Reads 4 bytes at each pixel: the rows have room after their end.
@@ -46,18 +53,13 @@ void UnpaethPixels(std::uint8_t* row, const std::uint8_t* above, std::size_t byt
     const __m128i low = _mm_set1_epi16(0xFF);
     __m128i a = zero;
     __m128i c = zero;
-    auto load = [zero](const std::uint8_t* p) {
-        std::int32_t word = 0;
-        std::memcpy(&word, p, 4);
-        return _mm_unpacklo_epi8(_mm_cvtsi32_si128(word), zero);
-    };
     auto absolute = [zero](__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(zero, v)); };
     auto select = [](__m128i mask, __m128i yes, __m128i no) {
         return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
     };
     for (std::size_t i = 0; i < bytes; i += Step) {
-        const __m128i b = load(above + i);
-        const __m128i x = load(row + i);
+        const __m128i b = LoadPixelLanes(above + i);
+        const __m128i x = LoadPixelLanes(row + i);
         const __m128i fromB = _mm_sub_epi16(b, c);  // p - a
         const __m128i fromA = _mm_sub_epi16(a, c);  // p - b
         const __m128i pa = absolute(fromB);
@@ -85,14 +87,9 @@ __attribute__((target("sse4.1"))) void UnpaethPixelsBlend(std::uint8_t* row,
     const __m128i low = _mm_set1_epi16(0xFF);
     __m128i a = zero;
     __m128i c = zero;
-    auto load = [zero](const std::uint8_t* p) {
-        std::int32_t word = 0;
-        std::memcpy(&word, p, 4);
-        return _mm_unpacklo_epi8(_mm_cvtsi32_si128(word), zero);
-    };
-    __m128i x = load(row);
+    __m128i x = LoadPixelLanes(row);
     for (std::size_t i = 0; i < bytes; i += Step) {
-        const __m128i b = load(above + i);
+        const __m128i b = LoadPixelLanes(above + i);
         const __m128i fromB = _mm_sub_epi16(b, c);  // p - a: off the chain
         const __m128i pa = _mm_abs_epi16(fromB);
         const __m128i fromA = _mm_sub_epi16(a, c);  // p - b
@@ -102,7 +99,7 @@ __attribute__((target("sse4.1"))) void UnpaethPixelsBlend(std::uint8_t* row,
         const __m128i notA = _mm_cmpgt_epi16(pa, _mm_min_epi16(pb, pc));
         const __m128i predicted = _mm_blendv_epi8(a, bOrC, notA);
         a = _mm_and_si128(_mm_add_epi16(x, predicted), low);
-        x = load(row + i + Step);
+        x = LoadPixelLanes(row + i + Step);
         const std::int32_t word = _mm_cvtsi128_si32(_mm_packus_epi16(a, a));
         std::memcpy(row + i, &word, 4);
         c = b;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/fuzz/CorpusFiles.h"
 #include "tests/fuzz/ImageFuzzTarget.h"
 
 int main(int argc, char** argv) {
@@ -32,16 +33,8 @@ int main(int argc, char** argv) {
     std::size_t wronglyCounted = 0;
     for (const fs::path& folder : folders) {
         HalvoraFuzz::SetExtension(folder.filename().string());
-        std::vector<fs::path> files;
-        for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-            if (entry.is_regular_file()) {
-                files.push_back(entry.path());
-            }
-        }
-        std::sort(files.begin(), files.end());
-        for (const fs::path& file : files) {
-            std::ifstream in(file, std::ios::binary);
-            const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        for (const fs::path& file : HalvoraFuzz::CorpusFiles(folder, false)) {
+            const std::string bytes = HalvoraFuzz::CorpusBytes(file);
             const std::size_t countedBefore = HalvoraFuzz::GetOutcomes().counted;
             const std::size_t streamedBefore = HalvoraFuzz::GetOutcomes().streamedCounted;
             HalvoraFuzz::RunOne(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());

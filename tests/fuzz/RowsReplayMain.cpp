@@ -2,14 +2,10 @@
 // fuzz target; a broken contract or a crash ends the program.
 //
 //   rows_replay CORPUS
-#include <algorithm>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <vector>
 
+#include "tests/fuzz/CorpusFiles.h"
 #include "tests/fuzz/RowsFuzzTarget.h"
 
 int main(int argc, char** argv) {
@@ -17,17 +13,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: rows_replay CORPUS\n");
         return 2;
     }
-    namespace fs = std::filesystem;
-    std::vector<fs::path> files;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(argv[1])) {
-        if (entry.is_regular_file()) {
-            files.push_back(entry.path());
-        }
-    }
-    std::sort(files.begin(), files.end());
-    for (const fs::path& file : files) {
-        std::ifstream in(file, std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    const auto files = HalvoraFuzz::CorpusFiles(argv[1], true);
+    for (const auto& file : files) {
+        const std::string bytes = HalvoraFuzz::CorpusBytes(file);
         HalvoraFuzz::RunRows(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     }
     std::printf("%zu inputs replayed\n", files.size());
