@@ -386,8 +386,26 @@ int main(int argc, char** argv) {
                 std::printf("FALSE ALARM %s exact-map %s: %u of %u %s\n", recipe.name, rule.name,
                             zones, truth, Doubts(verdict).c_str());
                 for (const auto& end : verdict.ends) {
-                    std::printf("  line end at %d,%d%s\n", end.x, end.y,
-                                end.facing ? ", facing a border" : "");
+                    std::printf(
+                        "  line end at %d,%d%s%s\n", end.x, end.y,
+                        end.depth > 0
+                            ? (", " + std::to_string(end.depth) + " inside a thick line").c_str()
+                            : "",
+                        end.facing ? ", facing a border" : "");
+                    if (explain.empty()) {
+                        continue;
+                    }
+                    // The cells around it: # border, . open, E the end.
+                    for (std::int32_t y = end.y - 10; y <= end.y + 10; ++y) {
+                        std::string row = "    ";
+                        for (std::int32_t x = end.x - 10; x <= end.x + 10; ++x) {
+                            const bool inside = x >= 0 && y >= 0 && x < Width && y < Height;
+                            row += x == end.x && y == end.y                   ? 'E'
+                                   : !inside || labeller.GetZoneAt(x, y) == 0 ? '#'
+                                                                              : '.';
+                        }
+                        std::printf("%s\n", row.c_str());
+                    }
                 }
             }
         }

@@ -181,10 +181,10 @@ GapBridges::Found GapBridges::Find(const ZoneLabeller& labels, std::int32_t widt
         endAt.emplace(Key(ends[i].x, ends[i].y), i);
     }
 
-    // A gap of `width` cells lies between cells `reach` apart.
+    // A gap of `width` cells lies between cells `reach` apart; an end found
+    // inside a thick line lies its depth farther from the gap.
     const std::int32_t reach = width + 1;
-    const std::int32_t look = LookFactor * reach;
-    const std::int32_t walk = 2 * reach;
+    const std::int32_t look = LookFactor * reach + 2 * LineEnds::MaxDepth;
     Window window(labels, look);
     std::vector<Ahead> ahead(ends.size());
     for (std::size_t i = 0; i < ends.size(); ++i) {
@@ -194,8 +194,9 @@ GapBridges::Found GapBridges::Find(const ZoneLabeller& labels, std::int32_t widt
         Ahead& a = ahead[i];
         a.x = ends[i].x;
         a.y = ends[i].y;
+        const std::int32_t depth = ends[i].depth;
         window.Load(a.x, a.y);
-        window.WalkOwnLine(walk);
+        window.WalkOwnLine(2 * reach + depth);
         const std::int32_t r = window.Radius();
         double sx = 0;
         double sy = 0;
@@ -203,7 +204,7 @@ GapBridges::Found GapBridges::Find(const ZoneLabeller& labels, std::int32_t widt
         for (std::int32_t wy = 0; wy < window.Side(); ++wy) {
             for (std::int32_t wx = 0; wx < window.Side(); ++wx) {
                 const std::int32_t s = window.Steps(wx, wy);
-                if (s > 0 && s <= DirectionSteps) {
+                if (s > 0 && s <= depth + DirectionSteps) {
                     sx += wx - r;
                     sy += wy - r;
                     ++behind;
@@ -231,6 +232,9 @@ GapBridges::Found GapBridges::Find(const ZoneLabeller& labels, std::int32_t widt
                     continue;
                 }
                 const std::int32_t distance = Chessboard(dx, dy);
+                if (distance > LookFactor * reach + depth) {
+                    continue;
+                }
                 if (a.distance == 0 || distance < a.distance ||
                     (distance == a.distance && cosine > bestCosine)) {
                     a.goalX = a.x + dx;
@@ -238,8 +242,10 @@ GapBridges::Found GapBridges::Find(const ZoneLabeller& labels, std::int32_t widt
                     a.distance = distance;
                     bestCosine = cosine;
                 }
-                if (distance <= reach) {
-                    if (auto other = endAt.find(Key(a.x + dx, a.y + dy)); other != endAt.end()) {
+                if (distance <= reach + depth + LineEnds::MaxDepth) {
+                    if (auto other = endAt.find(Key(a.x + dx, a.y + dy));
+                        other != endAt.end() &&
+                        distance <= reach + depth + ends[other->second].depth) {
                         a.facingEnds.emplace_back(other->second, distance);
                     }
                 }
@@ -309,11 +315,29 @@ GapBridges::Found GapBridges::Find(const ZoneLabeller& labels, std::int32_t widt
         if (closed[i] != 0 || a.distance == 0) {
             continue;
         }
-        if (a.distance > reach) {
+        if (a.distance > reach + ends[i].depth) {
             found.openEnds += !ends[i].facing;
             continue;
         }
         closed[i] = 1;
+        // A goal on the tip of another end's line still open (the end
+        // itself, or within its depth of it inside a thick line): one bridge
+        // from end to end, not one from each side into the other's tip.
+        std::size_t tipOf = ends.size();
+        for (std::int32_t dy = -LineEnds::MaxDepth; dy <= LineEnds::MaxDepth; ++dy) {
+            for (std::int32_t dx = -LineEnds::MaxDepth; dx <= LineEnds::MaxDepth; ++dx) {
+                const auto other = endAt.find(Key(a.goalX + dx, a.goalY + dy));
+                if (tipOf == ends.size() && other != endAt.end() && closed[other->second] == 0 &&
+                    Chessboard(dx, dy) <= ends[other->second].depth) {
+                    tipOf = other->second;
+                }
+            }
+        }
+        if (tipOf != ends.size()) {
+            closed[tipOf] = 1;
+            bridge(a.x, a.y, ends[tipOf].x, ends[tipOf].y);
+            continue;
+        }
         if (auto other = endAt.find(Key(a.goalX, a.goalY)); other != endAt.end()) {
             closed[other->second] = 1;
         }

@@ -18,6 +18,12 @@
 // first and last cells touch the end and the border it joins: no path of
 // open cells that steps along edges crosses it, so it separates zones.
 //
+// A line three or more cells thick ends inside its tip (LineEnds: found
+// where the line worn down ends); its gap is measured from the tip, and its
+// bridge, one cell wide, runs from the end across the gap to the border or
+// the other end beyond: the gap is then closed along its whole length, which
+// separates the zones on the two sides of the line.
+//
 // A bridge only closes a gap: it joins the end to another line or another
 // line's end, never back into the end's own line. The cells of the end's own
 // line within twice the bridging reach along it are never a bridge's goal,

@@ -1,9 +1,11 @@
-// Orvo::Tessel::LineEnds: the rings around a candidate end, walked outwards.
+// Orvo::Tessel::LineEnds: the border worn down row by row, and the rings
+// around a candidate end walked outwards.
 #include "zones/LineEnds.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 #include "error/WorkProgress.h"
@@ -12,14 +14,17 @@ namespace Orvo::Tessel {
 
 namespace {
 
-constexpr std::int32_t Side = 2 * LineEnds::Reach + 1;
+constexpr std::int32_t Reach = LineEnds::Reach;
+// The outermost ring looked at: around an end found at the deepest wearing
+// down, the drawn border within MaxDepth + Reach.
+constexpr std::int32_t MaxRing = LineEnds::Reach + LineEnds::MaxDepth;
 
-// The cells of ring k (1..Reach) around the window's centre, clockwise from
-// the top-left corner, as offsets into the window.
+// The cells of ring k (1..MaxRing) around a window's centre, clockwise from
+// the top-left corner, as offsets from the centre.
 struct Ring {
     std::int32_t count = 0;
-    std::array<std::int32_t, 8 * LineEnds::Reach> dx{};
-    std::array<std::int32_t, 8 * LineEnds::Reach> dy{};
+    std::array<std::int32_t, 8 * MaxRing> dx{};
+    std::array<std::int32_t, 8 * MaxRing> dy{};
 };
 
 constexpr Ring MakeRing(std::int32_t k) {
@@ -44,8 +49,15 @@ constexpr Ring MakeRing(std::int32_t k) {
     return ring;
 }
 
-constexpr std::array<Ring, LineEnds::Reach + 1> Rings = {Ring{}, MakeRing(1), MakeRing(2),
-                                                         MakeRing(3)};
+constexpr std::array<Ring, MaxRing + 1> MakeRings() {
+    std::array<Ring, MaxRing + 1> rings{};
+    for (std::int32_t k = 1; k <= MaxRing; ++k) {
+        rings[static_cast<std::size_t>(k)] = MakeRing(k);
+    }
+    return rings;
+}
+
+constexpr std::array<Ring, MaxRing + 1> Rings = MakeRings();
 
 // The length of the one arc of set cells of a circular sequence, 0 when
 // there is none, more than one, or the whole sequence is set.
@@ -65,20 +77,25 @@ constexpr std::int32_t Distance(std::int32_t dx, std::int32_t dy) {
     return std::max(dx < 0 ? -dx : dx, dy < 0 ? -dy : dy);
 }
 
-}  // namespace
+constexpr std::int32_t WidestSide = 2 * MaxRing + 1;
 
-bool LineEnds::IsEnd(const std::uint8_t* window, bool* facing, std::int32_t thinRings) {
-    // reached[cell]: a border cell joined to the centre through border cells
-    // no farther from it.
-    bool reached[Side * Side] = {};
-    auto at = [](std::int32_t dx, std::int32_t dy) { return (dy + Reach) * Side + dx + Reach; };
-    if (window[at(0, 0)] == 0) {
-        return false;
-    }
+// The rings 1..radius around the centre of a square window of side
+// 2 * radius + 1 (row-major, 1 for border), walked outwards: reached[cell]
+// is set for the border cells joined to the centre through border cells no
+// farther from it (from the ring inside, then along the ring itself until
+// nothing more joins). After each ring, goOn(k, onRing, count) says whether
+// to walk on; answers false when it said no. The centre must be border.
+template <typename GoOn>
+bool WalkRings(const std::uint8_t* window, std::int32_t radius, bool* reached, GoOn&& goOn) {
+    const std::int32_t side = 2 * radius + 1;
+    auto at = [radius, side](std::int32_t dx, std::int32_t dy) {
+        return (dy + radius) * side + dx + radius;
+    };
+    std::fill(reached, reached + side * side, false);
     reached[at(0, 0)] = true;
-    for (std::int32_t k = 1; k <= Reach; ++k) {
+    for (std::int32_t k = 1; k <= radius; ++k) {
         const Ring& ring = Rings[static_cast<std::size_t>(k)];
-        bool onRing[8 * Reach] = {};
+        bool onRing[8 * MaxRing] = {};
         auto touchesReached = [&](std::int32_t i, std::int32_t within) {
             const std::int32_t x = ring.dx[static_cast<std::size_t>(i)];
             const std::int32_t y = ring.dy[static_cast<std::size_t>(i)];
@@ -92,8 +109,6 @@ bool LineEnds::IsEnd(const std::uint8_t* window, bool* facing, std::int32_t thin
             }
             return false;
         };
-        // From the ring inside, then along the ring itself until nothing
-        // more joins.
         for (std::int32_t i = 0; i < ring.count; ++i) {
             const auto c =
                 at(ring.dx[static_cast<std::size_t>(i)], ring.dy[static_cast<std::size_t>(i)]);
@@ -112,55 +127,52 @@ bool LineEnds::IsEnd(const std::uint8_t* window, bool* facing, std::int32_t thin
                 }
             }
         }
-        const std::int32_t arc = OneArc(onRing, ring.count);
-        if (k <= thinRings && (arc == 0 || arc > ThinCrossing)) {
+        if (!goOn(k, onRing, ring.count)) {
             return false;
-        }
-    }
-    if (facing != nullptr) {
-        *facing = false;
-        for (std::int32_t i = 0; i < Side * Side; ++i) {
-            *facing |= window[i] != 0 && !reached[i];
         }
     }
     return true;
 }
 
-LineEnds::Scanner::Scanner(std::int32_t width_, std::vector<End>* ends_, std::size_t keep_,
-                           std::int32_t thinRings_)
-    : width(std::max(width_, 1)),
-      padded(static_cast<std::size_t>(width) + 2 * Reach),
-      ends(ends_),
-      keep(keep_),
-      thinRings(thinRings_),
-      // The rows above the picture are border.
-      cells(padded * Side, 1) {}
-
-void LineEnds::Scanner::RowFilled() {
-    ++rows;
-    if (rows > Reach) {
-        Look(rows - 1 - Reach);
+// Whether a border cell of a square window is not among the reached ones.
+bool AnyNotReached(const std::uint8_t* window, const bool* reached, std::int32_t side) {
+    for (std::int32_t i = 0; i < side * side; ++i) {
+        if (window[i] != 0 && !reached[i]) {
+            return true;
+        }
     }
+    return false;
 }
 
-LineEnds::Found LineEnds::Scanner::Finish() {
-    for (std::int64_t y = std::max<std::int64_t>(rows - Reach, 0); y < rows; ++y) {
-        // Row y + Reach is below the picture: border.
-        std::memset(Slot(y + Reach), 1, padded);
-        Look(y);
+// Whether an end found at `depth` (the centre of a window of drawn cells,
+// side 2 * (depth + Reach) + 1) is one in the drawn border: on rings
+// depth + 1 and depth + 2 the border joined to it lies in one arc, and the
+// rest of the ring, ahead of the tip, is at least as long as a side of the
+// ring (a line's tip, not a notch in a wide patch of border). *facing tells
+// whether a border cell of the window is not joined to it.
+bool DrawnBorderEnds(const std::uint8_t* window, std::int32_t depth, bool* facing) {
+    bool reached[WidestSide * WidestSide];
+    const std::int32_t radius = depth + Reach;
+    const bool ends = WalkRings(window, radius, reached,
+                                [depth](std::int32_t k, const bool* onRing, std::int32_t count) {
+                                    if (k != depth + 1 && k != depth + 2) {
+                                        return true;
+                                    }
+                                    const std::int32_t arc = OneArc(onRing, count);
+                                    return arc != 0 && count - arc >= 4 * k - 1;
+                                });
+    if (ends) {
+        *facing = AnyNotReached(window, reached, 2 * radius + 1);
     }
-    rows = 0;
-    std::fill(cells.begin(), cells.end(), std::uint8_t{1});
-    return std::exchange(found, Found{});
+    return ends;
 }
 
-void LineEnds::Scanner::Look(std::int64_t y) {
-    if (y % ZoneLabeller::RowsPerReport == 0) {
-        Error::ThrowIfWorkCancelled();
-    }
-    const std::uint8_t* above = Slot(y - 1) + Reach;
-    const std::uint8_t* row = Slot(y) + Reach;
-    const std::uint8_t* below = Slot(y + 1) + Reach;
+// Calls look(x) for the border cells of a row whose ring 1 (the rows above
+// and below, padded by a cell on both sides) holds one arc of one to three
+// border cells: the only cells that may be ends.
+template <typename Look>
+void ForEachCandidate(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below,
+                      std::int32_t width, Look&& look) {
     for (std::int32_t x = 0; x < width; ++x) {
         // Open cells are most of a row: passed eight at a time.
         for (std::uint64_t cells8 = 0; x + 8 <= width; x += 8) {
@@ -178,22 +190,202 @@ void LineEnds::Scanner::Look(std::int64_t y) {
         const auto ring = static_cast<std::uint8_t>(
             above[x - 1] | above[x] << 1 | above[x + 1] << 2 | row[x + 1] << 3 | below[x + 1] << 4 |
             below[x] << 5 | below[x - 1] << 6 | row[x - 1] << 7);
-        const std::uint8_t arc = ArcLength(ring);
-        if (arc == 0 || arc > ThinCrossing) {
+        const std::uint8_t arc = LineEnds::ArcLength(ring);
+        if (arc == 0 || arc > LineEnds::ThinCrossing) {
             continue;  // inside or along a line, a joint, a dot
         }
-        for (std::int32_t dy = 0; dy < Side; ++dy) {
-            std::memcpy(window.data() + dy * Side, Slot(y - Reach + dy) + x, Side);
-        }
-        bool facing = false;
-        if (IsEnd(window.data(), &facing, thinRings)) {
-            if (ends != nullptr && found.ends < keep) {
-                ends->push_back(End{x, static_cast<std::int32_t>(y), facing});
-            }
-            ++found.ends;
-            found.facing += facing;
-        }
+        look(x);
     }
+}
+
+std::uint64_t Load8(const std::uint8_t* p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
+}  // namespace
+
+bool LineEnds::IsEnd(const std::uint8_t* window, bool* facing, std::int32_t thinRings) {
+    constexpr std::int32_t Side = 2 * Reach + 1;
+    if (window[Reach * Side + Reach] == 0) {
+        return false;
+    }
+    bool reached[Side * Side];
+    const bool thin =
+        WalkRings(window, Reach, reached,
+                  [thinRings](std::int32_t k, const bool* onRing, std::int32_t count) {
+                      const std::int32_t arc = OneArc(onRing, count);
+                      return k > thinRings || (arc != 0 && arc <= ThinCrossing);
+                  });
+    if (thin && facing != nullptr) {
+        *facing = AnyNotReached(window, reached, Side);
+    }
+    return thin;
+}
+
+LineEnds::Scanner::Scanner(std::int32_t width_, std::vector<End>* ends_, std::size_t keep_,
+                           std::int32_t thinRings_)
+    : width(std::max(width_, 1)),
+      drawnPadded(static_cast<std::size_t>(width) + 2 * Outer),
+      wornPadded(static_cast<std::size_t>(width) + 2 * Reach),
+      ends(ends_),
+      keep(keep_),
+      thinRings(thinRings_),
+      // The rows above the picture are border, worn down or not.
+      drawn(drawnPadded * DrawnSide, 1) {
+    for (auto& rowsOfDepth : worn) {
+        rowsOfDepth.assign(wornPadded * WornSide, 1);
+    }
+    wornAny.fill(1);
+}
+
+void LineEnds::Scanner::RowFilled() {
+    ++rows;
+    Advance(std::numeric_limits<std::int64_t>::max());
+}
+
+LineEnds::Found LineEnds::Scanner::Finish() {
+    const std::int64_t height = rows;
+    // The rows below the picture are border.
+    for (std::int32_t i = 0; i < Outer; ++i) {
+        std::memset(Drawn(rows), 1, drawnPadded);
+        ++rows;
+        Advance(height);
+    }
+    rows = 0;
+    std::fill(drawn.begin(), drawn.end(), std::uint8_t{1});
+    for (auto& rowsOfDepth : worn) {
+        std::fill(rowsOfDepth.begin(), rowsOfDepth.end(), std::uint8_t{1});
+    }
+    wornAny.fill(1);
+    aboveEnds.clear();
+    return std::exchange(found, Found{});
+}
+
+void LineEnds::Scanner::Advance(std::int64_t height) {
+    for (std::int32_t depth = 1; depth <= MaxDepth && rows - 1 - depth >= 0; ++depth) {
+        WearDown(depth, rows - 1 - depth);
+    }
+    const std::int64_t look = rows - 1 - Outer;
+    if (look >= 0 && look < height) {
+        LookRow(look);
+    }
+}
+
+void LineEnds::Scanner::WearDown(std::int32_t depth, std::int64_t y) {
+    std::uint8_t* out = Worn(depth, y) + Reach;
+    if (depth > 1 && WornAny(depth - 1, y) == 0) {
+        // Nothing left one step up: nothing here.
+        if (WornAny(depth, y) != 0) {
+            std::memset(out, 0, static_cast<std::size_t>(width));
+            WornAny(depth, y) = 0;
+        }
+        return;
+    }
+    // A cell stays when it and the four cells beside it along edges stay one
+    // step up; cells outside the picture are border at every depth. The rows
+    // are read from x = -1.
+    const std::uint8_t* up =
+        depth == 1 ? Drawn(y - 1) + Outer - 1 : Worn(depth - 1, y - 1) + Reach - 1;
+    const std::uint8_t* mid = depth == 1 ? Drawn(y) + Outer - 1 : Worn(depth - 1, y) + Reach - 1;
+    const std::uint8_t* down =
+        depth == 1 ? Drawn(y + 1) + Outer - 1 : Worn(depth - 1, y + 1) + Reach - 1;
+    std::uint64_t any = 0;
+    std::size_t x = 0;
+    const auto w = static_cast<std::size_t>(width);
+    for (; x + 8 <= w; x += 8) {
+        const std::uint64_t word = Load8(up + x + 1) & Load8(down + x + 1) & Load8(mid + x) &
+                                   Load8(mid + x + 1) & Load8(mid + x + 2);
+        std::memcpy(out + x, &word, sizeof word);
+        any |= word;
+    }
+    for (; x < w; ++x) {
+        out[x] = up[x + 1] & down[x + 1] & mid[x] & mid[x + 1] & mid[x + 2];
+        any |= out[x];
+    }
+    WornAny(depth, y) = any != 0;
+}
+
+void LineEnds::Scanner::LookRow(std::int64_t y) {
+    if (y % ZoneLabeller::RowsPerReport == 0) {
+        Error::ThrowIfWorkCancelled();
+    }
+    rowEnds.clear();
+    LookDrawn(y);
+    bool deeper = false;
+    for (std::int32_t depth = 1; depth <= MaxDepth && WornAny(depth, y) != 0; ++depth) {
+        const std::size_t before = rowEnds.size();
+        LookWorn(depth, y);
+        deeper |= rowEnds.size() != before;
+    }
+    if (deeper) {
+        std::sort(rowEnds.begin(), rowEnds.end(),
+                  [](const End& a, const End& b) { return a.x < b.x; });
+    }
+    // The tip of a line two cells thick (at its depth) has two cells that
+    // are ends: the line ends once, at the first of them.
+    auto besideOne = [](const std::vector<End>& kept, const End& end) {
+        auto near = std::lower_bound(kept.begin(), kept.end(), end.x - 1,
+                                     [](const End& e, std::int32_t x) { return e.x < x; });
+        for (; near != kept.end() && near->x <= end.x + 1; ++near) {
+            if (near->depth == end.depth) {
+                return true;
+            }
+        }
+        return false;
+    };
+    keptEnds.clear();
+    for (const End& end : rowEnds) {
+        if (besideOne(keptEnds, end) || besideOne(aboveEnds, end)) {
+            continue;
+        }
+        keptEnds.push_back(end);
+        if (ends != nullptr && found.ends < keep) {
+            ends->push_back(end);
+        }
+        ++found.ends;
+        found.facing += end.facing;
+    }
+    std::swap(keptEnds, aboveEnds);
+}
+
+void LineEnds::Scanner::LookDrawn(std::int64_t y) {
+    ForEachCandidate(Drawn(y - 1) + Outer, Drawn(y) + Outer, Drawn(y + 1) + Outer, width,
+                     [this, y](std::int32_t x) {
+                         for (std::int32_t dy = 0; dy < Side; ++dy) {
+                             std::memcpy(window.data() + dy * Side,
+                                         Drawn(y - Reach + dy) + Outer + x - Reach, Side);
+                         }
+                         bool facing = false;
+                         if (IsEnd(window.data(), &facing, thinRings)) {
+                             rowEnds.push_back(End{x, static_cast<std::int32_t>(y), facing, 0});
+                         }
+                     });
+}
+
+void LineEnds::Scanner::LookWorn(std::int32_t depth, std::int64_t y) {
+    ForEachCandidate(Worn(depth, y - 1) + Reach, Worn(depth, y) + Reach, Worn(depth, y + 1) + Reach,
+                     width, [this, depth, y](std::int32_t x) {
+                         for (std::int32_t dy = 0; dy < Side; ++dy) {
+                             std::memcpy(window.data() + dy * Side, Worn(depth, y - Reach + dy) + x,
+                                         Side);
+                         }
+                         if (!IsEnd(window.data(), nullptr, thinRings)) {
+                             return;
+                         }
+                         const std::int32_t radius = depth + Reach;
+                         const std::int32_t side = 2 * radius + 1;
+                         for (std::int32_t dy = 0; dy < side; ++dy) {
+                             std::memcpy(drawnWindow.data() + dy * side,
+                                         Drawn(y - radius + dy) + Outer + x - radius,
+                                         static_cast<std::size_t>(side));
+                         }
+                         bool facing = false;
+                         if (DrawnBorderEnds(drawnWindow.data(), depth, &facing)) {
+                             rowEnds.push_back(End{x, static_cast<std::int32_t>(y), facing, depth});
+                         }
+                     });
 }
 
 LineEnds::Found LineEnds::Find(const ZoneLabeller& labels, std::vector<End>* ends, std::size_t keep,

@@ -30,12 +30,36 @@
 // never ends there (the edge joins it to a wide border).
 // The short stubs of one to three cells that some drawings leave at the
 // joints of lines are not ends (ring 2 or 3 then meets the wide joint), nor
-// are the tips of lines three or more cells thick (ring 1 or 2 meets them in
-// more than three cells), nor single dark dots (they touch nothing).
+// are bumps on a line, nor single dark dots (they touch nothing).
+//
+// Thick lines. The rings meet the flat tip of a line three or more cells
+// thick in more than three cells, so the test above never sees it end. Such
+// a line is looked at again on the border worn down by `depth` cells (a
+// cell stays when every cell at most `depth` steps along edges away is
+// border, so that a slanting line worn down stays joined), for depth 1 to
+// MaxDepth: a line 2 * depth + 1 or 2 * depth + 2 cells thick is one or two
+// cells thick there, and its tip, `depth` cells inside the drawn tip, is
+// tested as above. Wearing down also breaks a thick line where it narrows
+// for a stretch, so an end found there counts only when the drawn border
+// confirms it: on the rings depth + 1 and depth + 2 around the cell, the
+// border joined to it lies in one arc, behind it.
+//
+//      . . . . . . .      . . . # . . .
+//      . # # # # . .      . . . # . . .     the same worn-down end (T,
+//      . # # T # . .      . # # T # . .     depth 1) with the drawn line
+//      . # # # # . .      . # # # # . .     going on through a neck:
+//      . # # # # . .      . # # # # . .     no end
+//      an end, depth 1
+//
+// Each line is seen at one depth only: at a smaller depth its tip is too
+// thick to be an end, at a larger one it is gone. The tip of a line two
+// cells thick (drawn or worn down) has two cells that pass the test; the
+// line ends once, at the first of them in row-major order.
 //
 // An end that faces another border cell within Reach (a line across a gap,
 // or the picture's edge) is told apart from one with open space all around
-// it, which may be a spoke drawn on purpose.
+// it, which may be a spoke drawn on purpose. For an end found at a depth, the
+// border it faces lies within depth + Reach of it in the drawn picture.
 //
 // A finder that wants the ends of short lines too (a gap bridger: a gap
 // punched three cells from a joint leaves a line of three cells behind each
@@ -45,7 +69,7 @@
 // The cells come row by row, from a callback or pushed (Scanner), so the
 // finder works on any border picture: the runs of a labelling (what was
 // counted), a mask being made before a labelling, or the rows of a picture
-// read a row at a time. It keeps seven rows at a time.
+// read a row at a time. It keeps 2 * (Reach + MaxDepth) + 1 rows at a time.
 #pragma once
 
 #include <array>
@@ -87,6 +111,9 @@ public:
         // Another border cell lies within Reach of the end, not joined to it
         // there: the end faces a line (or the picture's edge) across a gap.
         bool facing;
+        // 0 for a line of one or two cells; for a thicker line, how far the
+        // end lies inside its drawn tip (the depth it was found at).
+        std::int32_t depth = 0;
         friend bool operator==(const End&, const End&) = default;
     };
 
@@ -100,6 +127,9 @@ public:
     static constexpr std::int32_t Reach = 3;
     // The widest crossing of a ring by a thin line.
     static constexpr std::int32_t ThinCrossing = 3;
+    // The deepest wearing down: ends of lines up to 2 * MaxDepth + 2 cells
+    // thick are found.
+    static constexpr std::int32_t MaxDepth = 6;
 
     // The ends of a border picture of width x height cells. fillRow(y, row)
     // sets row[0..width-1] to 1 for the border cells of row y and 0 for the
@@ -127,8 +157,8 @@ public:
 
     // The finder fed a row at a time, top to bottom, for a picture that
     // arrives row by row (a streamed count): it looks at row y once row
-    // y + Reach has come, and at the last rows when the picture ends. The
-    // ends are those Find answers for the same rows.
+    // y + Reach + MaxDepth has come, and at the last rows when the picture
+    // ends. The ends are those Find answers for the same rows.
     class Scanner {
     public:
         // A picture `width` cells wide (at least 1); ends and keep as Find's.
@@ -136,32 +166,62 @@ public:
                          std::int32_t thinRings = Reach);
         // The next row's cells, width of them, to be set to 1 for border and
         // 0 for the others, then RowFilled().
-        std::uint8_t* NextRow() { return Slot(rows) + Reach; }
-        // Looks for ends in the row Reach rows above the one just filled.
-        // Throws Error::WorkCancelled when the calling thread's work is cancelled.
+        std::uint8_t* NextRow() { return Drawn(rows) + Outer; }
+        // Wears the rows down and looks for ends in the row Reach + MaxDepth
+        // rows above the one just filled. Throws Error::WorkCancelled when the
+        // calling thread's work is cancelled.
         void RowFilled();
         // Looks at the rows not yet looked at (the rows below the picture
         // are border) and answers what was found. No row may follow.
         Found Finish();
 
     private:
+        // How far around a cell the drawn rows are looked at.
+        static constexpr std::int32_t Outer = Reach + MaxDepth;
+        static constexpr std::int32_t DrawnSide = 2 * Outer + 1;
+        static constexpr std::int32_t WornSide = 2 * Reach + 1 + MaxDepth;
         static constexpr std::int32_t Side = 2 * Reach + 1;
-        // Row y lives in slot y mod Side, padded with Reach border cells on
-        // both sides.
-        std::uint8_t* Slot(std::int64_t y) {
-            return cells.data() + static_cast<std::size_t>(((y % Side) + Side) % Side) * padded;
+        // Drawn row y lives in slot y mod DrawnSide, padded with Outer border
+        // cells on both sides; worn row y of depth d in slot y mod WornSide of
+        // worn[d - 1], padded with Reach border cells.
+        std::uint8_t* Drawn(std::int64_t y) {
+            return drawn.data() + Wrap(y, DrawnSide) * drawnPadded;
         }
-        void Look(std::int64_t y);
+        std::uint8_t* Worn(std::int32_t depth, std::int64_t y) {
+            return worn[static_cast<std::size_t>(depth - 1)].data() +
+                   Wrap(y, WornSide) * wornPadded;
+        }
+        // Whether worn row y of depth d holds a border cell inside the picture.
+        std::uint8_t& WornAny(std::int32_t depth, std::int64_t y) {
+            return wornAny[static_cast<std::size_t>(depth - 1) * WornSide + Wrap(y, WornSide)];
+        }
+        static std::size_t Wrap(std::int64_t y, std::int32_t side) {
+            return static_cast<std::size_t>(((y % side) + side) % side);
+        }
+        // Pushes the newest drawn row through the wearing down, then looks at
+        // row `look` when it is one of the picture's.
+        void Advance(std::int64_t height);
+        void WearDown(std::int32_t depth, std::int64_t y);
+        void LookRow(std::int64_t y);
+        void LookDrawn(std::int64_t y);
+        void LookWorn(std::int32_t depth, std::int64_t y);
 
         std::int32_t width;
-        std::size_t padded;
+        std::size_t drawnPadded;
+        std::size_t wornPadded;
         std::vector<End>* ends;
         std::size_t keep;
         std::int32_t thinRings;
         std::int64_t rows = 0;  // rows filled
         Found found;
-        std::vector<std::uint8_t> cells;
+        std::vector<std::uint8_t> drawn;
+        std::array<std::vector<std::uint8_t>, MaxDepth> worn;
+        std::array<std::uint8_t, MaxDepth * WornSide> wornAny{};
+        std::vector<End> rowEnds;    // the ends of the row looked at, by x
+        std::vector<End> keptEnds;   // those of them that count
+        std::vector<End> aboveEnds;  // those that counted in the row above
         std::array<std::uint8_t, Side * Side> window{};
+        std::array<std::uint8_t, DrawnSide * DrawnSide> drawnWindow{};
     };
 
     // For each pattern of ring 1 (bit i for the i-th cell clockwise from the

@@ -31,22 +31,24 @@ using Orvo::Tessel::ZoneLabeller;
 using Reason = CountDoubt::Reason;
 
 // 120 x 80: two vertical lines, one horizontal and a diagonal from the
-// bottom edge to the right one, one pixel wide and exactly black, every zone
-// in a light colour.
-Picture CrossedMap() {
+// bottom edge to the right one, `thickness` pixels wide and exactly black,
+// every zone in a light colour.
+Picture CrossedMap(std::int32_t thickness = 1) {
     Picture picture;
     picture.width = 120;
     picture.height = 80;
     picture.colors.assign(120 * 80, HalvoraTest::Light);
-    for (std::int32_t y = 0; y < 80; ++y) {
-        picture.At(40, y) = HalvoraTest::Black;
-        picture.At(85, y) = HalvoraTest::Black;
-        if (y < 70) {
-            picture.At(50 + y, 79 - y) = HalvoraTest::Black;
+    for (std::int32_t t = 0; t < thickness; ++t) {
+        for (std::int32_t y = 0; y < 80; ++y) {
+            picture.At(40 + t, y) = HalvoraTest::Black;
+            picture.At(85 + t, y) = HalvoraTest::Black;
+            if (y < 70) {
+                picture.At(50 + y + t, 79 - y) = HalvoraTest::Black;
+            }
         }
-    }
-    for (std::int32_t x = 0; x < 120; ++x) {
-        picture.At(x, 30) = HalvoraTest::Black;
+        for (std::int32_t x = 0; x < 120; ++x) {
+            picture.At(x, 30 + t) = HalvoraTest::Black;
+        }
     }
     const Color palette[] = {{250, 220, 180, 255}, {190, 230, 250, 255}, {220, 250, 200, 255},
                              {250, 200, 230, 255}, {240, 240, 190, 255}, {200, 210, 250, 255},
@@ -98,6 +100,14 @@ TEST(CountVerdict, JudgesHandMadeMapsAsCounted) {
     // One pixel of the left vertical line, between two zones, made light.
     Picture gap = exact;
     gap.At(40, 15) = HalvoraTest::Light;
+    // The same map drawn with lines four pixels thick, and two rows of its
+    // left vertical line made light.
+    const Picture thick = CrossedMap(4);
+    ASSERT_EQ(HalvoraTest::LabelPicture(thick).zoneCount, truth);
+    Picture thickGap = thick;
+    for (std::int32_t x = 40; x < 44; ++x) {
+        thickGap.At(x, 14) = thickGap.At(x, 15) = HalvoraTest::Light;
+    }
     // A spoke: a line drawn from the middle of a zone into it, ending far
     // from any other line.
     Picture spoke = exact;
@@ -146,6 +156,9 @@ TEST(CountVerdict, JudgesHandMadeMapsAsCounted) {
         {"one-pixel gap", gap, Exact, truth - 1, {Reason::LineEnds}},
         {"one-pixel gap, automatic rule", gap, Automatic, truth - 1, {Reason::LineEnds}},
         {"spoke ending in a zone", spoke, Exact, truth, {}},
+        {"thick lines", thick, Exact, truth, {}},
+        {"thick lines, automatic rule", thick, Automatic, truth, {}},
+        {"two-row gap across a thick line", thickGap, Exact, truth - 1, {Reason::LineEnds}},
         {"specks under threshold 32", specks, {32, false}, truth + 2, {Reason::Specks}},
         {"specks' dark dots under the exact rule", specks, Exact, truth, {Reason::NearBlackPixels}},
     };
@@ -164,12 +177,15 @@ TEST(CountVerdict, JudgesHandMadeMapsAsCounted) {
 
 TEST(CountVerdict, NoFalseAlarmOnRandomExactVoronoiMaps) {
     std::mt19937 random(19);
-    for (int seeds : {3, 30, 300}) {
-        const Picture picture = HalvoraTest::VoronoiPicture(random, 160, 120, seeds);
-        for (BorderSetting setting : {Exact, BorderSetting{32, false}, Automatic}) {
-            const Judged judged = Count(picture, setting);
-            EXPECT_EQ(judged.zones, HalvoraTest::LabelPicture(picture).zoneCount) << seeds;
-            EXPECT_FALSE(judged.verdict.IsDoubtful()) << seeds << " seeds, rule " << setting.Kind();
+    for (std::int32_t thickness : {1, 3, 4, 7}) {
+        for (int seeds : {3, 30, 300}) {
+            const Picture picture = HalvoraTest::VoronoiPicture(random, 160, 120, seeds, thickness);
+            for (BorderSetting setting : {Exact, BorderSetting{32, false}, Automatic}) {
+                const Judged judged = Count(picture, setting);
+                EXPECT_EQ(judged.zones, HalvoraTest::LabelPicture(picture).zoneCount) << seeds;
+                EXPECT_FALSE(judged.verdict.IsDoubtful())
+                    << seeds << " seeds, lines " << thickness << ", rule " << setting.Kind();
+            }
         }
     }
 }
@@ -260,8 +276,33 @@ TEST(LineEnds, FindsLinesThatStopInTheOpenOnly) {
         {"a stub of three cells is no end",
          {"..........", "....#.....", "....#.....", "....#.....", "##########", ".........."},
          {}},
-        {"a line three cells thick is never seen to end",
-         {"..........", "#####.....", "#####.....", "#####.....", ".........."},
+        {"a line three cells thick ends a cell inside its tip",
+         {"..........", "..........", "..........", "..........", "#####.....", "#####.....",
+          "#####.....", "..........", "..........", "..........", ".........."},
+         {{3, 5, false, 1}}},
+        {"a line four cells thick ends once",
+         {"...........", "...........", "...........", "...........", "######.....", "######.....",
+          "######.....", "######.....", "...........", "...........", "...........", "..........."},
+         {{4, 5, false, 1}}},
+        {"a line six cells thick ends two cells inside its tip",
+         {"............", "............", "............", "............", "............",
+          "#######.....", "#######.....", "#######.....", "#######.....", "#######.....",
+          "#######.....", "............", "............", "............", "............",
+          "............"},
+         {{4, 7, false, 2}}},
+        {"a two-row gap across a slanting line three cells thick",
+         {"........###.", ".......###..", ".......###..", "......###...", "......###...",
+          "............", "............", "....###.....", "....###.....", "...###......",
+          "...###......", "..###......."},
+         {{7, 3, true, 1}, {5, 8, true, 1}}},
+        {"a line four cells thick narrowing to one for a stretch",
+         {"....####....", "....####....", "....####....", "....####....", ".....#......",
+          ".....#......", ".....#......", ".....#......", "....####....", "....####....",
+          "....####....", "....####...."},
+         {}},
+        {"a bump on a line four cells thick is no end",
+         {"............", "............", ".....##.....", "############", "############",
+          "############", "############", "............"},
          {}},
         {"a lone dot is no line", {".......", ".......", "...#...", ".......", "......."}, {}},
         {"a line stopping next to the edge faces it",

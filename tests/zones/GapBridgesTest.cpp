@@ -23,13 +23,16 @@ std::vector<std::string> Blank(int width, int height) {
     return std::vector<std::string>(static_cast<std::size_t>(height), std::string(width, '.'));
 }
 
-// A vertical line from the top edge to the bottom edge at column 6 of a
-// 13 x 21 picture, with `gap` cells missing from row `from` on.
-std::vector<std::string> StraightGap(int gap, int from = 9) {
+// A vertical line from the top edge to the bottom edge at columns 6 to
+// 5 + thickness of a 13 x 21 picture, with `gap` rows missing from row
+// `from` on.
+std::vector<std::string> StraightGap(int gap, int from = 9, int thickness = 1) {
     auto rows = Blank(13, 21);
     for (int y = 0; y < 21; ++y) {
         if (y < from || y >= from + gap) {
-            rows[y][6] = '#';
+            for (int t = 0; t < thickness; ++t) {
+                rows[y][6 + t] = '#';
+            }
         }
     }
     return rows;
@@ -111,6 +114,10 @@ TEST(GapBridgesTest, ClosesGapsNoWiderThanAskedAndNothingElse) {
         {"stem short of a bar by 2", StemShortOfBar(2), 3, 1, 3, 0},
         {"gap of 1 between joints", GapBetweenJoints(1), 3, 1, 6, 0},
         {"gap of 2 between joints", GapBetweenJoints(2), 3, 1, 6, 0},
+        {"gap of 1 across a line 3 thick", StraightGap(1, 9, 3), 3, 1, 2, 0},
+        {"gap of 2 across a line 4 thick", StraightGap(2, 9, 4), 3, 1, 2, 0},
+        {"gap of 3 across a line 6 thick", StraightGap(3, 9, 6), 3, 1, 2, 0},
+        {"gap of 4 across a line 4 thick, wider than 3", StraightGap(4, 9, 4), 3, 0, 1, 2},
         // The edge is no line: a line may stop short of it on purpose.
         {"gap of 2 at the bottom edge", StraightGap(2, 19), 3, 0, 1, 0},
         {"gap of 3 at the top edge", StraightGap(3, 0), 3, 0, 1, 0},

@@ -96,9 +96,9 @@ inline Picture ThroughJpeg(const Picture& picture, int quality, int loadFlags = 
 }
 
 // A Voronoi map: seeds at random, a pixel black when its nearest seed differs
-// from that of its right or lower neighbour.
+// from that of a pixel up to `thickness` to its right or below it.
 inline Picture VoronoiPicture(std::mt19937& random, std::int32_t width, std::int32_t height,
-                              int seeds) {
+                              int seeds, std::int32_t thickness = 1) {
     std::vector<std::pair<std::int32_t, std::int32_t>> points;
     for (int i = 0; i < seeds; ++i) {
         points.emplace_back(static_cast<std::int32_t>(random() % width),
@@ -126,9 +126,14 @@ inline Picture VoronoiPicture(std::mt19937& random, std::int32_t width, std::int
     for (std::int32_t y = 0; y < height; ++y) {
         for (std::int32_t x = 0; x < width; ++x) {
             const int here = nearest[static_cast<std::size_t>(y) * width + x];
-            const bool edge =
-                (x + 1 < width && nearest[static_cast<std::size_t>(y) * width + x + 1] != here) ||
-                (y + 1 < height && nearest[static_cast<std::size_t>(y + 1) * width + x] != here);
+            bool edge = false;
+            for (std::int32_t d = 1; d <= thickness; ++d) {
+                edge = edge ||
+                       (x + d < width &&
+                        nearest[static_cast<std::size_t>(y) * width + x + d] != here) ||
+                       (y + d < height &&
+                        nearest[static_cast<std::size_t>(y + d) * width + x] != here);
+            }
             picture.colors.push_back(edge ? Black : Light);
         }
     }
