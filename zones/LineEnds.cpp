@@ -19,12 +19,20 @@ constexpr std::int32_t Reach = LineEnds::Reach;
 // down, the drawn border within MaxDepth + Reach.
 constexpr std::int32_t MaxRing = LineEnds::Reach + LineEnds::MaxDepth;
 
+constexpr std::int32_t Distance(std::int32_t dx, std::int32_t dy) {
+    return std::max(dx < 0 ? -dx : dx, dy < 0 ? -dy : dy);
+}
+
 // The cells of ring k (1..MaxRing) around a window's centre, clockwise from
-// the top-left corner, as offsets from the centre.
+// the top-left corner, as offsets from the centre; for each, the cells of
+// ring k - 1 it touches (their places on that ring; ring 0 is the centre).
+// Its corners are cells 0, 2k, 4k and 6k.
 struct Ring {
     std::int32_t count = 0;
     std::array<std::int32_t, 8 * MaxRing> dx{};
     std::array<std::int32_t, 8 * MaxRing> dy{};
+    std::array<std::int32_t, 8 * MaxRing> innerCount{};
+    std::array<std::array<std::int32_t, 3>, 8 * MaxRing> inner{};
 };
 
 constexpr Ring MakeRing(std::int32_t k) {
@@ -51,8 +59,19 @@ constexpr Ring MakeRing(std::int32_t k) {
 
 constexpr std::array<Ring, MaxRing + 1> MakeRings() {
     std::array<Ring, MaxRing + 1> rings{};
+    rings[0].count = 1;  // the centre
     for (std::int32_t k = 1; k <= MaxRing; ++k) {
-        rings[static_cast<std::size_t>(k)] = MakeRing(k);
+        Ring& ring = rings[static_cast<std::size_t>(k)];
+        ring = MakeRing(k);
+        const Ring& inside = rings[static_cast<std::size_t>(k - 1)];
+        for (std::size_t i = 0; i < static_cast<std::size_t>(ring.count); ++i) {
+            for (std::size_t j = 0; j < static_cast<std::size_t>(inside.count); ++j) {
+                if (Distance(ring.dx[i] - inside.dx[j], ring.dy[i] - inside.dy[j]) <= 1) {
+                    ring.inner[i][static_cast<std::size_t>(ring.innerCount[i]++)] =
+                        static_cast<std::int32_t>(j);
+                }
+            }
+        }
     }
     return rings;
 }
@@ -64,107 +83,94 @@ constexpr std::array<Ring, MaxRing + 1> Rings = MakeRings();
 std::int32_t OneArc(const bool* set, std::int32_t count) {
     std::int32_t length = 0;
     std::int32_t starts = 0;
+    bool before = set[count - 1];
     for (std::int32_t i = 0; i < count; ++i) {
-        if (set[i]) {
-            ++length;
-            starts += !set[(i + count - 1) % count];
-        }
+        length += set[i];
+        starts += set[i] && !before;
+        before = set[i];
     }
     return starts == 1 ? length : 0;
 }
 
-constexpr std::int32_t Distance(std::int32_t dx, std::int32_t dy) {
-    return std::max(dx < 0 ? -dx : dx, dy < 0 ? -dy : dy);
-}
-
-constexpr std::int32_t WidestSide = 2 * MaxRing + 1;
-
 // The rings 1..radius around the centre of a square window of side
-// 2 * radius + 1 (row-major, 1 for border), walked outwards: reached[cell]
-// is set for the border cells joined to the centre through border cells no
-// farther from it (from the ring inside, then along the ring itself until
-// nothing more joins). After each ring, goOn(k, onRing, count) says whether
-// to walk on; answers false when it said no. The centre must be border.
+// 2 * radius + 1 (row-major, 1 for border), walked outwards: a border cell
+// of a ring is joined to the centre when it touches a joined cell of the
+// ring inside, or, along its own ring, a joined one (the cells next to it,
+// and across a corner the ones two away). After each ring, goOn(k, joined,
+// count) says whether to walk on; answers false when it said no. When every
+// ring was walked, *unjoined tells whether a border cell of the window is
+// not joined. The centre must be border.
 template <typename GoOn>
-bool WalkRings(const std::uint8_t* window, std::int32_t radius, bool* reached, GoOn&& goOn) {
+bool WalkRings(const std::uint8_t* window, std::int32_t radius, bool* unjoined, GoOn&& goOn) {
     const std::int32_t side = 2 * radius + 1;
     auto at = [radius, side](std::int32_t dx, std::int32_t dy) {
         return (dy + radius) * side + dx + radius;
     };
-    std::fill(reached, reached + side * side, false);
-    reached[at(0, 0)] = true;
+    bool inside[8 * MaxRing] = {true};
+    bool joined[8 * MaxRing];
+    bool border[8 * MaxRing];
+    *unjoined = false;
     for (std::int32_t k = 1; k <= radius; ++k) {
         const Ring& ring = Rings[static_cast<std::size_t>(k)];
-        bool onRing[8 * MaxRing] = {};
-        auto touchesReached = [&](std::int32_t i, std::int32_t within) {
-            const std::int32_t x = ring.dx[static_cast<std::size_t>(i)];
-            const std::int32_t y = ring.dy[static_cast<std::size_t>(i)];
-            for (std::int32_t ny = y - 1; ny <= y + 1; ++ny) {
-                for (std::int32_t nx = x - 1; nx <= x + 1; ++nx) {
-                    if (Distance(nx, ny) <= within && Distance(nx, ny) >= k - 1 &&
-                        reached[at(nx, ny)]) {
-                        return true;
-                    }
+        const std::int32_t count = ring.count;
+        bool loose = false;  // a border cell not joined from inside
+        for (std::int32_t i = 0; i < count; ++i) {
+            const auto n = static_cast<std::size_t>(i);
+            border[i] = window[at(ring.dx[n], ring.dy[n])] != 0;
+            joined[i] = false;
+            if (border[i]) {
+                for (std::int32_t j = 0; j < ring.innerCount[n] && !joined[i]; ++j) {
+                    joined[i] = inside[ring.inner[n][static_cast<std::size_t>(j)]];
                 }
-            }
-            return false;
-        };
-        for (std::int32_t i = 0; i < ring.count; ++i) {
-            const auto c =
-                at(ring.dx[static_cast<std::size_t>(i)], ring.dy[static_cast<std::size_t>(i)]);
-            if (window[c] != 0 && touchesReached(i, k - 1)) {
-                reached[c] = onRing[i] = true;
+                loose |= !joined[i];
             }
         }
-        for (bool grew = true; grew;) {
-            grew = false;
-            for (std::int32_t i = 0; i < ring.count; ++i) {
-                const auto c =
-                    at(ring.dx[static_cast<std::size_t>(i)], ring.dy[static_cast<std::size_t>(i)]);
-                if (window[c] != 0 && !onRing[i] && touchesReached(i, k)) {
-                    reached[c] = onRing[i] = true;
-                    grew = true;
-                }
-            }
+        // Sweeps forwards, then backwards, each twice round, join every run
+        // of border cells along the ring that holds a joined one. Cell i
+        // touches i - 2 when i - 1 is a corner (cells 0, 2k, 4k, 6k).
+        const std::int32_t last = count - 1;
+        for (std::int32_t t = 0, i = 0, back = last, twoBack = last - 1; loose && t < 2 * count;
+             ++t) {
+            joined[i] = joined[i] ||
+                        (border[i] && (joined[back] || (back % (2 * k) == 0 && joined[twoBack])));
+            twoBack = back;
+            back = i;
+            i = i == last ? 0 : i + 1;
         }
-        if (!goOn(k, onRing, ring.count)) {
+        for (std::int32_t t = 0, i = last, next = 0, twoNext = 1; loose && t < 2 * count; ++t) {
+            joined[i] = joined[i] ||
+                        (border[i] && (joined[next] || (next % (2 * k) == 0 && joined[twoNext])));
+            twoNext = next;
+            next = i;
+            i = i == 0 ? last : i - 1;
+        }
+        if (!goOn(k, static_cast<const bool*>(joined), count)) {
             return false;
+        }
+        for (std::int32_t i = 0; i < count; ++i) {
+            *unjoined |= border[i] && !joined[i];
+            inside[i] = joined[i];
         }
     }
     return true;
 }
 
-// Whether a border cell of a square window is not among the reached ones.
-bool AnyNotReached(const std::uint8_t* window, const bool* reached, std::int32_t side) {
-    for (std::int32_t i = 0; i < side * side; ++i) {
-        if (window[i] != 0 && !reached[i]) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // Whether an end found at `depth` (the centre of a window of drawn cells,
 // side 2 * (depth + Reach) + 1) is one in the drawn border: on rings
 // depth + 1 and depth + 2 the border joined to it lies in one arc, and the
-// rest of the ring, ahead of the tip, is at least as long as a side of the
-// ring (a line's tip, not a notch in a wide patch of border). *facing tells
-// whether a border cell of the window is not joined to it.
+// rest of the ring, ahead of the tip, is about half of it or more (a line's
+// tip, not a notch in a wide patch of border, nor the fork where two lines
+// drawn side by side part). *facing tells whether a border cell of the
+// window is not joined to it.
 bool DrawnBorderEnds(const std::uint8_t* window, std::int32_t depth, bool* facing) {
-    bool reached[WidestSide * WidestSide];
-    const std::int32_t radius = depth + Reach;
-    const bool ends = WalkRings(window, radius, reached,
-                                [depth](std::int32_t k, const bool* onRing, std::int32_t count) {
-                                    if (k != depth + 1 && k != depth + 2) {
-                                        return true;
-                                    }
-                                    const std::int32_t arc = OneArc(onRing, count);
-                                    return arc != 0 && count - arc >= 4 * k - 1;
-                                });
-    if (ends) {
-        *facing = AnyNotReached(window, reached, 2 * radius + 1);
-    }
-    return ends;
+    return WalkRings(window, depth + Reach, facing,
+                     [depth](std::int32_t k, const bool* joined, std::int32_t count) {
+                         if (k != depth + 1 && k != depth + 2) {
+                             return true;
+                         }
+                         const std::int32_t arc = OneArc(joined, count);
+                         return arc != 0 && count - arc >= 4 * k - 1;
+                     });
 }
 
 // Calls look(x) for the border cells of a row whose ring 1 (the rows above
@@ -211,15 +217,15 @@ bool LineEnds::IsEnd(const std::uint8_t* window, bool* facing, std::int32_t thin
     if (window[Reach * Side + Reach] == 0) {
         return false;
     }
-    bool reached[Side * Side];
+    bool unjoined = false;
     const bool thin =
-        WalkRings(window, Reach, reached,
-                  [thinRings](std::int32_t k, const bool* onRing, std::int32_t count) {
-                      const std::int32_t arc = OneArc(onRing, count);
+        WalkRings(window, Reach, &unjoined,
+                  [thinRings](std::int32_t k, const bool* joined, std::int32_t count) {
+                      const std::int32_t arc = OneArc(joined, count);
                       return k > thinRings || (arc != 0 && arc <= ThinCrossing);
                   });
     if (thin && facing != nullptr) {
-        *facing = AnyNotReached(window, reached, Side);
+        *facing = unjoined;
     }
     return thin;
 }
@@ -351,11 +357,14 @@ void LineEnds::Scanner::LookRow(std::int64_t y) {
 }
 
 void LineEnds::Scanner::LookDrawn(std::int64_t y) {
-    ForEachCandidate(Drawn(y - 1) + Outer, Drawn(y) + Outer, Drawn(y + 1) + Outer, width,
-                     [this, y](std::int32_t x) {
+    const std::uint8_t* rowsAround[Side];
+    for (std::int32_t dy = 0; dy < Side; ++dy) {
+        rowsAround[dy] = Drawn(y - Reach + dy) + Outer - Reach;
+    }
+    ForEachCandidate(rowsAround[Reach - 1] + Reach, rowsAround[Reach] + Reach,
+                     rowsAround[Reach + 1] + Reach, width, [&](std::int32_t x) {
                          for (std::int32_t dy = 0; dy < Side; ++dy) {
-                             std::memcpy(window.data() + dy * Side,
-                                         Drawn(y - Reach + dy) + Outer + x - Reach, Side);
+                             std::memcpy(window.data() + dy * Side, rowsAround[dy] + x, Side);
                          }
                          bool facing = false;
                          if (IsEnd(window.data(), &facing, thinRings)) {
@@ -365,20 +374,26 @@ void LineEnds::Scanner::LookDrawn(std::int64_t y) {
 }
 
 void LineEnds::Scanner::LookWorn(std::int32_t depth, std::int64_t y) {
-    ForEachCandidate(Worn(depth, y - 1) + Reach, Worn(depth, y) + Reach, Worn(depth, y + 1) + Reach,
-                     width, [this, depth, y](std::int32_t x) {
+    const std::uint8_t* wornAround[Side];
+    for (std::int32_t dy = 0; dy < Side; ++dy) {
+        wornAround[dy] = Worn(depth, y - Reach + dy);
+    }
+    const std::int32_t radius = depth + Reach;
+    const std::int32_t side = 2 * radius + 1;
+    const std::uint8_t* drawnAround[DrawnSide];
+    for (std::int32_t dy = 0; dy < side; ++dy) {
+        drawnAround[dy] = Drawn(y - radius + dy) + Outer - radius;
+    }
+    ForEachCandidate(wornAround[Reach - 1] + Reach, wornAround[Reach] + Reach,
+                     wornAround[Reach + 1] + Reach, width, [&](std::int32_t x) {
                          for (std::int32_t dy = 0; dy < Side; ++dy) {
-                             std::memcpy(window.data() + dy * Side, Worn(depth, y - Reach + dy) + x,
-                                         Side);
+                             std::memcpy(window.data() + dy * Side, wornAround[dy] + x, Side);
                          }
                          if (!IsEnd(window.data(), nullptr, thinRings)) {
                              return;
                          }
-                         const std::int32_t radius = depth + Reach;
-                         const std::int32_t side = 2 * radius + 1;
                          for (std::int32_t dy = 0; dy < side; ++dy) {
-                             std::memcpy(drawnWindow.data() + dy * side,
-                                         Drawn(y - radius + dy) + Outer + x - radius,
+                             std::memcpy(drawnWindow.data() + dy * side, drawnAround[dy] + x,
                                          static_cast<std::size_t>(side));
                          }
                          bool facing = false;

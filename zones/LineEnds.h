@@ -42,7 +42,8 @@
 // tested as above. Wearing down also breaks a thick line where it narrows
 // for a stretch, so an end found there counts only when the drawn border
 // confirms it: on the rings depth + 1 and depth + 2 around the cell, the
-// border joined to it lies in one arc, behind it.
+// border joined to it lies in one arc, behind it, and about half the ring
+// or more ahead of it is open.
 //
 //      . . . . . . .      . . . # . . .
 //      . # # # # . .      . . . # . . .     the same worn-down end (T,
