@@ -173,23 +173,57 @@ bool DrawnBorderEnds(const std::uint8_t* window, std::int32_t depth, bool* facin
                      });
 }
 
-// Calls look(x) for the border cells of a row whose ring 1 (the rows above
-// and below, padded by a cell on both sides) holds one arc of one to three
-// border cells: the only cells that may be ends.
+// Sixteen cells, as one value the compiler keeps in a vector register.
+using Cells16 = std::uint8_t __attribute__((vector_size(16)));
+
+Cells16 Load16(const std::uint8_t* p) {
+    Cells16 cells;
+    std::memcpy(&cells, p, sizeof cells);
+    return cells;
+}
+
+// Calls look(x), x ascending, for the border cells of a row whose ring 1
+// (the rows above and below, padded by a cell on both sides; cells 0 or 1)
+// holds one arc of one to three border cells: the only cells that may be
+// ends. Sixteen cells at a time: the arcs' starts around each ring (a border
+// cell after an open one) and its border cells are counted side by side.
 template <typename Look>
 void ForEachCandidate(const std::uint8_t* above, const std::uint8_t* row, const std::uint8_t* below,
                       std::int32_t width, Look&& look) {
-    for (std::int32_t x = 0; x < width; ++x) {
-        // Open cells are most of a row: passed eight at a time.
-        for (std::uint64_t cells8 = 0; x + 8 <= width; x += 8) {
-            std::memcpy(&cells8, row + x, sizeof cells8);
-            if (cells8 != 0) {
-                break;
+    const auto w = static_cast<std::size_t>(width);
+    std::size_t x = 0;
+    Cells16 one{};
+    Cells16 three{};
+    one += 1;
+    three += 3;
+    for (; x + 16 <= w; x += 16) {
+        const Cells16 centre = Load16(row + x);
+        std::uint64_t halves[2];
+        std::memcpy(halves, &centre, sizeof halves);
+        if ((halves[0] | halves[1]) == 0) {
+            continue;  // open cells are most of a row
+        }
+        // Ring 1 clockwise from the top-left, as in ArcLength.
+        const Cells16 ring[8] = {
+            Load16(above + x - 1), Load16(above + x), Load16(above + x + 1), Load16(row + x + 1),
+            Load16(below + x + 1), Load16(below + x), Load16(below + x - 1), Load16(row + x - 1)};
+        Cells16 starts{};
+        Cells16 cells{};
+        for (std::size_t i = 0; i < 8; ++i) {
+            starts += ring[i] & ~ring[(i + 7) % 8];
+            cells += ring[i];
+        }
+        const auto candidates = centre & reinterpret_cast<Cells16>(starts == one) &
+                                reinterpret_cast<Cells16>(cells <= three);
+        std::memcpy(halves, &candidates, sizeof halves);
+        for (std::size_t half = 0; half < 2; ++half) {
+            for (std::uint64_t lanes = halves[half]; lanes != 0; lanes &= lanes - 1) {
+                look(static_cast<std::int32_t>(
+                    x + 8 * half + static_cast<std::size_t>(__builtin_ctzll(lanes)) / 8));
             }
         }
-        if (x >= width) {
-            break;
-        }
+    }
+    for (; x < w; ++x) {
         if (row[x] == 0) {
             continue;
         }
@@ -200,7 +234,7 @@ void ForEachCandidate(const std::uint8_t* above, const std::uint8_t* row, const 
         if (arc == 0 || arc > LineEnds::ThinCrossing) {
             continue;  // inside or along a line, a joint, a dot
         }
-        look(x);
+        look(static_cast<std::int32_t>(x));
     }
 }
 
@@ -297,20 +331,33 @@ void LineEnds::Scanner::WearDown(std::int32_t depth, std::int64_t y) {
     const std::uint8_t* mid = depth == 1 ? Drawn(y) + Outer - 1 : Worn(depth - 1, y) + Reach - 1;
     const std::uint8_t* down =
         depth == 1 ? Drawn(y + 1) + Outer - 1 : Worn(depth - 1, y + 1) + Reach - 1;
-    std::uint64_t any = 0;
+    // Sixteen cells at a time; on a map of thin lines the column of three
+    // is seldom all border, and the row's neighbours need no look then.
+    Cells16 any{};
     std::size_t x = 0;
     const auto w = static_cast<std::size_t>(width);
+    for (; x + 16 <= w; x += 16) {
+        Cells16 cells = Load16(up + x + 1) & Load16(down + x + 1) & Load16(mid + x + 1);
+        cells &= Load16(mid + x) & Load16(mid + x + 2);
+        std::memcpy(out + x, &cells, sizeof cells);
+        any |= cells;
+    }
+    std::uint64_t anyWord = 0;
+    std::memcpy(&anyWord, &any, sizeof anyWord);
+    std::uint64_t anyHigh = 0;
+    std::memcpy(&anyHigh, reinterpret_cast<const std::uint8_t*>(&any) + 8, sizeof anyHigh);
+    anyWord |= anyHigh;
     for (; x + 8 <= w; x += 8) {
         const std::uint64_t word = Load8(up + x + 1) & Load8(down + x + 1) & Load8(mid + x) &
                                    Load8(mid + x + 1) & Load8(mid + x + 2);
         std::memcpy(out + x, &word, sizeof word);
-        any |= word;
+        anyWord |= word;
     }
     for (; x < w; ++x) {
         out[x] = up[x + 1] & down[x + 1] & mid[x] & mid[x + 1] & mid[x + 2];
-        any |= out[x];
+        anyWord |= out[x];
     }
-    WornAny(depth, y) = any != 0;
+    WornAny(depth, y) = anyWord != 0;
 }
 
 void LineEnds::Scanner::LookRow(std::int64_t y) {
