@@ -86,30 +86,6 @@ std::uint64_t Next(std::uint64_t& state) {
     return state >> 33;
 }
 
-// Lines three pixels thick: every black pixel also paints its 8 neighbours.
-void Thicken(ZoneMap& map, std::int32_t thickness) {
-    if (thickness <= 1) {
-        return;
-    }
-    const std::vector<std::uint8_t> source = map.pixels;
-    const std::int32_t r = thickness / 2;
-    for (std::int32_t y = 0; y < map.height; ++y) {
-        for (std::int32_t x = 0; x < map.width; ++x) {
-            if (source[(std::size_t(y) * map.width + x) * 4 + 2] != 0) {
-                continue;
-            }
-            for (std::int32_t ny = std::max(0, y - r); ny <= std::min(map.height - 1, y + r);
-                 ++ny) {
-                for (std::int32_t nx = std::max(0, x - r); nx <= std::min(map.width - 1, x + r);
-                     ++nx) {
-                    std::uint8_t* p = &map.pixels[(std::size_t(ny) * map.width + nx) * 4];
-                    p[0] = p[1] = p[2] = 0;
-                }
-            }
-        }
-    }
-}
-
 // Each zone in its own random light colour (largest channel 128 or more).
 void Colour(ZoneMap& map, std::uint64_t seed) {
     ZoneLabeller labeller;
@@ -370,7 +346,7 @@ int main(int argc, char** argv) {
         ZoneMap map = std::strcmp(recipe.kind, "grid") == 0
                           ? ZoneMapGenerator::Grid(Width, Height, recipe.count)
                           : generator.Make(recipe.kind, Width, Height, recipe.count);
-        Thicken(map, recipe.thickness);
+        ZoneMapGenerator::Thicken(map, recipe.thickness);
         if (recipe.coloured) {
             Colour(map, 99u + std::uint64_t(recipe.count));
         }

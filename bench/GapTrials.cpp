@@ -13,6 +13,9 @@
 // no two gaps within 12 pixels of each other), and the map is counted with
 // and without bridging gaps of up to N pixels (default 3). A trial is exact
 // when the bridged count is the true count.
+// Thick lines: Voronoi maps of 50 zones with lines 3, 4, 6 and 8 pixels
+// thick, 30 gaps of 1 to 3 pixels punched across the whole line; counted
+// with and without bridging, the verdict of the unbridged count.
 // Intact maps: Voronoi, polylines, grid and serpentine maps of the
 // generator and the sample maps given with --samples DIR: the bridges made
 // (should be none).
@@ -59,9 +62,9 @@ void Whiten(ZoneMap& map, std::int32_t x, std::int32_t y) {
     p[0] = p[1] = p[2] = 255;
 }
 
-// Punches `gaps` gaps into straight stretches; answers how many it found room
-// for.
-int Punch(ZoneMap& map, int gaps, std::uint32_t seed) {
+// Punches `gaps` gaps into straight stretches of lines `thickness` pixels
+// thick, across the whole line; answers how many it found room for.
+int Punch(ZoneMap& map, int gaps, std::uint32_t seed, std::int32_t thickness = 1) {
     std::mt19937 random(seed);
     std::vector<std::pair<std::int32_t, std::int32_t>> punched;
     int made = 0;
@@ -72,13 +75,18 @@ int Punch(ZoneMap& map, int gaps, std::uint32_t seed) {
         const bool vertical = random() % 2 == 0;
         const std::int32_t ax = vertical ? 0 : 1;
         const std::int32_t ay = vertical ? 1 : 0;
+        // Along the stretch (ax, ay); across it (ay, ax), `thickness` line
+        // pixels between two open ones.
         bool straight = true;
         for (int i = -3; i < gap + 3 && straight; ++i) {
             const std::int32_t px = x + ax * i;
             const std::int32_t py = y + ay * i;
-            straight = px > 0 && py > 0 && px < map.width - 1 && py < map.height - 1 &&
-                       IsBlack(map, px, py) && !IsBlack(map, px + ay, py + ax) &&
-                       !IsBlack(map, px - ay, py - ax);
+            straight = px > 0 && py > 0 && px + ay * thickness < map.width &&
+                       py + ax * thickness < map.height && !IsBlack(map, px - ay, py - ax) &&
+                       !IsBlack(map, px + ay * thickness, py + ax * thickness);
+            for (std::int32_t j = 0; j < thickness && straight; ++j) {
+                straight = IsBlack(map, px + ay * j, py + ax * j);
+            }
         }
         const bool apart = std::none_of(punched.begin(), punched.end(), [&](const auto& p) {
             return std::abs(p.first - x) < 12 && std::abs(p.second - y) < 12;
@@ -87,7 +95,9 @@ int Punch(ZoneMap& map, int gaps, std::uint32_t seed) {
             continue;
         }
         for (int i = 0; i < gap; ++i) {
-            Whiten(map, x + ax * i, y + ay * i);
+            for (std::int32_t j = 0; j < thickness; ++j) {
+                Whiten(map, x + ax * i + ay * j, y + ay * i + ax * j);
+            }
         }
         punched.emplace_back(x, y);
         ++made;
@@ -242,6 +252,45 @@ int main(int argc, char** argv) {
         }
         std::printf("| Voronoi %d, %dx%d | %d | %ld | %ld | %d | %d | %ld / %ld |\n", trial.zones,
                     trial.w, trial.h, seeds, gaps, lost, exact, missed, bridges, gaps);
+    }
+
+    // Gaps across thick lines: Voronoi maps of 50 zones drawn with lines of
+    // 3 to 8 pixels, 30 gaps each (fewer straight stretches are wide enough).
+    std::printf(
+        "\n| lines | trials | gaps punched | zones lost unbridged | flagged when zones were lost "
+        "| exact with --close-gaps %d | intact maps flagged |\n|---|---|---|---|---|---|---|\n",
+        width);
+    for (std::int32_t thickness : {3, 4, 6, 8}) {
+        int exact = 0;
+        int lostTrials = 0;
+        int flagged = 0;
+        int intactFlagged = 0;
+        long lost = 0;
+        long gaps = 0;
+        for (int s = 0; s < seeds; ++s) {
+            ZoneMapGenerator generator(2000u + std::uint64_t(s));
+            ZoneMap map = generator.Voronoi(1280, 720, 50);
+            ZoneMapGenerator::Thicken(map, thickness);
+            const Counted intact = Count(map, 0);
+            intactFlagged += intact.doubtful;
+            const int punched = Punch(map, 30, 91u + std::uint32_t(s), thickness);
+            const Counted broken = Count(map, 0);
+            const Counted bridged = Count(map, width);
+            gaps += punched;
+            lost += long(intact.zones) - long(broken.zones);
+            if (broken.zones != intact.zones) {
+                ++lostTrials;
+                flagged += broken.doubtful;
+            }
+            exact += bridged.zones == intact.zones;
+            if (cases) {
+                std::printf("  lines %d seed %d: true %u, %d gaps, unbridged %u%s, bridged %u\n",
+                            thickness, s, intact.zones, punched, broken.zones,
+                            broken.doubtful ? " (doubtful)" : "", bridged.zones);
+            }
+        }
+        std::printf("| %d px | %d | %ld | %ld | %d of %d | %d | %d |\n", thickness, seeds, gaps,
+                    lost, flagged, lostTrials, exact, intactFlagged);
     }
 
     std::printf(

@@ -254,6 +254,29 @@ ZoneMap ZoneMapGenerator::Polylines(std::int32_t width, std::int32_t height, std
     return map;
 }
 
+void ZoneMapGenerator::Thicken(ZoneMap& map, std::int32_t thickness) {
+    if (thickness <= 1) {
+        return;
+    }
+    const std::vector<std::uint8_t> source = map.pixels;
+    const std::int32_t before = (thickness - 1) / 2;
+    const std::int32_t after = thickness / 2;
+    for (std::int32_t y = 0; y < map.height; ++y) {
+        for (std::int32_t x = 0; x < map.width; ++x) {
+            if (source[(std::size_t(y) * map.width + x) * 4 + 2] != 0) {
+                continue;
+            }
+            for (std::int32_t ny = std::max(0, y - before);
+                 ny <= std::min(map.height - 1, y + after); ++ny) {
+                for (std::int32_t nx = std::max(0, x - before);
+                     nx <= std::min(map.width - 1, x + after); ++nx) {
+                    Paint(map, nx, ny, Black);
+                }
+            }
+        }
+    }
+}
+
 ZoneMap ZoneMapGenerator::Grid(std::int32_t width, std::int32_t height, std::int32_t step) {
     ZoneMap map = WhiteMap(width, height,
                            "grid " + std::to_string(width) + "x" + std::to_string(height) +

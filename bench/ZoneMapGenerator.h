@@ -52,6 +52,11 @@ public:
     static ZoneMap Serpentine(std::int32_t width, std::int32_t height,
                               std::int32_t corridorWidth = 3);
 
+    // Draws every line `thickness` pixels thick: each black pixel also
+    // paints the square of that side around it (from (thickness - 1) / 2
+    // before it to thickness / 2 after it, in both directions).
+    static void Thicken(ZoneMap& map, std::int32_t thickness);
+
     // Makes a map from a kind name ("voronoi", "polylines", "grid",
     // "serpentine"), its size and its count (seeds or lines; ignored by grid
     // and serpentine). Throws std::invalid_argument for an unknown kind.
