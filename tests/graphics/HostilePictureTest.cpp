@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "error/TextConversion.h"
@@ -578,7 +579,10 @@ TEST_P(MisbehavingDecoderTest, IsAFailedLoadWithAClearBoxAndTheProgramGoesOn) {
     const fs::path file = folder.path / "harita.png";
     WritePicture(file, FIF_PNG, 24);
     Orvo::Graphics::SetImageDecoderPath(HALVORA_FAKE_DECODER_PATH);
-    Orvo::Graphics::SetImageDecodeTimeLimit(std::chrono::milliseconds(300));
+    // Only the hanging decoder waits for the deadline; the others answer at
+    // once, and a short deadline would cut them off on a busy machine.
+    const bool hangs = std::string_view(c.mode) == "hang";
+    Orvo::Graphics::SetImageDecodeTimeLimit(std::chrono::milliseconds(hangs ? 300 : 20000));
     setenv("HALVORA_FAKE_DECODER", c.mode, 1);
 
     EXPECT_EQ(Load(file), (std::vector<RecordedBox>{{c.message, LoadCaption, ErrorBoxFlags}}));
