@@ -385,6 +385,12 @@ bool IsUnsupported(FREE_IMAGE_FORMAT format) {
     }
 }
 
+// The block of rows our own readers fill before handing it over: small
+// enough to stay in the processor's cache and cost few fresh pages (each
+// costs microseconds here), large enough that a 64-megapixel picture is
+// handed over in about a thousand writes.
+constexpr std::size_t OwnBlockBytes = std::size_t{256} << 10;
+
 // What decoding a picture of `pixels` pixels holds at its peak: the file's
 // bytes, the library's bitmap at `depth` bits per pixel, a 32-bit copy for
 // the depths the library converts (up to 16 bits), and the 4 bytes per pixel
@@ -393,11 +399,11 @@ bool IsUnsupported(FREE_IMAGE_FORMAT format) {
 // over as 128-bit float RGBA and reads in chunks of rows, 24 for a float PFM
 // of 12 bytes a pixel in its file; the pixels handed over are in a memory
 // file beside it.) Our own row readers hold no bitmap: the file, the pixels
-// handed over and a block of rows (at most 4 MiB, at most the pixels).
+// handed over and a block of rows (at most OwnBlockBytes, at most the pixels).
 std::uint64_t DecodingBytes(std::uint64_t fileBytes, std::uint64_t pixels, std::uint32_t depth,
                             bool ownReader) {
     if (ownReader) {
-        return fileBytes + pixels * 4 + std::min(pixels * 4, std::uint64_t{4} << 20);
+        return fileBytes + pixels * 4 + std::min(pixels * 4, std::uint64_t{OwnBlockBytes});
     }
     const std::uint64_t bitmap = (pixels * std::max<std::uint32_t>(depth, 1) + 7) / 8;
     const std::uint64_t copy = depth <= 16 ? pixels * 4 : 0;
@@ -610,7 +616,7 @@ bool OwnReaderTakes(const std::string& fileName, Bytes bytes) {
 }
 
 // The third step, our own way: the rows read by StreamedReader from the bytes
-// in memory, gathered into blocks of about 4 MiB for the writer, each row
+// in memory, gathered into blocks of about OwnBlockBytes for the writer, each row
 // told as progress as it is decoded. NotStreamable when the reader leaves the
 // file to the library (nothing written then).
 Stage WriteOwnRows(const std::string& fileName, Bytes bytes, const DeclaredSize& declared,
@@ -624,9 +630,8 @@ Stage WriteOwnRows(const std::string& fileName, Bytes bytes, const DeclaredSize&
         // The library's header-only load said the same, or the library decodes.
         sizeAgrees = !declared.known || (width == declared.width && height == declared.height);
         rowBytes = std::size_t{width} * Loader::DecodeProtocol::PixelBytes;
-        constexpr std::size_t BlockBytes = std::size_t{4} << 20;
         rowsPerBlock = static_cast<std::uint32_t>(
-            std::clamp<std::size_t>(BlockBytes / std::max<std::size_t>(rowBytes, 1), 1, height));
+            std::clamp<std::size_t>(OwnBlockBytes / std::max<std::size_t>(rowBytes, 1), 1, height));
         reply.width = width;
         reply.height = height;
     };
