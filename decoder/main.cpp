@@ -3,7 +3,7 @@
 // described in loader/DecodeProtocol.h.
 //
 // The process trusts nothing it reads: it closes what it inherited, limits its
-// memory and processor time, reads the picture's bytes, forbids itself new
+// memory and processor time, maps the picture file, forbids itself new
 // privileges and confines its system calls, and only then lets the image
 // library see the bytes. When any of these steps fails it decodes nothing and
 // says which step failed. Whatever happens in the library, the worst outcome
