@@ -28,6 +28,7 @@ namespace {
 
 using Loader::DecodeProtocol::Reply;
 using Loader::DecodeProtocol::Stage;
+using Bytes = PictureDecoder::Bytes;
 
 // A library bitmap released when it leaves scope.
 class Bitmap {
@@ -49,8 +50,10 @@ private:
 // The library's read-only view of our byte buffer.
 class MemoryStream {
 public:
-    explicit MemoryStream(std::vector<std::uint8_t>& bytes)
-        : stream(FreeImage_OpenMemory(bytes.data(), static_cast<DWORD>(bytes.size()))) {}
+    // The library only reads a stream it is given for a load.
+    explicit MemoryStream(Bytes bytes)
+        : stream(FreeImage_OpenMemory(const_cast<BYTE*>(bytes.data()),
+                                      static_cast<DWORD>(bytes.size()))) {}
     ~MemoryStream() {
         if (stream != nullptr) {
             FreeImage_CloseMemory(stream);
@@ -74,8 +77,7 @@ private:
 // library's fread and fseek on a file of these bytes.
 class CountedInput {
 public:
-    CountedInput(const std::vector<std::uint8_t>& source,
-                 const PictureDecoder::ProgressListener& progressListener)
+    CountedInput(Bytes source, const PictureDecoder::ProgressListener& progressListener)
         : bytes(source), listener(progressListener) {
         io.read_proc = &Read;
         io.write_proc = &Write;
@@ -140,7 +142,7 @@ private:
         return static_cast<long>(Of(handle).position);
     }
 
-    const std::vector<std::uint8_t>& bytes;
+    Bytes bytes;
     const PictureDecoder::ProgressListener& listener;
     FreeImageIO io{};
     std::size_t position = 0;
@@ -285,8 +287,8 @@ const char* PnmFamilyName(char family) {
 
 // Whether the content is of the format the name gives; when not, the reply
 // says why (not a picture, or which other format it is).
-bool ContentMatchesName(FREE_IMAGE_FORMAT format, const std::vector<std::uint8_t>& bytes,
-                        const MemoryStream& memory, Reply& reply) {
+bool ContentMatchesName(FREE_IMAGE_FORMAT format, Bytes bytes, const MemoryStream& memory,
+                        Reply& reply) {
     // The library's content test answers its PBM family for every PNM file
     // and nothing for WBMP: both are judged from the bytes here.
     const char contentFamily = DataCompleteness::PnmFamily(bytes.data(), bytes.size());
@@ -313,7 +315,7 @@ bool ContentMatchesName(FREE_IMAGE_FORMAT format, const std::vector<std::uint8_t
 
 // Our own test of declared against present data, for the readers that pad
 // what is missing.
-bool IsDataWhole(FREE_IMAGE_FORMAT format, const std::vector<std::uint8_t>& bytes) {
+bool IsDataWhole(FREE_IMAGE_FORMAT format, Bytes bytes) {
     const std::uint8_t* data = bytes.data();
     const std::size_t size = bytes.size();
     if (PnmFamilyOf(format) != 0) {
@@ -383,6 +385,12 @@ bool IsUnsupported(FREE_IMAGE_FORMAT format) {
     }
 }
 
+// The block of rows our own readers fill before handing it over: small
+// enough to stay in the processor's cache and cost few fresh pages (each
+// costs microseconds here), large enough that a 64-megapixel picture is
+// handed over in about a thousand writes.
+constexpr std::size_t OwnBlockBytes = std::size_t{256} << 10;
+
 // What decoding a picture of `pixels` pixels holds at its peak: the file's
 // bytes, the library's bitmap at `depth` bits per pixel, a 32-bit copy for
 // the depths the library converts (up to 16 bits), and the 4 bytes per pixel
@@ -391,11 +399,11 @@ bool IsUnsupported(FREE_IMAGE_FORMAT format) {
 // over as 128-bit float RGBA and reads in chunks of rows, 24 for a float PFM
 // of 12 bytes a pixel in its file; the pixels handed over are in a memory
 // file beside it.) Our own row readers hold no bitmap: the file, the pixels
-// handed over and a block of rows (at most 4 MiB, at most the pixels).
+// handed over and a block of rows (at most OwnBlockBytes, at most the pixels).
 std::uint64_t DecodingBytes(std::uint64_t fileBytes, std::uint64_t pixels, std::uint32_t depth,
                             bool ownReader) {
     if (ownReader) {
-        return fileBytes + pixels * 4 + std::min(pixels * 4, std::uint64_t{4} << 20);
+        return fileBytes + pixels * 4 + std::min(pixels * 4, std::uint64_t{OwnBlockBytes});
     }
     const std::uint64_t bitmap = (pixels * std::max<std::uint32_t>(depth, 1) + 7) / 8;
     const std::uint64_t copy = depth <= 16 ? pixels * 4 : 0;
@@ -404,7 +412,7 @@ std::uint64_t DecodingBytes(std::uint64_t fileBytes, std::uint64_t pixels, std::
 
 // What the bytes say before any decoding: Decoded when they hold the
 // picture's data, otherwise Incomplete or (a corrupt code) Damaged.
-Stage JudgeData(FREE_IMAGE_FORMAT format, const std::vector<std::uint8_t>& bytes) {
+Stage JudgeData(FREE_IMAGE_FORMAT format, Bytes bytes) {
     if (format == FIF_EXR) {
         switch (DataCompleteness::JudgeExr(bytes.data(), bytes.size())) {
             case DataCompleteness::Coverage::Whole:
@@ -438,8 +446,8 @@ using RowWriter = std::function<bool(const std::uint8_t*, std::size_t, std::size
 // library's last scanline) first. The library's PFM reader alone takes the
 // file's first row (the bottom one, in that format) for the top. A TIFF of 16
 // or 32 bits whose 0 is white: the library hands over its samples as they are.
-Stage WriteDeepRows(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format,
-                    const std::vector<std::uint8_t>& bytes, Reply& reply, const RowWriter& writer) {
+Stage WriteDeepRows(FIBITMAP* bitmap, FREE_IMAGE_FORMAT format, Bytes bytes, Reply& reply,
+                    const RowWriter& writer) {
     const std::size_t rowBytes = std::size_t{reply.width} * Loader::DecodeProtocol::PixelBytes;
     const bool whiteIsZero =
         format == FIF_TIFF && StreamProbe::ReadTiffPhotometric(bytes.data(), bytes.size()) == 0;
@@ -534,8 +542,8 @@ Stage WriteConvertedRows(FIBITMAP* copy, Reply& reply, const RowWriter& writer) 
 // The first step: whether the bytes are the picture the name says, of a
 // format decoded here, whole. Decoded when they are; the reply's stage and
 // names say why not.
-Stage CheckContent(FREE_IMAGE_FORMAT format, const std::vector<std::uint8_t>& bytes,
-                   const MemoryStream& memory, Reply& reply) {
+Stage CheckContent(FREE_IMAGE_FORMAT format, Bytes bytes, const MemoryStream& memory,
+                   Reply& reply) {
     if (!ContentMatchesName(format, bytes, memory, reply)) {
         return reply.stage;
     }
@@ -562,8 +570,8 @@ struct DeclaredSize {
 
 // The second step: the size, read without decoding; Decoded when it is read
 // or cannot be told before decoding, else why the load stops here.
-Stage ReadDeclaredSize(FREE_IMAGE_FORMAT format, int flags, const std::vector<std::uint8_t>& bytes,
-                       const MemoryStream& memory, DeclaredSize& size) {
+Stage ReadDeclaredSize(FREE_IMAGE_FORMAT format, int flags, Bytes bytes, const MemoryStream& memory,
+                       DeclaredSize& size) {
     if (format == FIF_GIF) {
         if (!StreamProbe::ReadGifFrameSize(bytes.data(), bytes.size(), size.width, size.height)) {
             return Stage::Incomplete;
@@ -599,7 +607,7 @@ bool HasOwnReader(FREE_IMAGE_FORMAT format) {
 
 // Whether our row readers decode the file: they are started on it and
 // stopped at the first row (which they leave to the library before any).
-bool OwnReaderTakes(const std::string& fileName, const std::vector<std::uint8_t>& bytes) {
+bool OwnReaderTakes(const std::string& fileName, Bytes bytes) {
     FileBytes source = FileBytes::InMemory(bytes.data(), bytes.size());
     const Reply probe = StreamedReader::Read(
         fileName, source, [](std::uint32_t, std::uint32_t) {},
@@ -608,12 +616,12 @@ bool OwnReaderTakes(const std::string& fileName, const std::vector<std::uint8_t>
 }
 
 // The third step, our own way: the rows read by StreamedReader from the bytes
-// in memory, gathered into blocks of about 4 MiB for the writer, each row
+// in memory, gathered into blocks of about OwnBlockBytes for the writer, each row
 // told as progress as it is decoded. NotStreamable when the reader leaves the
 // file to the library (nothing written then).
-Stage WriteOwnRows(const std::string& fileName, const std::vector<std::uint8_t>& bytes,
-                   const DeclaredSize& declared, const PictureDecoder::ProgressListener& progress,
-                   Reply& reply, const RowWriter& writer) {
+Stage WriteOwnRows(const std::string& fileName, Bytes bytes, const DeclaredSize& declared,
+                   const PictureDecoder::ProgressListener& progress, Reply& reply,
+                   const RowWriter& writer) {
     FileBytes source = FileBytes::InMemory(bytes.data(), bytes.size());
     std::size_t rowBytes = 0;
     std::uint32_t rowsPerBlock = 1;
@@ -622,9 +630,8 @@ Stage WriteOwnRows(const std::string& fileName, const std::vector<std::uint8_t>&
         // The library's header-only load said the same, or the library decodes.
         sizeAgrees = !declared.known || (width == declared.width && height == declared.height);
         rowBytes = std::size_t{width} * Loader::DecodeProtocol::PixelBytes;
-        constexpr std::size_t BlockBytes = std::size_t{4} << 20;
         rowsPerBlock = static_cast<std::uint32_t>(
-            std::clamp<std::size_t>(BlockBytes / std::max<std::size_t>(rowBytes, 1), 1, height));
+            std::clamp<std::size_t>(OwnBlockBytes / std::max<std::size_t>(rowBytes, 1), 1, height));
         reply.width = width;
         reply.height = height;
     };
@@ -676,9 +683,9 @@ Stage WriteOwnRows(const std::string& fileName, const std::vector<std::uint8_t>&
 
 // The third step, the library's way: its bitmap, then the rows converted
 // from it.
-Stage LoadAndWriteRows(FREE_IMAGE_FORMAT format, int flags, const std::vector<std::uint8_t>& bytes,
-                       std::uint64_t maxPixels, const PictureDecoder::ProgressListener& progress,
-                       Reply& reply, const RowWriter& writer) {
+Stage LoadAndWriteRows(FREE_IMAGE_FORMAT format, int flags, Bytes bytes, std::uint64_t maxPixels,
+                       const PictureDecoder::ProgressListener& progress, Reply& reply,
+                       const RowWriter& writer) {
     const LibraryMessages messages;
     CountedInput input(bytes, progress);
     Bitmap bitmap(input.Load(format, flags));
@@ -744,7 +751,7 @@ PictureDecoder::PictureDecoder(std::string name, std::uint64_t pixelCap, std::ui
                                Readers readerChoice)
     : fileName(std::move(name)), maxPixels(pixelCap), memoryLimit(limit), readers(readerChoice) {}
 
-Reply PictureDecoder::Decode(std::vector<std::uint8_t> bytes, const PixelWriter& pixelWriter,
+Reply PictureDecoder::Decode(Bytes bytes, const PixelWriter& pixelWriter,
                              const SizeAnnouncer& announce,
                              const ProgressListener& progress) const {
     Reply reply;
@@ -758,8 +765,10 @@ Reply PictureDecoder::Decode(std::vector<std::uint8_t> bytes, const PixelWriter&
     const char* formatName = FreeImage_GetFormatFromFIF(format);
     const char nameFamily = PnmFamilyOf(format);
     CopyName(reply.formatName, nameFamily != 0 ? PnmFamilyName(nameFamily) : formatName);
+    std::vector<std::uint8_t> stripped;
     if (format == FIF_JPEG) {
-        bytes = StreamProbe::StripJpegMetadata(bytes.data(), bytes.size());
+        stripped = StreamProbe::StripJpegMetadata(bytes.data(), bytes.size());
+        bytes = stripped;
     }
     const MemoryStream memory(bytes);
 

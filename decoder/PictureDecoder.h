@@ -24,6 +24,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -56,10 +57,14 @@ public:
     PictureDecoder(std::string fileName, std::uint64_t maxPixels, std::uint64_t memoryLimit = 0,
                    Readers readers = Readers::OwnWhereAble);
 
+    // The picture file's bytes, wherever they are held (read or mapped):
+    // only read, and only during Decode.
+    using Bytes = std::span<const std::uint8_t>;
+
     // Decodes `bytes` and, on success, hands width * height * 4 bytes of
     // pixels, top row first, blue, green, red, alpha, to the writer. The reply
     // tells how far it got. An allocation failure may escape as std::bad_alloc.
-    Loader::DecodeProtocol::Reply Decode(std::vector<std::uint8_t> bytes, const PixelWriter& writer,
+    Loader::DecodeProtocol::Reply Decode(Bytes bytes, const PixelWriter& writer,
                                          const SizeAnnouncer& announce = {},
                                          const ProgressListener& progress = {}) const;
 

@@ -3,13 +3,12 @@
 // described in loader/DecodeProtocol.h.
 //
 // The process trusts nothing it reads: it closes what it inherited, limits its
-// memory and processor time, reads the picture's bytes, forbids itself new
+// memory and processor time, maps the picture file, forbids itself new
 // privileges and confines its system calls, and only then lets the image
 // library see the bytes. When any of these steps fails it decodes nothing and
 // says which step failed. Whatever happens in the library, the worst outcome
 // is this process dying, which the loader reports as a failed load.
 #include <FreeImage.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,8 +18,8 @@
 #include <cstring>
 #include <new>
 #include <string_view>
-#include <vector>
 
+#include "decoder/MappedPicture.h"
 #include "decoder/PictureDecoder.h"
 #include "decoder/Sandbox.h"
 #include "decoder/StreamedReader.h"
@@ -28,6 +27,7 @@
 
 namespace {
 
+using Orvo::Decoder::MappedPicture;
 using Orvo::Decoder::PictureDecoder;
 using Orvo::Decoder::Sandbox;
 namespace Protocol = Orvo::Loader::DecodeProtocol;
@@ -109,39 +109,28 @@ void Require(bool done, ConfinementStep step, const char* name) {
     }
 }
 
-// Reads the whole picture, at most maxBytes of it. The buffer is sized from
-// the file once; a file that grows while it is read is followed.
-std::vector<std::uint8_t> ReadPicture(std::uint64_t maxBytes) {
-    struct stat status {};
-    std::size_t expected = 0;
-    if (fstat(Protocol::PictureDescriptor, &status) == 0 && status.st_size > 0 &&
-        static_cast<std::uint64_t>(status.st_size) <= maxBytes) {
-        expected = static_cast<std::size_t>(status.st_size);
+// The picture's bytes: the file the loader handed over, mapped in place
+// (MappedPicture), at most maxBytes of it. A file cut short or unreadable
+// under the mapping is answered Unreadable (EIO), not a crash.
+void MapPicture(MappedPicture& picture, std::uint64_t maxBytes) {
+    Protocol::Reply lost;
+    lost.stage = Protocol::Stage::Unreadable;
+    lost.errorNumber = EIO;
+    if (!MappedPicture::GuardLostPages(Protocol::ReplyDescriptor, &lost, sizeof lost)) {
+        AnswerStage(Protocol::Stage::Unreadable, errno);
     }
-    std::vector<std::uint8_t> bytes(expected + 1);
-    std::size_t used = 0;
-    for (;;) {
-        if (used == bytes.size()) {
-            bytes.resize(bytes.size() * 2);
-        }
-        const ssize_t n =
-            read(Protocol::PictureDescriptor, bytes.data() + used, bytes.size() - used);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            AnswerStage(Protocol::Stage::Unreadable, errno);
-        }
-        if (n == 0) {
-            break;
-        }
-        used += static_cast<std::size_t>(n);
-        if (used > maxBytes) {
+    switch (picture.Open(Protocol::PictureDescriptor, maxBytes)) {
+        case MappedPicture::Got::Whole:
+            return;
+        case MappedPicture::Got::TooLarge:
             AnswerStage(Protocol::Stage::FileTooLarge);
-        }
+        case MappedPicture::Got::Failed:
+            AnswerStage(Protocol::Stage::Unreadable, picture.GetError());
+        case MappedPicture::Got::Empty:
+        case MappedPicture::Got::NotAFile:
+            AnswerStage(Protocol::Stage::NotLoaded);
     }
-    bytes.resize(used);
-    return bytes;
+    AnswerStage(Protocol::Stage::NotLoaded);
 }
 
 // The pixel writer: the memory file of descriptor 3, sized once, then filled
@@ -258,7 +247,8 @@ int main(int argc, char** argv) {
             Stream(argv[1]);
         }
         FreeImage_Initialise(FALSE);
-        std::vector<std::uint8_t> bytes = ReadPicture(maxFileBytes);
+        MappedPicture picture;
+        MapPicture(picture, maxFileBytes);
         Require(Sandbox::ForbidNewPrivileges(), ConfinementStep::Privileges, "privileges");
         Require(Sandbox::ConfineSystemCalls(), ConfinementStep::Filter, "filter");
 
@@ -278,7 +268,7 @@ int main(int argc, char** argv) {
         };
         const PictureDecoder decoder(argv[1], maxPixels, memoryLimit);
         ProgressSender progress;
-        Answer(decoder.Decode(std::move(bytes), WritePixels, announce,
+        Answer(decoder.Decode(picture.GetBytes(), WritePixels, announce,
                               [&progress](Protocol::DecodePhase phase, std::uint64_t done,
                                           std::uint64_t total) { progress(phase, done, total); }));
     } catch (const std::bad_alloc&) {

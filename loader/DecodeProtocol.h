@@ -1,10 +1,13 @@
 // The protocol between the image loader and its decoding process
 // (halvora-decode). Shared by both sides; no library beyond the C++ standard.
 //
-// The loader reads the picture file itself, once, into a sealed memory file,
-// and starts the decoder with posix_spawn:
+// The loader opens and checks the picture file itself and starts the decoder
+// with posix_spawn:
 //
-//   fd 0  the picture's bytes (a sealed memory file), read-only
+//   fd 0  the picture file, opened read-only by the loader: the decoder maps
+//         it (or reads it with pread) in place and makes no copy; the loader
+//         refuses the load when the file changed before the decoder ended,
+//         and a file cut short under the mapping is answered Unreadable (EIO)
 //   fd 1  a pipe: the decoder writes at most one Reply with stage Declared
 //         (the picture's size, as soon as its header is read) and then
 //         exactly one final Reply, and exits. Before the final Reply, before

@@ -258,18 +258,15 @@ DecodedPicture DecoderClient::DecodeFile(const std::string& path) {
         decoder = Locate();
     }
     Descriptor picture;
-    LoadOutcome read = PictureFile::Read(path, picture);
+    struct stat stamp {};
+    LoadOutcome read = PictureFile::Open(path, picture, stamp);
     if (!read.IsLoaded()) {
         return DecodedPicture(std::move(read));
     }
     if (decoder.empty()) {
         return DecodedPicture(LoadOutcome(LoadEnding::DecoderMissing));
     }
-    struct stat pictureStatus {};
-    if (fstat(picture.Get(), &pictureStatus) != 0) {
-        return DecodedPicture(Ended(LoadEnding::Unreadable, errno));
-    }
-    const DecodeLimits limits = PlanLimits(static_cast<std::uint64_t>(pictureStatus.st_size),
+    const DecodeLimits limits = PlanLimits(static_cast<std::uint64_t>(stamp.st_size),
                                            LoadLimits::NanosecondsPerPixelFor(path));
 
     Descriptor pixelFile(memfd_create("halvora-pixels", MFD_CLOEXEC | MFD_ALLOW_SEALING));
@@ -307,13 +304,17 @@ DecodedPicture DecoderClient::DecodeFile(const std::string& path) {
     Child child(pid);
     // Only the decoder holds the write end now, so its exit ends the reply.
     replyWrite.Reset();
-    picture.Reset();
     goTheirs.Reset();
 
     Error::ReportWork(Error::WorkStage::Decoding, 0, 0);
     const DecoderEnding ending =
         AwaitDecoder(child, replyRead.Get(), started, LoadLimits::NanosecondsPerPixelFor(path),
                      admission, &goOurs);
+    // The decoder read the file in place: whatever it answered, a file that
+    // changed meanwhile (cut short under its mapping, say) is refused.
+    if (!PictureFile::IsUnchanged(picture.Get(), stamp)) {
+        return DecodedPicture(LoadOutcome(LoadEnding::ChangedWhileRead));
+    }
     Protocol::Reply reply;
     LoadOutcome ended = ProcessOutcome(ending, reply);
     if (!ended.IsLoaded()) {
@@ -335,11 +336,6 @@ DecodedPicture DecoderClient::DecodeFile(const std::string& path) {
 }
 
 namespace {
-
-bool SameFile(const struct stat& before, const struct stat& after) {
-    return before.st_size == after.st_size && before.st_mtim.tv_sec == after.st_mtim.tv_sec &&
-           before.st_mtim.tv_nsec == after.st_mtim.tv_nsec && before.st_ino == after.st_ino;
-}
 
 LoadOutcome DecodeRowsOf(const std::string& path, const DecoderClient::RowReceiver& receiver) {
     // Anything amiss before the decoder starts is said by the whole load.
@@ -505,8 +501,7 @@ LoadOutcome DecodeRowsOf(const std::string& path, const DecoderClient::RowReceiv
     if (!pump.IsWhole(reply)) {
         return LoadOutcome(LoadEnding::DecoderGarbage);
     }
-    struct stat after {};
-    if (fstat(file.Get(), &after) != 0 || !SameFile(before, after)) {
+    if (!PictureFile::IsUnchanged(file.Get(), before)) {
         return LoadOutcome(LoadEnding::ChangedWhileRead);
     }
     return LoadOutcome(LoadEnding::Loaded);

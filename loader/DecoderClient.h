@@ -2,9 +2,11 @@
 // process.
 //
 // Every picture is decoded by halvora-decode, started with posix_spawn for
-// each load (never fork: the viewer's process has threads). The client reads
-// the file itself, once, into a sealed memory file (PictureFile), and passes
-// that, a reply pipe and an empty memory file for the pixels to the decoder;
+// each load (never fork: the viewer's process has threads). The client opens
+// the file read-only and checks it (PictureFile), and passes that descriptor
+// (the decoder reads the file in place: no copy of its bytes), a reply pipe
+// and an empty memory file for the pixels to the decoder; a file that changed
+// by the time the decoder is done is refused, whatever the decoder answered;
 // it waits for the reply under a wall-clock deadline that grows once the
 // decoder has announced the picture's size (LoadLimits), and kills a decoder
 // that overruns it or whose work is cancelled. The protocol is in

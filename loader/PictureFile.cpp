@@ -1,7 +1,6 @@
 #include "loader/PictureFile.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,41 +19,19 @@ namespace {
 // Read in pieces of this size, reporting progress after each.
 constexpr std::size_t Piece = std::size_t{4} << 20;
 
-// A writable shared mapping of the memory file while it is filled.
-class Mapping {
-public:
-    Mapping(int fd, std::size_t length)
-        : bytes(length),
-          address(mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0)) {}
-    ~Mapping() { Release(); }
-    Mapping(const Mapping&) = delete;
-    Mapping& operator=(const Mapping&) = delete;
-    bool IsMapped() const { return address != MAP_FAILED; }
-    std::uint8_t* Data() const { return static_cast<std::uint8_t*>(address); }
-    void Release() {
-        if (address != MAP_FAILED) {
-            munmap(address, bytes);
-            address = MAP_FAILED;
-        }
-    }
-
-private:
-    std::size_t bytes;
-    void* address;
-};
-
 LoadOutcome Ending(LoadEnding ending, int errorNumber = 0) {
     LoadOutcome outcome(ending);
     outcome.errorNumber = errorNumber;
     return outcome;
 }
 
-// Reads up to `wanted` bytes at `target`; answers how many (fewer only at the
-// end of the file), or -1 with errno set.
-ssize_t ReadFully(int fd, std::uint8_t* target, std::size_t wanted) {
+// Reads up to `wanted` bytes at `offset` into `target`; answers how many
+// (fewer only at the end of the file), or -1 with errno set.
+ssize_t ReadFully(int fd, std::uint8_t* target, std::size_t wanted, std::uint64_t offset) {
     std::size_t done = 0;
     while (done < wanted) {
-        const ssize_t n = read(fd, target + done, wanted - done);
+        const ssize_t n =
+            pread(fd, target + done, wanted - done, static_cast<off_t>(offset + done));
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -69,11 +46,6 @@ ssize_t ReadFully(int fd, std::uint8_t* target, std::size_t wanted) {
     return static_cast<ssize_t>(done);
 }
 
-bool SameFile(const struct stat& before, const struct stat& after) {
-    return before.st_size == after.st_size && before.st_mtim.tv_sec == after.st_mtim.tv_sec &&
-           before.st_mtim.tv_nsec == after.st_mtim.tv_nsec && before.st_ino == after.st_ino;
-}
-
 std::string_view Extension(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     const std::size_t dot = path.rfind('.');
@@ -85,9 +57,16 @@ std::string_view Extension(const std::string& path) {
 
 }  // namespace
 
-LoadOutcome PictureFile::Read(const std::string& path, Descriptor& bytes) {
+bool PictureFile::IsUnchanged(int fd, const struct stat& stamp) {
+    struct stat now {};
+    return fstat(fd, &now) == 0 && now.st_dev == stamp.st_dev && now.st_ino == stamp.st_ino &&
+           now.st_size == stamp.st_size && now.st_mtim.tv_sec == stamp.st_mtim.tv_sec &&
+           now.st_mtim.tv_nsec == stamp.st_mtim.tv_nsec;
+}
+
+LoadOutcome PictureFile::Open(const std::string& path, Descriptor& opened, struct stat& stamp) {
     // Without blocking: a FIFO would wait for a writer.
-    const Descriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    Descriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (file.Get() < 0) {
         return Ending(LoadEnding::Unreadable, errno);
     }
@@ -112,58 +91,41 @@ LoadOutcome PictureFile::Read(const std::string& path, Descriptor& bytes) {
         return Ending(LoadEnding::Unreadable, errno);
     }
 
-    // No memory for the bytes is its own reason; other failures of the
-    // memory file are the decoder's hand-over failing.
-    auto memoryFailure = [](int error) {
-        return Ending(error == ENOMEM || error == ENOSPC ? LoadEnding::OutOfMemory
-                                                         : LoadEnding::DecoderNotStarted,
-                      error);
-    };
-    Descriptor memory(memfd_create("halvora-picture", MFD_CLOEXEC | MFD_ALLOW_SEALING));
-    if (memory.Get() < 0 || ftruncate(memory.Get(), static_cast<off_t>(size)) != 0) {
-        return memoryFailure(errno);
-    }
-    Mapping mapping(memory.Get(), static_cast<std::size_t>(size));
-    if (!mapping.IsMapped()) {
-        return memoryFailure(errno);
-    }
     // The first bytes, judged before the rest is read.
-    std::size_t done = 0;
+    std::uint8_t opening[PictureSignature::Bytes] = {};
     const std::size_t first = std::min<std::size_t>(PictureSignature::Bytes, size);
-    ssize_t n = ReadFully(file.Get(), mapping.Data(), first);
+    const ssize_t n = ReadFully(file.Get(), opening, first, 0);
     if (n < 0) {
         return Ending(LoadEnding::Unreadable, errno);
     }
-    done = static_cast<std::size_t>(n);
+    std::uint64_t done = static_cast<std::uint64_t>(n);
     if (PictureSignature::HasSignature(Extension(path)) &&
-        !PictureSignature::OpensAPicture(mapping.Data(), done)) {
+        !PictureSignature::OpensAPicture(opening, static_cast<std::size_t>(done))) {
         return Ending(LoadEnding::NotAPicture);
     }
+    // The rest into the system's cache, where the decoder maps it: nothing
+    // to do for a file read lately, a slow disk's reading seen to progress.
     Error::ReportWork(Error::WorkStage::Reading, done, size);
-    while (done < size && n > 0) {
+    while (done < size) {
         Error::ThrowIfWorkCancelled();
-        n = ReadFully(file.Get(), mapping.Data() + done, std::min<std::size_t>(Piece, size - done));
-        if (n < 0) {
+        const std::size_t piece =
+            static_cast<std::size_t>(std::min<std::uint64_t>(Piece, size - done));
+        // A file system without read-ahead (EINVAL) is read by the decoder
+        // as it goes.
+        if (readahead(file.Get(), static_cast<off64_t>(done), piece) != 0 && errno != EINVAL) {
             return Ending(LoadEnding::Unreadable, errno);
         }
-        done += static_cast<std::size_t>(n);
+        done += piece;
         Error::ReportWork(Error::WorkStage::Reading, done, size);
     }
     // Whole means: as many bytes as the file had, none more, and the same
-    // file (size, time) at the end as at the start.
+    // file at the end as at the start.
     std::uint8_t extra = 0;
-    struct stat after {};
-    if (done != size || ReadFully(file.Get(), &extra, 1) != 0 || fstat(file.Get(), &after) != 0 ||
-        !SameFile(before, after)) {
+    if (ReadFully(file.Get(), &extra, 1, size) != 0 || !IsUnchanged(file.Get(), before)) {
         return Ending(LoadEnding::ChangedWhileRead);
     }
-    mapping.Release();
-    if (fcntl(memory.Get(), F_ADD_SEALS,
-              F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0 ||
-        lseek(memory.Get(), 0, SEEK_SET) != 0) {
-        return Ending(LoadEnding::DecoderNotStarted, errno);
-    }
-    bytes = std::move(memory);
+    opened = std::move(file);
+    stamp = before;
     return LoadOutcome(LoadEnding::Loaded);
 }
 

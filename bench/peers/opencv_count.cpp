@@ -4,7 +4,10 @@
 //
 //   opencv_count INPUT OUTPUT.png
 //
-// Prints "INPUT<TAB>N" like halvora-count; N excludes the black background.
+// Prints "INPUT<TAB>N" like halvora-count; N excludes the black background;
+// and on standard error "imread_ms<TAB>T", the time imread took, to set beside
+// halvora-count's load stage.
+#include <chrono>
 #include <cstdio>
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -17,7 +20,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     cv::setNumThreads(1);
+    const auto started = std::chrono::steady_clock::now();
     cv::Mat picture = cv::imread(argv[1], cv::IMREAD_COLOR);
+    const std::chrono::duration<double, std::milli> read =
+        std::chrono::steady_clock::now() - started;
     if (picture.empty()) {
         std::fprintf(stderr, "opencv_count: cannot read %s\n", argv[1]);
         return 1;
@@ -54,5 +60,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("%s\t%d\n", argv[1], count);
+    std::fprintf(stderr, "imread_ms\t%.1f\n", read.count());
     return 0;
 }

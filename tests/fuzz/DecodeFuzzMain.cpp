@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Pictures up to 16 megapixels, as the whole-path harness allows.
     const Orvo::Decoder::PictureDecoder decoder(FileName(), std::uint64_t{16} << 20);
     std::vector<std::uint8_t> pixels;
-    decoder.Decode(std::vector<std::uint8_t>(data, data + size),
+    decoder.Decode(Orvo::Decoder::PictureDecoder::Bytes(data, size),
                    [&](const std::uint8_t* source, std::size_t bytes, std::size_t offset) {
                        if (source == nullptr) {
                            pixels.resize(bytes);

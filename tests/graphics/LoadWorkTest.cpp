@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -334,6 +335,60 @@ TEST_F(LoadWorkTest, AnAdmittedLoadWaitsBeforeDecodingAndTheWaitIsNotItsDeadline
     asked.clear();
     EXPECT_EQ(Load(file), std::vector<RecordedBox>{});
     EXPECT_TRUE(asked.empty());
+}
+
+// The decoder reads the file in place, so the file must stay as it was until
+// the decoder is done: changed while the decoder waits to decode (cut short,
+// grown, or rewritten with as many bytes), it is refused as a file that
+// changed, whichever reader decodes it (ours for PNG and BMP, the library's
+// for TIFF), also when the cut falls under pages the decoder has mapped.
+TEST_F(LoadWorkTest, AFileChangedWhileItIsDecodedIsRefused) {
+    struct Change {
+        const char* name;
+        std::function<void(const fs::path&)> apply;
+    };
+    const Change changes[] = {
+        {"cut short", [](const fs::path& file) { fs::resize_file(file, fs::file_size(file) / 2); }},
+        {"grown", [](const fs::path& file) { std::ofstream(file, std::ios::app) << "zzzz"; }},
+        {"rewritten",
+         [](const fs::path& file) {
+             // Later than the file's stamp by more than the clock's step.
+             std::this_thread::sleep_for(std::chrono::milliseconds(30));
+             std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
+             out.seekp(static_cast<std::streamoff>(fs::file_size(file) / 2));
+             out << "zzzz";
+         }},
+    };
+    struct Picture {
+        const char* name;
+        FREE_IMAGE_FORMAT format;
+        int side;
+    };
+    for (const Picture& picture :
+         {Picture{"harita.png", FIF_PNG, 32}, Picture{"harita.bmp", FIF_BMP, 32},
+          Picture{"buyuk.bmp", FIF_BMP, 512}, Picture{"harita.tif", FIF_TIFF, 32}}) {
+        for (const Change& change : changes) {
+            const fs::path file = folder.path / picture.name;
+            FIBITMAP* bitmap = FreeImage_Allocate(picture.side, picture.side, 24);
+            ASSERT_NE(bitmap, nullptr);
+            ASSERT_TRUE(FreeImage_Save(picture.format, bitmap, file.c_str(), 0));
+            FreeImage_Unload(bitmap);
+            // Unchanged, the file loads.
+            ASSERT_EQ(Load(file), std::vector<RecordedBox>{}) << picture.name;
+            ASSERT_EQ(image->GetWidth(), picture.side);
+
+            std::vector<RecordedBox> boxes;
+            {
+                const Orvo::Loader::LoadLimits::ScopedAdmission admission(
+                    [&](std::uint64_t) { change.apply(file); });
+                boxes = Load(file);
+            }
+            EXPECT_EQ(boxes, Refusal(u"Dosya okunurken değişti (örneğin hâlâ kopyalanıyor); "
+                                     u"yeniden deneyin."))
+                << picture.name << ", " << change.name;
+            EXPECT_EQ(image->GetWidth(), 0) << picture.name << ", " << change.name;
+        }
+    }
 }
 
 // The allowance per pixel is the file's format's own, by its name, unless one
