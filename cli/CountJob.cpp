@@ -730,6 +730,12 @@ std::optional<CountResult> CountJob::RunStreamed(std::size_t index, const std::s
         labeller->AddPixelRow(pixels, rule);
         judged->AddRow(pixels);
         ++row;
+        // What grows with the zones, reserved as it grows: the labeller's
+        // waiting zones and kept births, the colours, the records, the pairs.
+        reservation->Cover(
+            std::uint64_t{width} * RowsInFlightBytesPerColumn + labeller->GetPeakMemoryBytes() +
+            (picture ? picture->colours.capacity() * sizeof(Graphics::Color) : 0) +
+            records.capacity() * sizeof(ZoneRecord) + (neighbours ? neighbours->GetBytes() : 0));
     };
 
     auto start = Clock::now();

@@ -87,6 +87,11 @@ public:
     // open at once and those waiting for their numbers on a map of one-cell
     // zones (about 128).
     static constexpr std::uint64_t StreamedBytesPerColumn = 192;
+    // Of which the rows in flight. What grows beyond that with the zones
+    // (zones waiting for their numbers, the births and colours a second
+    // reading needs, records, pairs) is added to the file's reservation as
+    // it grows.
+    static constexpr std::uint64_t RowsInFlightBytesPerColumn = 64;
     // Above this many pixels, a processed picture that a streamed count can
     // make (random colours, no other output from the runs) is written from
     // a second reading of the file rather than from the zones' runs, which
