@@ -3,6 +3,7 @@
 #include "zones/AdjacencyPairs.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <new>
 #include <stdexcept>
@@ -164,7 +165,6 @@ void AdjacencyPairs::AddRow(const std::uint32_t* up, const std::uint32_t* row,
         if (kind == Labels::Provisional && around.count > 2) {
             groups.push_back(static_cast<std::uint32_t>(around.count));
             groups.insert(groups.end(), around.labels, around.labels + around.count);
-            continue;
         }
         for (int i = 0; i < around.count; ++i) {
             for (int j = i + 1; j < around.count; ++j) {
@@ -194,17 +194,43 @@ void AdjacencyPairs::Resolve(std::span<const std::uint32_t> zoneOf) {
         }
     }
     size = kept;
-    // Each group: its distinct zones, each pair counted once for the cell.
-    // No entry is looked for: the sort sums them.
+    // Each group's cell counted every pair of its labels: where several of
+    // them are one zone, a pair of zones was counted once for each pair of
+    // their labels, m * n times instead of once. The excess is taken back by
+    // an entry of the negative count (modulo 2^64: the sort's sums come out
+    // exact, and the cell still counts once).
     last = beforeLast = 0;
     for (std::size_t at = 0; at < groups.size(); at += 1 + groups[at]) {
-        Around zones;
-        for (std::uint32_t k = 0; k < groups[at]; ++k) {
-            zones.Add(zone(groups[at + 1 + k]));
+        const std::uint32_t count = std::min<std::uint32_t>(groups[at], 8);
+        std::array<std::uint32_t, 8> zones{};
+        for (std::uint32_t k = 0; k < count; ++k) {
+            // In ascending order, by insertion (eight at most).
+            const std::uint32_t z = zone(groups[at + 1 + k]);
+            std::uint32_t i = k;
+            for (; i > 0 && zones[i - 1] > z; --i) {
+                zones[i] = zones[i - 1];
+            }
+            zones[i] = z;
         }
-        for (int i = 0; i < zones.count; ++i) {
-            for (int j = i + 1; j < zones.count; ++j) {
-                Append(zones.labels[i], zones.labels[j]);
+        // The distinct zones and how many labels each had.
+        std::array<std::uint32_t, 8> distinct{};
+        std::array<std::uint64_t, 8> labels{};
+        std::uint32_t kinds = 0;
+        for (std::uint32_t k = 0; k < count; ++k) {
+            if (kinds == 0 || distinct[kinds - 1] != zones[k]) {
+                distinct[kinds++] = zones[k];
+            }
+            ++labels[kinds - 1];
+        }
+        if (kinds == count) {
+            continue;  // every label its own zone: counted right
+        }
+        for (std::uint32_t i = 0; i < kinds; ++i) {
+            for (std::uint32_t j = i + 1; j < kinds; ++j) {
+                const std::uint64_t excess = labels[i] * labels[j] - 1;
+                if (excess != 0) {
+                    entries[Append(distinct[i], distinct[j])].borderCells = 0 - excess;
+                }
             }
         }
     }

@@ -9,15 +9,13 @@
 // by a cell of the row above in the same or the next column: a straight or
 // diagonal line between two zones stays one entry, not one per cell.
 //
-// The labels are final zone numbers (a labelled map: every pair is an
-// entry), or provisional ones that may later turn out to name the same
-// zone (a streamed labelling: the labels of its births). Then a cell with
-// exactly two labels around it is still an entry of one pair (dropped if the
-// two become one zone), but a cell with three or more is kept as the group
-// of its labels: two of them may become one zone, and the cell must then
-// count once for each pair of the distinct zones left, which only the whole
-// group can tell. Resolve turns the provisional labels into zones and the
-// groups into entries.
+// The labels are final zone numbers (a labelled map), or provisional ones
+// that may later turn out to name the same zone (a streamed labelling: the
+// labels of its births). Provisional pairs are counted alike, and entries
+// whose two labels become one zone are dropped, but a cell with three or
+// more labels around it is also kept as the group of its labels: if two of
+// them become one zone, the cell counted some pair of zones more than once,
+// and Resolve takes the excess back once every label's zone is known.
 //
 // Memory: the entries (16 bytes each, in huge-page memory that doubles when
 // it must), 8 bytes a column for the entries last touched, and the groups.
@@ -53,7 +51,7 @@ public:
 
     // Provisional labels only, once every row is in: label L (1 and up) is
     // zone zoneOf[L - 1]. Entries whose two labels are one zone are dropped;
-    // the groups become entries of each pair of their distinct zones.
+    // the groups whose labels became fewer zones correct the counts.
     // Throws std::invalid_argument for a label beyond zoneOf.
     void Resolve(std::span<const std::uint32_t> zoneOf);
 

@@ -13,15 +13,16 @@
 //
 // Births are provisional: two labels born apart may merge rows later (the
 // arms of a U), so a border cell between them is then no border between
-// zones. The gatherer keeps the cells of three or more births whole, and
-// once the map is read (Finish) each birth takes its zone number from the
-// labeller (TakeBirthZones) and the pairs are counted in zones.
+// zones. The gatherer also keeps the labels of each cell with three or more
+// births around it, and once the map is read (Finish) each birth takes its
+// zone number from the labeller (TakeBirthZones), the pairs are counted in
+// zones and the cells whose births became fewer zones corrected.
 //
 // Memory: three rows of labels and the gatherer's columns (20 bytes a
-// column), and the entries, about as many as the map's pairs of zones (16
-// bytes each), plus the junction cells of three or more zones (up to 36
-// bytes each); the sort at the end adds 8 bytes a zone and a copy of the
-// entries.
+// column), and the entries, as many as the whole map's gatherer makes (16
+// bytes each, about as many as the map's pairs of zones), plus the junction
+// cells of three or more births (16 to 36 bytes each); the sort at the end
+// adds 8 bytes a zone and a copy of the entries.
 #pragma once
 
 #include <cstddef>
