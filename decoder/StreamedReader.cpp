@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "decoder/BgraShuffle.h"
 #include "decoder/PngRows.h"
 #include "decoder/StreamedTiff.h"
 
@@ -100,7 +101,10 @@ auto CopyBgra32(std::uint32_t w) {
 
 auto WidenBgr24(std::uint32_t w) {
     return [w](const std::uint8_t* source, std::uint8_t* target) {
-        for (std::uint32_t x = 0; x < w; ++x, source += 3, target += 4) {
+        const std::uint32_t done = BgraShuffle::Widen<BgraShuffle::Order::Bgr>(source, target, w);
+        source += std::size_t{3} * done;
+        target += std::size_t{4} * done;
+        for (std::uint32_t x = done; x < w; ++x, source += 3, target += 4) {
             target[0] = source[0];
             target[1] = source[1];
             target[2] = source[2];
