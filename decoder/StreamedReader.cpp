@@ -87,8 +87,9 @@ struct RowLayout {
 };
 
 // The bytes read at once: a block of whole rows, read in the file's order
-// (a file read backwards row by row gets no read-ahead).
-constexpr std::size_t BlockBytes = std::size_t{4} << 20;
+// (a file read backwards row by row gets no read-ahead), small enough to be
+// still in the processor's cache when its rows are widened.
+constexpr std::size_t BlockBytes = std::size_t{256} << 10;
 
 // How a row of the file's pixels becomes four bytes a pixel (blue, green,
 // red, alpha), for a row of w pixels: 32-bit rows as they are, 24-bit rows
