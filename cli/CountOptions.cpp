@@ -476,9 +476,9 @@ Options:
                       --labels, --polygons and --colours distinct, and
                       the picture with them, are made from the zones'
                       runs (12 bytes a run) instead of the picture (4
-                      bytes a pixel). For PNG (not
-                      interlaced, up to 8 bits per sample), BMP (24 or 32
-                      bits, uncompressed), binary PBM, PGM and PPM, TGA
+                      bytes a pixel). For PNG (not interlaced, up to 8
+                      bits per sample), BMP (24 or 32 bits,
+                      uncompressed), binary PBM, PGM and PPM, TGA
                       (uncompressed, 24 or 32 bits or 8 grey) and TIFF
                       (strips or tiles, 8-bit RGB, RGBA or grey, or
                       bilevel strips; not JPEG-compressed); other files
