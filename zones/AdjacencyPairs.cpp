@@ -261,10 +261,9 @@ ZoneAdjacency AdjacencyPairs::Finish(std::uint32_t zoneCount) {
     return adjacency;
 }
 
-// Sorts the entries by first zone (counting sort into a second buffer), each
-// run of one first zone by second zone, and sums equal pairs back into the
-// entries' own buffer. Entries with first zone 0 (the placeholder) are
-// dropped.
+// Sorts the entries by first zone (a counting sort in place), each run of
+// one first zone by second zone, and sums equal pairs into the entries' own
+// buffer. Entries with first zone 0 (the placeholder) are dropped.
 void AdjacencyPairs::SortAndMerge(std::uint32_t zoneCount) {
     const std::size_t count = size;
     ZonePair* data = entries;
@@ -288,23 +287,37 @@ void AdjacencyPairs::SortAndMerge(std::uint32_t zoneCount) {
     for (std::size_t zone = 1; zone <= static_cast<std::size_t>(zoneCount) + 1; ++zone) {
         starts[zone] += starts[zone - 1];
     }
-    Memory::LargeBuffer sortedBuffer(count * sizeof(ZonePair));
-    auto* sorted = static_cast<ZonePair*>(sortedBuffer.GetData());
-    for (std::size_t i = 0; i < count; ++i) {
-        if (i % PairsPerReport == 0) {
-            report(1, i, count);
+    // Each entry swapped into its first zone's bucket, in place: bucket z
+    // is [starts[z], starts[z + 1]) and next[z] its first entry not yet in
+    // place (no copy of the entries: on large maps they are most of the
+    // memory).
+    Memory::LargeBuffer nextBuffer((static_cast<std::size_t>(zoneCount) + 2) * sizeof(std::size_t));
+    auto* next = static_cast<std::size_t*>(nextBuffer.GetData());
+    std::copy(starts, starts + static_cast<std::size_t>(zoneCount) + 2, next);
+    for (std::size_t zone = 0; zone <= zoneCount; ++zone) {
+        if (zone % ZonesPerReport == 0) {
+            report(1, zone, zoneCount);
         }
-        sorted[starts[data[i].first]++] = data[i];
+        const std::size_t end = starts[zone + 1];
+        while (next[zone] < end) {
+            ZonePair& entry = data[next[zone]];
+            if (entry.first == zone) {
+                ++next[zone];
+            } else {
+                std::swap(entry, data[next[entry.first]++]);
+            }
+        }
     }
-    // starts[zone] is now the end of zone's run, the start of zone + 1's.
     auto bySecond = [](const ZonePair& p, const ZonePair& q) { return p.second < q.second; };
+    // Bucket 0, the placeholder's, comes first and is dropped: the merged
+    // pairs are written over it and never ahead of the entries read.
     std::size_t merged = 0;
     for (std::size_t zone = 1; zone <= zoneCount; ++zone) {
         if (zone % ZonesPerReport == 0) {
             report(2, zone, zoneCount);
         }
-        ZonePair* begin = sorted + starts[zone - 1];
-        ZonePair* end = sorted + starts[zone];
+        ZonePair* begin = data + starts[zone];
+        ZonePair* end = data + starts[zone + 1];
         if (end - begin <= 16) {
             // Insertion sort: runs are short (a zone has a few neighbours).
             for (ZonePair* p = begin + 1; p < end; ++p) {
