@@ -35,6 +35,7 @@
 #include "zones/GapBridges.h"
 #include "zones/PixelRuns.h"
 #include "zones/SeamlessZones.h"
+#include "zones/StreamedAdjacency.h"
 #include "zones/StreamedJudge.h"
 #include "zones/StreamedLabeller.h"
 #include "zones/ZoneAdjacency.h"
@@ -214,8 +215,8 @@ CountResult CountJob::Run(std::size_t index, const std::string& file, const std:
     }
     // The count alone streams; the processed picture streams too (read
     // twice) when forced, or when the runs would be too many (CountRows).
-    const bool streams = options.streaming != CountOptions::Streaming::Never &&
-                         options.OutputsAllowStreaming() && run.adjacency == nullptr;
+    const bool streams =
+        options.streaming != CountOptions::Streaming::Never && options.OutputsAllowStreaming();
     if (streams && (outputPath.empty() || options.streaming == CountOptions::Streaming::Always)) {
         if (std::optional<CountResult> streamed = RunStreamed(index, file, outputPath, run)) {
             return std::move(*streamed);
@@ -601,6 +602,7 @@ std::optional<CountResult> CountJob::RunStreamed(std::size_t index, const std::s
     };
     const Tessel::BorderRule rule{options.blackThreshold};
     const bool diagnose = options.json || options.check;
+    const bool adjacent = run.adjacency != nullptr;
     Tessel::CountDiagnosis diagnosis;
     std::vector<ZoneRecord> records;  // with --stats: every zone, in zone order
     std::optional<Tessel::RandomZoneColors> colours;
@@ -668,6 +670,9 @@ std::optional<CountResult> CountJob::RunStreamed(std::size_t index, const std::s
     };
 
     std::optional<Tessel::StreamedLabeller> labeller;
+    // With --adjacency: the zones' neighbours, gathered as the rows pass.
+    std::optional<Tessel::StreamedAdjacency> neighbours;
+    Tessel::ZoneAdjacency adjacency;
     // The verdict gathered as the rows pass (never the automatic rule here).
     std::optional<RowsJudged> judged;
     std::optional<MemoryBudget::Reservation> reservation;
@@ -676,7 +681,9 @@ std::optional<CountResult> CountJob::RunStreamed(std::size_t index, const std::s
     std::uint32_t row = 0;
     Loader::DecoderClient::RowReceiver receiver;
     receiver.begin = [&](std::uint32_t w, std::uint32_t h) {
-        const std::uint64_t needed = std::uint64_t{w} * StreamedBytesPerColumn;
+        const std::uint64_t needed =
+            std::uint64_t{w} *
+            (StreamedBytesPerColumn + (adjacent ? Tessel::StreamedAdjacency::BytesPerColumn : 0));
         if (needed > Loader::LoadLimits::EffectiveMemoryLimit()) {
             return RefusedAsTooLarge(w, h, needed);
         }
@@ -686,10 +693,18 @@ std::optional<CountResult> CountJob::RunStreamed(std::size_t index, const std::s
         // Zones are numbered only for what needs their numbers: the count
         // alone then holds two rows and the open zones, whatever the map.
         labeller.emplace(static_cast<std::int32_t>(w),
-                         diagnose || colours ? Tessel::StreamedLabeller::ZoneSink(numbered)
-                                             : Tessel::StreamedLabeller::ZoneSink());
-        if (picture) {
+                         diagnose || colours || adjacent
+                             ? Tessel::StreamedLabeller::ZoneSink(numbered)
+                             : Tessel::StreamedLabeller::ZoneSink());
+        if (picture || adjacent) {
             labeller->KeepBirthZones();
+        }
+        if (adjacent) {
+            neighbours.emplace(static_cast<std::int32_t>(w));
+            labeller->SetRowSink(
+                [&neighbours](std::span<const Tessel::StreamedLabeller::BirthRun> runs) {
+                    neighbours->AddRow(runs);
+                });
         }
         judged.emplace(static_cast<std::int32_t>(w), options.blackThreshold, diagnose);
         labeller->SetAreaSink([&judged](std::uint64_t area) { judged->AddZone(area); });
@@ -715,6 +730,12 @@ std::optional<CountResult> CountJob::RunStreamed(std::size_t index, const std::s
         labeller->AddPixelRow(pixels, rule);
         judged->AddRow(pixels);
         ++row;
+        // What grows with the zones, reserved as it grows: the labeller's
+        // waiting zones and kept births, the colours, the records, the pairs.
+        reservation->Cover(
+            std::uint64_t{width} * RowsInFlightBytesPerColumn + labeller->GetPeakMemoryBytes() +
+            (picture ? picture->colours.capacity() * sizeof(Graphics::Color) : 0) +
+            records.capacity() * sizeof(ZoneRecord) + (neighbours ? neighbours->GetBytes() : 0));
     };
 
     auto start = Clock::now();
@@ -753,6 +774,24 @@ std::optional<CountResult> CountJob::RunStreamed(std::size_t index, const std::s
     }
     EndStage(run, "count");
 
+    // The zone of each birth: the adjacency's and the second reading's
+    // numbers.
+    std::optional<std::vector<std::uint32_t>> births;
+    if (picture || adjacent) {
+        Error::RunHandledAction(CountTexts::CaptionProcess,
+                                [&] { births.emplace(labeller->TakeBirthZones()); });
+        if (!births) {
+            return failed();
+        }
+        labeller.reset();
+    }
+    if (adjacent &&
+        !RunStage(run, "adjacency", result.adjacencyMs.emplace(), CountTexts::CaptionProcess, [&] {
+            adjacency = neighbours->Finish(*births, static_cast<std::uint32_t>(result.zones));
+            neighbours.reset();
+        })) {
+        return failed();
+    }
     if (picture) {
         // The count is whole: the file is read again for the picture.
         picture->width = static_cast<std::int32_t>(width);
@@ -760,14 +799,7 @@ std::optional<CountResult> CountJob::RunStreamed(std::size_t index, const std::s
         if (firstBorder) {
             picture->zonesBeforeBorder = zonesBeforeBorder;
         }
-        std::optional<std::vector<std::uint32_t>> births;
-        Error::RunHandledAction(CountTexts::CaptionProcess,
-                                [&] { births.emplace(labeller->TakeBirthZones()); });
-        if (!births) {
-            return failed();
-        }
         picture->birthZones = std::move(*births);
-        labeller.reset();
         result.output = outputPath;
         start = Clock::now();
         const bool written = StreamedMapWriter::Write(file, std::move(*picture), outputPath);
@@ -778,19 +810,24 @@ std::optional<CountResult> CountJob::RunStreamed(std::size_t index, const std::s
         EndStage(run, "write");
     }
 
-    if (run.stats != nullptr) {
+    if (run.stats != nullptr || adjacent) {
         const auto zones = static_cast<std::uint64_t>(result.zones);
         auto append = [&] {
             start = Clock::now();
-            AppendZoneStatistics(
-                run, file,
-                [&](const ZoneStatistics::Visitor& visit) {
-                    for (const ZoneRecord& record : records) {
-                        visit(record);
-                    }
-                    return static_cast<std::uint64_t>(records.size());
-                },
-                zones);
+            if (run.stats != nullptr) {
+                AppendZoneStatistics(
+                    run, file,
+                    [&](const ZoneStatistics::Visitor& visit) {
+                        for (const ZoneRecord& record : records) {
+                            visit(record);
+                        }
+                        return static_cast<std::uint64_t>(records.size());
+                    },
+                    zones);
+            }
+            if (adjacent) {
+                run.adjacency->Append(file, adjacency);
+            }
             result.statsMs = MillisecondsSince(start);
         };
         AppendInOrder(run, index, append);

@@ -15,9 +15,10 @@
 // the file. A file counts as counted only when no box was shown for it.
 //
 // Streamed (when the file's format can be read a row at a time): the decoder
-// hands the rows on one at a time. For the count, its checks and --stats the
-// streamed labeller numbers the zones as they close, so nothing the size of
-// the picture is held; for the other outputs the rows go into the zone
+// hands the rows on one at a time. For the count, its checks, --stats and
+// --adjacency the streamed labeller numbers the zones as they close, and the
+// neighbours are gathered as the rows pass (StreamedAdjacency), so nothing
+// the size of the picture is held; for the other outputs the rows go into the zone
 // labeller's runs, which take the picture's place. Records, check lines, CSV
 // rows and files are those of the whole-picture path. A file that cannot be
 // streamed is decoded whole.
@@ -86,6 +87,11 @@ public:
     // open at once and those waiting for their numbers on a map of one-cell
     // zones (about 128).
     static constexpr std::uint64_t StreamedBytesPerColumn = 192;
+    // Of which the rows in flight. What grows beyond that with the zones
+    // (zones waiting for their numbers, the births and colours a second
+    // reading needs, records, pairs) is added to the file's reservation as
+    // it grows.
+    static constexpr std::uint64_t RowsInFlightBytesPerColumn = 64;
     // Above this many pixels, a processed picture that a streamed count can
     // make (random colours, no other output from the runs) is written from
     // a second reading of the file rather than from the zones' runs, which

@@ -270,11 +270,12 @@ CountOptions::Action CountOptions::Parse(int argc, const char* const* argv, Coun
 }
 
 bool CountOptions::OutputsAllowStreaming() const {
-    // Distinct colours need the zones' adjacency, and the automatic rule each
-    // pixel's neighbours on every side: both need the whole picture. The
-    // processed picture is made from a second reading.
-    return labels.empty() && adjacency.empty() && colours == Colouring::Random &&
-           !automaticBorders && closeGaps == 0 && polygons.empty();
+    // Distinct colours need the adjacency of narrowed lines, and the
+    // automatic rule each pixel's neighbours on every side: both need the
+    // whole picture. The processed picture is made from a second reading,
+    // the adjacency exported from the rows as they pass.
+    return labels.empty() && colours == Colouring::Random && !automaticBorders && closeGaps == 0 &&
+           polygons.empty();
 }
 
 bool CountOptions::RowsSuffice() const {
@@ -465,18 +466,19 @@ Options:
                       memory the machine has free
   --stream            read each picture a row at a time, never holding it
                       whole (the default where it can be done). For the
-                      count, its verdict, --json, --check and --stats
-                      (random colours) memory grows with the picture's
-                      width and the zones open at once, not with its size,
-                      so a map of any size is counted; --output and
-                      --output-dir alone (random colours) are written from
-                      a second reading of the file, numbered as it is read
-                      again; --labels, --adjacency, --polygons and
-                      --colours distinct, and the picture with them, are
-                      made from the zones' runs (12 bytes a run) instead
-                      of the picture (4 bytes a pixel). For PNG (not
-                      interlaced, up to 8 bits per sample), BMP (24 or 32
-                      bits, uncompressed), binary PBM, PGM and PPM, TGA
+                      count, its verdict, --json, --check, --stats
+                      (random colours) and --adjacency memory grows with
+                      the picture's width and the zones open at once (and
+                      the adjacency's pairs), not with its size, so a map
+                      of any size is counted; --output and --output-dir
+                      alone (random colours) are written from a second
+                      reading of the file, numbered as it is read again;
+                      --labels, --polygons and --colours distinct, and
+                      the picture with them, are made from the zones'
+                      runs (12 bytes a run) instead of the picture (4
+                      bytes a pixel). For PNG (not interlaced, up to 8
+                      bits per sample), BMP (24 or 32 bits,
+                      uncompressed), binary PBM, PGM and PPM, TGA
                       (uncompressed, 24 or 32 bits or 8 grey) and TIFF
                       (strips or tiles, 8-bit RGB, RGBA or grey, or
                       bilevel strips; not JPEG-compressed); other files

@@ -10,6 +10,23 @@ void MemoryBudget::Reserve(std::size_t index, std::uint64_t bytes) {
     std::unique_lock lock(mutex);
     changed.wait(lock, [&] { return used == 0 || index <= turn || used + bytes <= limit; });
     used += bytes;
+    peak = std::max(peak, used);
+}
+
+void MemoryBudget::Add(std::uint64_t bytes) {
+    std::lock_guard lock(mutex);
+    used += bytes;
+    peak = std::max(peak, used);
+}
+
+std::uint64_t MemoryBudget::GetUsed() {
+    std::lock_guard lock(mutex);
+    return used;
+}
+
+std::uint64_t MemoryBudget::GetPeakUsed() {
+    std::lock_guard lock(mutex);
+    return peak;
 }
 
 void MemoryBudget::Release(std::uint64_t bytes) {
@@ -33,6 +50,17 @@ MemoryBudget::Reservation::Reservation(MemoryBudget* owner, std::size_t index, s
     if (budget != nullptr) {
         budget->Reserve(index, bytes);
     }
+}
+
+void MemoryBudget::Reservation::Cover(std::uint64_t held) {
+    if (held <= bytes) {
+        return;
+    }
+    const std::uint64_t grown = std::max({held, bytes + CoverStep, bytes + bytes / 8});
+    if (budget != nullptr) {
+        budget->Add(grown - bytes);
+    }
+    bytes = grown;
 }
 
 MemoryBudget::Reservation::~Reservation() {

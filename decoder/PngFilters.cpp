@@ -75,21 +75,66 @@ void UnpaethPixels(std::uint8_t* row, const std::uint8_t* above, std::size_t byt
         c = b;
     }
 }
-// The same with SSE4.1 (absolute values and blends in one instruction each):
-// a shorter chain from one pixel to the next. Each pixel is stored as 4
-// bytes, its 4th over the next pixel's first, which was loaded before.
+// The same with SSE4.1 (absolute values and blends in one instruction each),
+// and a shortcut for the flat stretches of maps: where the row above repeats
+// its pixel (b = c) the predictor is a whatever a is (p - a = b - c = 0), so
+// a stretch of zero residuals under such a row repeats the pixel on its left:
+//
+//     above   c b b b b b          b = c all along
+//     row     a 0 0 0 0 0    ->    a a a a a a
+//
+// Five pixels of 3 bytes (four of 4) are checked with one 16-byte compare
+// and written with one shuffle. Elsewhere the pixels go one at a time, each
+// stored as its own Step bytes so that the residuals after it stay whole.
 // Chosen at run time.
 template <std::size_t Step>
 __attribute__((target("sse4.1"))) void UnpaethPixelsBlend(std::uint8_t* row,
                                                           const std::uint8_t* above,
                                                           std::size_t bytes) {
+    constexpr std::size_t Span = Step == 3 ? 15 : 16;  // whole pixels in 16 bytes
+    constexpr int SpanBits = Step == 3 ? 0x7FFF : 0xFFFF;
+    const __m128i repeat = Step == 3
+                               ? _mm_setr_epi8(0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0)
+                               : _mm_setr_epi8(0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3);
     const __m128i zero = _mm_setzero_si128();
     const __m128i low = _mm_set1_epi16(0xFF);
-    __m128i a = zero;
+    __m128i a = zero;  // the pixel on the left, decoded, and the one above it
     __m128i c = zero;
-    __m128i x = LoadPixelLanes(row);
-    for (std::size_t i = 0; i < bytes; i += Step) {
+    bool stale = false;  // a and c are to be loaded again after a flat stretch
+    // After a stretch that is not flat, the next check comes a span later:
+    // on maps of small zones checks would mostly fail.
+    std::size_t check = Step;
+    std::size_t i = 0;
+    while (i < bytes) {
+        if (i >= check && i + 16 <= bytes) {
+            const __m128i residuals = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + i));
+            const __m128i left =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + i - Step));
+            const __m128i flat =
+                _mm_and_si128(_mm_cmpeq_epi8(residuals, zero), _mm_cmpeq_epi8(b, left));
+            if ((_mm_movemask_epi8(flat) & SpanBits) == SpanBits) {
+                const std::uint8_t after = row[i + 15];  // the next pixel's, for 3 bytes
+                const __m128i pixel =
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i - Step));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i),
+                                 _mm_shuffle_epi8(pixel, repeat));
+                if constexpr (Step == 3) {
+                    row[i + 15] = after;
+                }
+                i += Span;
+                stale = true;
+                continue;
+            }
+            check = i + Span;
+        }
+        if (stale) {
+            a = LoadPixelLanes(row + i - Step);
+            c = LoadPixelLanes(above + i - Step);
+            stale = false;
+        }
         const __m128i b = LoadPixelLanes(above + i);
+        const __m128i x = LoadPixelLanes(row + i);
         const __m128i fromB = _mm_sub_epi16(b, c);  // p - a: off the chain
         const __m128i pa = _mm_abs_epi16(fromB);
         const __m128i fromA = _mm_sub_epi16(a, c);  // p - b
@@ -99,10 +144,10 @@ __attribute__((target("sse4.1"))) void UnpaethPixelsBlend(std::uint8_t* row,
         const __m128i notA = _mm_cmpgt_epi16(pa, _mm_min_epi16(pb, pc));
         const __m128i predicted = _mm_blendv_epi8(a, bOrC, notA);
         a = _mm_and_si128(_mm_add_epi16(x, predicted), low);
-        x = LoadPixelLanes(row + i + Step);
         const std::int32_t word = _mm_cvtsi128_si32(_mm_packus_epi16(a, a));
-        std::memcpy(row + i, &word, 4);
+        std::memcpy(row + i, &word, Step);
         c = b;
+        i += Step;
     }
 }
 

@@ -7,7 +7,9 @@
 // Pixels of 3 and 4 bytes depend on each other left to right, so a whole
 // pixel's channels are computed at once in 16-bit lanes: with SSE4.1's
 // absolute values and blends where the processor has them, else with SSE2;
-// other steps, and processors without SSE2, take the scalar form.
+// other steps, and processors without SSE2, take the scalar form. The
+// SSE4.1 form also writes the flat stretches of maps (zero residuals under a
+// row above that repeats its pixel) sixteen bytes at a time.
 #pragma once
 
 #include <cstddef>

@@ -9,11 +9,8 @@
 #include <cstring>
 #include <new>
 
+#include "decoder/BgraShuffle.h"
 #include "decoder/PngFilters.h"
-
-#if defined(__SSE2__)
-#include <tmmintrin.h>
-#endif
 
 namespace Orvo::Decoder {
 
@@ -68,50 +65,6 @@ std::uint32_t Bgra(std::uint8_t red, std::uint8_t green, std::uint8_t blue, std:
 
 void Store(std::uint8_t* target, std::uint32_t colour) {
     std::memcpy(target, &colour, 4);
-}
-
-#if defined(__SSE2__)
-// RGB or RGBA samples to blue, green, red, alpha, four pixels at a time with
-// SSSE3's byte shuffle; answers how many pixels it did (the rest are left to
-// the plain loop). Reads 16 bytes at a time: the rows have room after their
-// end.
-template <std::size_t Channels>
-__attribute__((target("ssse3"))) std::uint32_t ShuffleToBgra(const std::uint8_t* row,
-                                                             std::uint8_t* target,
-                                                             std::uint32_t width) {
-    const __m128i order = Channels == 3
-                              ? _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1)
-                              : _mm_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
-    const __m128i opaque =
-        Channels == 3 ? _mm_set1_epi32(static_cast<int>(0xFF000000u)) : _mm_setzero_si128();
-    std::uint32_t x = 0;
-    for (; x + 4 <= width; x += 4) {
-        const __m128i samples =
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + Channels * x));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(target + 4 * x),
-                         _mm_or_si128(_mm_shuffle_epi8(samples, order), opaque));
-    }
-    return x;
-}
-
-bool HasShuffle() {
-    static const bool has = __builtin_cpu_supports("ssse3") != 0;
-    return has;
-}
-#endif
-
-// The pixels of a row of RGB (Channels 3) or RGBA samples the fast way, from
-// pixel 0; answers how many it did.
-template <std::size_t Channels>
-std::uint32_t WidenFast([[maybe_unused]] const std::uint8_t* row,
-                        [[maybe_unused]] std::uint8_t* target,
-                        [[maybe_unused]] std::uint32_t width) {
-#if defined(__SSE2__)
-    if (HasShuffle()) {
-        return ShuffleToBgra<Channels>(row, target, width);
-    }
-#endif
-    return 0;
 }
 
 }  // namespace
@@ -476,13 +429,15 @@ void PngRows::Widen(std::uint8_t* target) const {
                 }
                 return;
             }
-            for (std::uint32_t x = WidenFast<3>(row, target, width); x < width; ++x) {
+            for (std::uint32_t x = BgraShuffle::Widen<BgraShuffle::Order::Rgb>(row, target, width);
+                 x < width; ++x) {
                 const std::uint8_t* pixel = row + 3 * x;
                 Store(target + 4 * x, Bgra(pixel[0], pixel[1], pixel[2], 0xFF));
             }
             return;
         default:
-            for (std::uint32_t x = WidenFast<4>(row, target, width); x < width; ++x) {
+            for (std::uint32_t x = BgraShuffle::Widen<BgraShuffle::Order::Rgba>(row, target, width);
+                 x < width; ++x) {
                 const std::uint8_t* pixel = row + 4 * x;
                 Store(target + 4 * x, Bgra(pixel[0], pixel[1], pixel[2], pixel[3]));
             }

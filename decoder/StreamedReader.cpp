@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "decoder/BgraShuffle.h"
 #include "decoder/PngRows.h"
 #include "decoder/StreamedTiff.h"
 
@@ -86,8 +87,9 @@ struct RowLayout {
 };
 
 // The bytes read at once: a block of whole rows, read in the file's order
-// (a file read backwards row by row gets no read-ahead).
-constexpr std::size_t BlockBytes = std::size_t{4} << 20;
+// (a file read backwards row by row gets no read-ahead), small enough to be
+// still in the processor's cache when its rows are widened.
+constexpr std::size_t BlockBytes = std::size_t{256} << 10;
 
 // How a row of the file's pixels becomes four bytes a pixel (blue, green,
 // red, alpha), for a row of w pixels: 32-bit rows as they are, 24-bit rows
@@ -100,7 +102,10 @@ auto CopyBgra32(std::uint32_t w) {
 
 auto WidenBgr24(std::uint32_t w) {
     return [w](const std::uint8_t* source, std::uint8_t* target) {
-        for (std::uint32_t x = 0; x < w; ++x, source += 3, target += 4) {
+        const std::uint32_t done = BgraShuffle::Widen<BgraShuffle::Order::Bgr>(source, target, w);
+        source += std::size_t{3} * done;
+        target += std::size_t{4} * done;
+        for (std::uint32_t x = done; x < w; ++x, source += 3, target += 4) {
             target[0] = source[0];
             target[1] = source[1];
             target[2] = source[2];

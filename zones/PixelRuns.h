@@ -1,41 +1,96 @@
 // Orvo::Tessel::FindPixelRuns: a row of a picture cut into its runs of zone
 // pixels under a border rule, the first step of every labelling of pixels
 // (the zone labeller's and the streamed labeller's).
+//
+// How it works: 64 pixels at a time become a 64-bit word of "open" bits (a
+// pixel is open when one of its red, green and blue exceeds the threshold:
+// with SSE2, its three colour bytes less the threshold, saturated, are not
+// all zero), and the runs are read from the word's bit changes with
+// count-trailing-zeros, so a long run costs a compare per 64 pixels:
+//
+//     pixels  . . # # . . . . # . . .      (. open, # border)
+//     bits    1 1 0 0 1 1 1 1 0 1 1 1      bit i = pixel i
+//     runs    [0,2) [4,8) [9,...          a run goes on into the next word
+//
+// The last, shorter word has its missing pixels as border, which ends a run
+// at the row's end.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "zones/BorderRule.h"
 
 namespace Orvo::Tessel {
 
+namespace PixelRunsDetail {
+
+// The open bits of `count` pixels (at most 64) from bgra: bit i for pixel i.
+inline std::uint64_t OpenBits(const std::uint8_t* bgra, std::uint32_t count, BorderRule rule) {
+    std::uint64_t bits = 0;
+    std::uint32_t x = 0;
+#if defined(__SSE2__)
+    const __m128i threshold = _mm_set1_epi8(static_cast<char>(rule.threshold));
+    const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
+    const __m128i zero = _mm_setzero_si128();
+    for (; x + 4 <= count; x += 4) {
+        const __m128i pixels =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(bgra + std::size_t{x} * 4));
+        const __m128i above = _mm_and_si128(_mm_subs_epu8(pixels, threshold), colour);
+        const int border = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(above, zero)));
+        bits |= static_cast<std::uint64_t>(~border & 0xF) << x;
+    }
+#endif
+    for (; x < count; ++x) {
+        bits |= static_cast<std::uint64_t>(!rule.IsBorder(bgra + std::size_t{x} * 4)) << x;
+    }
+    return bits;
+}
+
+}  // namespace PixelRunsDetail
+
 // Calls emit(start, end) for each run [start, end) of pixels that are not
 // borders under `rule`, left to right, in a row of `width` pixels of four
-// bytes (blue, green, red, alpha). The exact rule tests each pixel with one
-// load (BorderRule::HasColour).
+// bytes (blue, green, red, alpha).
 template <typename Emit>
 void FindPixelRuns(const std::uint8_t* bgra, std::uint32_t width, BorderRule rule, Emit&& emit) {
-    auto scan = [&](auto open) {
-        std::uint32_t x = 0;
-        while (x < width) {
-            while (x < width && !open(x)) {
-                ++x;
+    bool inRun = false;
+    std::uint32_t start = 0;
+    for (std::uint32_t first = 0; first < width; first += 64) {
+        const std::uint32_t count = width - first < 64 ? width - first : 64;
+        const std::uint64_t bits =
+            PixelRunsDetail::OpenBits(bgra + std::size_t{first} * 4, count, rule);
+        // Bit p onwards: the next change from open to border or back.
+        std::uint32_t p = 0;
+        while (p < 64) {
+            if (inRun) {
+                // Bits past a short word's end are border: zero only when
+                // a whole word's run goes on into the next word.
+                const std::uint64_t borders = ~bits >> p;
+                if (borders == 0) {
+                    break;
+                }
+                p += static_cast<std::uint32_t>(std::countr_zero(borders));
+                emit(start, first + p);
+                inRun = false;
+            } else {
+                const std::uint64_t opens = bits >> p;
+                if (opens == 0) {
+                    break;
+                }
+                p += static_cast<std::uint32_t>(std::countr_zero(opens));
+                start = first + p;
+                inRun = true;
             }
-            if (x == width) {
-                break;
-            }
-            const std::uint32_t start = x;
-            while (x < width && open(x)) {
-                ++x;
-            }
-            emit(start, x);
         }
-    };
-    if (rule.threshold != 0) {
-        scan([&](std::uint32_t x) { return !rule.IsBorder(bgra + std::size_t{x} * 4); });
-    } else {
-        scan([&](std::uint32_t x) { return BorderRule::HasColour(bgra + std::size_t{x} * 4); });
+    }
+    if (inRun) {
+        emit(start, width);
     }
 }
 

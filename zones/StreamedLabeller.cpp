@@ -207,6 +207,13 @@ void StreamedLabeller::JoinRow() {
     for (RowRun& run : current) {
         run.label = FindRoot(run.label);
     }
+    if (rowSink) {
+        rowBirths.clear();
+        for (const RowRun& run : current) {
+            rowBirths.push_back({run.start, run.end, labels[run.label].birth});
+        }
+        rowSink(rowBirths);
+    }
     for (const RowRun& run : previous) {
         const std::uint32_t root = FindRoot(run.label);
         if (labels[root].lastRow != y && labels[root].lastRow != ClosedRow) {
@@ -262,7 +269,8 @@ std::vector<std::uint32_t> StreamedLabeller::TakeBirthZones() {
 }
 
 std::size_t StreamedLabeller::GetPeakMemoryBytes() const {
-    return 2 * peakRuns * sizeof(RowRun) + peakLabels * sizeof(Label) + peakWindow * sizeof(Birth) +
+    return 2 * peakRuns * sizeof(RowRun) + (rowSink ? peakRuns * sizeof(BirthRun) : 0) +
+           peakLabels * sizeof(Label) + peakWindow * sizeof(Birth) +
            static_cast<std::size_t>(width) / 2 * sizeof(Span) +
            std::max(birthBytes,
                     birthZones.capacity() * sizeof(std::uint32_t) + mergedBirths.capacity() / 8);

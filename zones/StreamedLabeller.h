@@ -26,6 +26,9 @@
 // numbered and there is no window: the count alone needs memory for two rows
 // and the open zones whatever the map.
 //
+// A row sink sees each row's runs with the births of their labels, from
+// which StreamedAdjacency gathers the zones' neighbours as the rows pass.
+//
 // For a second reading of the same rows (ZoneRowNumbers), the labeller can
 // keep the zone of every birth: 4 bytes a birth (about one a zone on maps of
 // convex zones), the only thing it then holds that grows with the map.
@@ -82,8 +85,21 @@ public:
     StreamedLabeller(const StreamedLabeller&) = delete;
     StreamedLabeller& operator=(const StreamedLabeller&) = delete;
 
+    // A run of the row just joined and the birth of its zone's label at
+    // that row (births start at 0). Two births may later prove to be one
+    // zone: TakeBirthZones tells each birth's zone once the map is read.
+    struct BirthRun {
+        std::uint32_t start;
+        std::uint32_t end;
+        std::uint64_t birth;
+    };
+    // Called with every row's runs, left to right, once the row is joined.
+    using RowSink = std::function<void(std::span<const BirthRun> runs)>;
+
     // Sets the sink of closing zones' areas (before the first row).
     void SetAreaSink(AreaSink areas) { areaSink = std::move(areas); }
+    // Sets the sink of each row's runs (before the first row).
+    void SetRowSink(RowSink runs) { rowSink = std::move(runs); }
     // Keeps the zone number of every birth for TakeBirthZones (before the
     // first row; needs a zone sink, which numbers the zones).
     void KeepBirthZones();
@@ -166,6 +182,8 @@ private:
     const std::int32_t width;
     ZoneSink sink;
     AreaSink areaSink;
+    RowSink rowSink;
+    std::vector<BirthRun> rowBirths;  // the row handed to rowSink
     std::int64_t rows = 0;
     bool finished = false;
     std::vector<Span> spans;  // the row being cut into runs

@@ -14,17 +14,16 @@
 // that have both zones among their eight neighbours. Cells outside the
 // picture count as nothing.
 //
-// How it works, in time linear in pixels: one pass over the border cells
-// collects the distinct zones around each cell (at most eight) and emits
-// every pair of them with a count of 1, merged on the way into the entry of
-// the same pair touched just before in the row or by a cell of the row above
-// in the same or the next column, so a straight or diagonal border line
-// costs one entry, not one per cell (on the grid of 921,600 zones there are
-// as many entries as final pairs, but two). The entries are then bucketed by their first zone
-// (a counting sort over the zone numbers), each bucket is sorted by its
-// second zone and equal pairs are summed. Buffers are huge-page memory
-// allocated whole (LargeBuffer), sized first by the number of border cells:
-// on this kind of machine fresh pages, not the arithmetic, are the cost.
+// How it works, in time linear in pixels: the rows pass through
+// AdjacencyPairs, which emits every pair of distinct zones around each border
+// cell, merging a straight or diagonal line of one pair into one entry (on
+// the grid of 921,600 zones there are as many entries as final pairs, but
+// two). The entries are then bucketed by their first zone (a counting sort
+// over the zone numbers), each bucket is sorted by its second zone and equal
+// pairs are summed. Buffers are huge-page memory allocated whole
+// (LargeBuffer), sized first by the number of border cells: on this kind of
+// machine fresh pages, not the arithmetic, are the cost. The streamed count
+// feeds the same gatherer with its rows (StreamedAdjacency).
 //
 // The long pass checks for cancellation every few rows (error/WorkProgress.h).
 //
@@ -72,6 +71,7 @@ public:
     std::span<const ZonePair> GetPairs() const { return {pairs, pairCount}; }
 
 private:
+    friend class AdjacencyPairs;  // hands its sorted pairs over
     void Release();
 
     std::uint32_t zoneCount = 0;

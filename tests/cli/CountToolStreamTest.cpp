@@ -143,8 +143,10 @@ TEST_F(CountTool, StreamedAndWholeCountsAgree) {
             SCOPED_TRACE(rows.front() + " " + std::string(option));
             auto run = [&](const std::string& mode) {
                 std::vector<std::string> arguments = {
-                    mode, std::string(option), "--seed",
-                    "9",  "--stats",           (folder / (mode + ".csv")).string()};
+                    mode,          std::string(option),
+                    "--seed",      "9",
+                    "--stats",     (folder / (mode + ".csv")).string(),
+                    "--adjacency", (folder / (mode + "-pairs.csv")).string()};
                 arguments.insert(arguments.end(), files.begin(), files.end());
                 return Count(arguments);
             };
@@ -162,6 +164,8 @@ TEST_F(CountTool, StreamedAndWholeCountsAgree) {
                 EXPECT_EQ(WithoutTimes(streamedLines[i]), WithoutTimes(wholeLines[i]));
             }
             EXPECT_EQ(ReadFile(folder / "--stream.csv"), ReadFile(folder / "--no-stream.csv"));
+            EXPECT_EQ(ReadFile(folder / "--stream-pairs.csv"),
+                      ReadFile(folder / "--no-stream-pairs.csv"));
         }
     }
 }
@@ -209,6 +213,10 @@ TEST_F(CountTool, FilesFromStreamedRowsEqualThoseOfTheWholePicture) {
     const std::vector<std::vector<std::string>> outputs = {
         // The picture alone: from a second reading of the file.
         {"--seed", "4", "--output", "o.png", "--stats", "s.csv"},
+        // The adjacency gathered as the rows pass, alone and beside the
+        // picture of a second reading.
+        {"--seed", "4", "--adjacency", "a.csv", "--stats", "s.csv"},
+        {"--seed", "4", "--adjacency", "a.csv", "--output", "o.png"},
         {"--seed", "4", "--output", "o.png", "--labels", "l.tif", "--polygons", "p.geojson",
          "--adjacency", "a.csv", "--stats", "s.csv"},
         {"--colours", "distinct", "--output", "o.png", "--stats", "s.csv"},
@@ -224,7 +232,7 @@ TEST_F(CountTool, FilesFromStreamedRowsEqualThoseOfTheWholePicture) {
         WritePnm(files[2], picture, '6');
         for (const std::string& file : files) {
             for (const auto& asked : outputs) {
-                SCOPED_TRACE(file + " " + asked[0] + " " + asked[1]);
+                SCOPED_TRACE(file + " " + asked[0] + " " + asked[1] + " " + asked[2]);
                 // Both runs write into the same folder, so that their
                 // records name the same outputs; the first's are moved aside.
                 const fs::path into = folder / "out";

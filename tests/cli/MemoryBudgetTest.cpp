@@ -96,4 +96,28 @@ TEST(MemoryBudget, AReservationLargerThanTheLimitAloneGoesOn) {
     budget.Release(40);
 }
 
+// Memory that grows while a file is read is counted at once, over the limit
+// if it must (the file holds it already), and later files wait for it.
+TEST(MemoryBudget, MemoryCoveredWhileReadingIsReservedWithoutWaiting) {
+    constexpr std::uint64_t MiB = std::uint64_t{1} << 20;
+    MemoryBudget budget(4 * MiB);
+    budget.SetTurn(0);
+    auto reading = std::make_unique<MemoryBudget::Reservation>(&budget, 2, MiB);
+    reading->Cover(MiB / 2);  // within what is reserved: nothing changes
+    EXPECT_EQ(budget.GetUsed(), MiB);
+    reading->Cover(3 * MiB + 1);
+    EXPECT_GE(budget.GetUsed(), 3 * MiB + 1);
+    EXPECT_EQ(budget.GetUsed(), reading->GetBytes());
+    Waiter later(budget, 3, MiB);
+    std::this_thread::sleep_for(50ms);
+    EXPECT_FALSE(later.Granted()) << "the covered memory leaves too little";
+    // Not the file's turn and over the limit: counted all the same.
+    reading->Cover(10 * MiB);
+    EXPECT_GE(budget.GetPeakUsed(), 10 * MiB);
+    reading.reset();
+    EXPECT_TRUE(later.GrantedSoon());
+    budget.Release(MiB);
+    EXPECT_EQ(budget.GetUsed(), 0u);
+}
+
 }  // namespace

@@ -39,9 +39,11 @@ TEST(PngFiltersTest, EveryPaethFormUndoesTheFilterAsDefined) {
             continue;
         }
         for (std::size_t step = 1; step <= 4; ++step) {
-            for (const std::size_t pixels : {1, 2, 5, 16, 33, 257}) {
-                // Few distinct values: ties between a, b and c are common.
-                for (const int spread : {3, 256}) {
+            for (const std::size_t pixels : {1, 2, 5, 6, 7, 16, 33, 257, 1000}) {
+                // Few distinct values: ties between a, b and c are common;
+                // 0 for a map: rows of long flat stretches, mostly zero
+                // residuals, a few pixels that break them.
+                for (const int spread : {3, 256, 0}) {
                     SCOPED_TRACE("form " + std::to_string(static_cast<int>(form)) + ", step " +
                                  std::to_string(step) + ", " + std::to_string(pixels) +
                                  " pixels, spread " + std::to_string(spread));
@@ -49,6 +51,16 @@ TEST(PngFiltersTest, EveryPaethFormUndoesTheFilterAsDefined) {
                     std::vector<std::uint8_t> above(bytes + 4);
                     std::vector<std::uint8_t> filtered(bytes + 4);
                     for (std::size_t i = 0; i < bytes; ++i) {
+                        if (spread == 0) {
+                            // A new colour above every 20 pixels or so;
+                            // a residual every 30 bytes or so.
+                            above[i] = i >= step && random() % 20 != 0
+                                           ? above[i - step]
+                                           : static_cast<std::uint8_t>(random());
+                            filtered[i] =
+                                random() % 30 == 0 ? static_cast<std::uint8_t>(random()) : 0;
+                            continue;
+                        }
                         above[i] =
                             static_cast<std::uint8_t>(random() % spread * (255 / (spread - 1)));
                         filtered[i] = static_cast<std::uint8_t>(random() % spread);

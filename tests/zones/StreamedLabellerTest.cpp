@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "support/DrawnMaps.h"
+#include "zones/StreamedAdjacency.h"
 #include "zones/StreamedLabeller.h"
+#include "zones/ZoneAdjacency.h"
 #include "zones/ZoneLabeller.h"
 #include "zones/ZoneRowNumbers.h"
 
@@ -19,8 +21,11 @@ namespace {
 using HalvoraTest::Picture;
 using HalvoraTest::RandomShape;
 using Orvo::Tessel::BorderRule;
+using Orvo::Tessel::StreamedAdjacency;
 using Orvo::Tessel::StreamedLabeller;
+using Orvo::Tessel::ZoneAdjacency;
 using Orvo::Tessel::ZoneLabeller;
+using Orvo::Tessel::ZonePair;
 using Orvo::Tessel::ZoneRowNumbers;
 using Zone = StreamedLabeller::Zone;
 
@@ -148,11 +153,46 @@ void ExpectSecondReadingAsInMemory(const std::vector<std::uint8_t>& bits, std::i
     EXPECT_TRUE(second.IsWhole());
 }
 
+// The adjacency gathered from the rows as they pass, against the one of the
+// in-memory labeller's labels: the same pairs in the same order, with the
+// same shared borders.
+void ExpectAdjacencyAsInMemory(const std::vector<std::uint8_t>& bits, std::int32_t width,
+                               std::int32_t height, BorderRule rule) {
+    ZoneLabeller inMemory;
+    const std::uint32_t zones =
+        inMemory.LabelPixels(bits.data(), width, height, std::size_t(width) * 4, rule);
+    std::vector<std::uint32_t> labels(std::size_t(width) * std::size_t(height));
+    inMemory.WriteLabels(labels.data(), std::size_t(width));
+    const ZoneAdjacency expected(labels.data(), width, height, zones);
+
+    StreamedLabeller labeller(width, [](const Zone&) {});
+    labeller.KeepBirthZones();
+    StreamedAdjacency adjacency(width);
+    labeller.SetRowSink(
+        [&adjacency](std::span<const StreamedLabeller::BirthRun> runs) { adjacency.AddRow(runs); });
+    for (std::int32_t y = 0; y < height; ++y) {
+        labeller.AddPixelRow(bits.data() + std::size_t(y) * width * 4, rule);
+    }
+    labeller.Finish();
+    ASSERT_EQ(labeller.GetZoneCount(), zones);
+    const std::vector<std::uint32_t> births = labeller.TakeBirthZones();
+    const ZoneAdjacency streamed = adjacency.Finish(births, zones);
+    EXPECT_EQ(streamed.GetZoneCount(), zones);
+    const std::span<const ZonePair> got = streamed.GetPairs();
+    const std::span<const ZonePair> want = expected.GetPairs();
+    ASSERT_EQ(std::vector<ZonePair>(got.begin(), got.end()),
+              std::vector<ZonePair>(want.begin(), want.end()));
+}
+
 void ExpectSameAsInMemory(const Picture& picture, BorderRule rule = {}) {
     const std::vector<std::uint8_t> bits = picture.Bits();
     {
         SCOPED_TRACE("second reading");
         ExpectSecondReadingAsInMemory(bits, picture.width, picture.height, rule);
+    }
+    {
+        SCOPED_TRACE("adjacency");
+        ExpectAdjacencyAsInMemory(bits, picture.width, picture.height, rule);
     }
     const std::vector<Zone> expected = ZonesInMemory(bits, picture.width, picture.height, rule);
     for (Input input : {Input::Pixels, Input::States, Input::Runs}) {
@@ -188,6 +228,10 @@ INSTANTIATE_TEST_SUITE_P(
                   {"a#b#c", "a#b#c", "a#b#c", "a#b#c", "a#b#c", "a###c", "ccccc"},
                   2},
         DrawnCase{"AU", {"a#####a", "a#bbb#a", "a#bbb#a", "a#####a", "aaaaaaa"}, 2},
+        // The top middle border cell has both arms of one zone around it and
+        // the zone between them: the arms, born apart, join three rows later,
+        // and the cell counts once for that pair of zones.
+        DrawnCase{"ArmsOfOneZoneAroundABorderCell", {"aa#aa", "a#b#a", "a###a", "aaaaa"}, 2},
         // A spiral: one zone winding inwards, its arms closing nothing until
         // the end; the zone inside born late.
         DrawnCase{"Spiral",
@@ -235,6 +279,7 @@ TEST(StreamedLabellerTest, ManyZonesAsInMemory) {
         ASSERT_GT(expected.size(), 65536u);
         ExpectSameZones(ZonesStreamed(bits, Side, Side, {}, Input::Pixels), expected);
         ExpectSecondReadingAsInMemory(bits, Side, Side, {});
+        ExpectAdjacencyAsInMemory(bits, Side, Side, {});
     }
 }
 
