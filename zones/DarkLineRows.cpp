@@ -3,6 +3,7 @@
 #include "zones/DarkLineRows.h"
 
 #include <algorithm>
+#include <bit>
 #include <stdexcept>
 
 #include "error/WorkProgress.h"
@@ -295,6 +296,30 @@ void DarkLineRows::FindValleys(std::int32_t y) {
     }
     std::uint8_t* own = m[2];
     MarkCandidates(b, own, candidates.data(), w);
+    // Along each direction, the brightness rows from two pixels before a
+    // start pixel to MaxWidth + 1 after it, shifted so that column x of each
+    // is the pixel along; the mark rows of a run's pixels likewise; and how
+    // many rows (and whether columns) the picture has from it on along the
+    // direction.
+    struct Along {
+        const std::uint8_t* value[DarkLines::MaxWidth + 4];
+        std::uint8_t* mark[DarkLines::MaxWidth];
+        std::size_t rows;
+        bool sideways;
+    };
+    Along along[4];
+    for (int d = 0; d < 4; ++d) {
+        const Step s = Steps[d];
+        for (std::int32_t k = -2; k <= DarkLines::MaxWidth + 1; ++k) {
+            along[d].value[k + 2] = b[4 + k * s.dy] + k * s.dx;
+        }
+        for (std::int32_t k = 0; k < DarkLines::MaxWidth; ++k) {
+            std::uint8_t* rowMarks = m[2 + k * s.dy];
+            along[d].mark[k] = rowMarks != nullptr ? rowMarks + k * s.dx : nullptr;
+        }
+        along[d].rows = s.dy > 0 ? h - row : s.dy < 0 ? row + 1 : w;
+        along[d].sideways = s.dx != 0;
+    }
     // Along a direction from a start pixel: a run of one to MaxWidth pixels,
     // each at most ValleyLimit, clearly and evenly darker than both flanks.
     for (std::size_t x = 0; x < w; ++x) {
@@ -302,36 +327,26 @@ void DarkLineRows::FindValleys(std::int32_t y) {
             continue;
         }
         const int start = b[4][x];
-        const auto at = static_cast<std::ptrdiff_t>(x);
-        for (int d = 0; d < 4; ++d) {
-            if (((candidates[x] >> d) & 1) == 0) {
-                continue;
-            }
-            const Step s = Steps[d];
-            // The brightness k pixels along the direction.
-            const auto along = [&](std::int32_t k) -> int {
-                return b[4 + k * s.dy][at + k * s.dx];
-            };
-            const int before = Flank(along(-1), along(-2), start);
+        for (unsigned bits = candidates[x]; bits != 0; bits &= bits - 1) {
+            const Along& a = along[std::countr_zero(bits)];
+            const auto value = [&](std::int32_t k) -> int { return a.value[k + 2][x]; };
+            const int before = Flank(value(-1), value(-2), start);
             if (!DarkLines::IsValley(start, before)) {
                 continue;
             }
             int brightest = start;
             int darkest = start;
             // The run stays in the picture (the padding mirrors it).
-            const std::size_t room = d == 0   ? w - x
-                                     : d == 1 ? h - row
-                                     : d == 2 ? std::min(w - x, h - row)
-                                              : std::min(w - x, row + 1);
+            const std::size_t room = a.sideways ? std::min(a.rows, w - x) : a.rows;
             const auto longest = static_cast<std::int32_t>(
                 std::min<std::size_t>(room, static_cast<std::size_t>(DarkLines::MaxWidth)));
             for (std::int32_t length = 1; length <= longest; ++length) {
-                const int after = along(length);
-                const int flank = std::min(before, Flank(after, along(length + 1), brightest));
+                const int after = value(length);
+                const int flank = std::min(before, Flank(after, value(length + 1), brightest));
                 if (DarkLines::IsValley(brightest, flank) &&
                     DarkLines::IsEven(brightest, darkest, flank)) {
                     for (std::int32_t k = 0; k < length; ++k) {
-                        m[2 + k * s.dy][at + k * s.dx] = 1;
+                        a.mark[k][x] = 1;
                     }
                     break;
                 }
