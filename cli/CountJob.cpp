@@ -468,10 +468,13 @@ CountJob::Counting CountJob::CountWhole(std::size_t index, const std::string& fi
     std::vector<Tessel::GapBridge>& bridges = counted.bridges;
     start = Clock::now();
     Error::RunHandledAction(CountTexts::CaptionProcess, [&] {
+        // The automatic rule counts the dark grey pixels on its way, and
+        // leaves the verdict nothing else to read the pixels for.
+        std::uint64_t darkGreyPixels = 0;
         std::uint32_t zones =
-            setting.automatic
-                ? Tessel::DarkLines::Label(labeller, picture->pixels, width, height, stride)
-                : labeller.LabelPixels(picture->pixels, width, height, stride, rule);
+            setting.automatic ? Tessel::DarkLines::Label(labeller, picture->pixels, width, height,
+                                                         stride, &darkGreyPixels)
+                              : labeller.LabelPixels(picture->pixels, width, height, stride, rule);
         std::uint64_t distantEnds = 0;
         if (options.closeGaps > 0) {
             Tessel::GapBridges::Found found = Tessel::GapBridges::Find(labeller, options.closeGaps);
@@ -485,7 +488,10 @@ CountJob::Counting CountJob::CountWhole(std::size_t index, const std::string& fi
             Fail(CountTexts::TooManyZones + Error::FromUtf8(std::to_string(zones)));
         }
         result.zones = static_cast<std::int32_t>(zones);
-        result.verdict = Tessel::CountVerdict::Judge(picture->pixels, stride, labeller, setting);
+        result.verdict =
+            setting.automatic
+                ? Tessel::CountVerdict::JudgeAutomatic(labeller, darkGreyPixels)
+                : Tessel::CountVerdict::Judge(picture->pixels, stride, labeller, setting);
         result.verdict->AddDistantEnds(distantEnds);
         if (options.json || options.check) {
             // The automatic rule takes every near-black pixel as border.

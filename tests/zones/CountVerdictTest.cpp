@@ -233,6 +233,54 @@ TEST(CountVerdict, CountReadRowByRowIsJudgedAsTheWholePicture) {
     EXPECT_THROW(StreamedJudge(10, Automatic), std::invalid_argument);
 }
 
+// The automatic rule's count judged from its labelling and the dark grey
+// pixels it counted gets the verdict of the whole judgement of its pixels.
+TEST(CountVerdict, AutomaticCountIsJudgedWithoutReadingItsPixelsAgain) {
+    const Picture exact = CrossedMap();
+    Picture gap = exact;
+    gap.At(40, 15) = HalvoraTest::Light;
+    Picture specks = exact;
+    for (auto [dx, dy] : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}}) {
+        specks.At(8 + dx, 60 + dy) = HalvoraTest::DarkGrey;
+    }
+    std::mt19937 random(29);
+    struct Case {
+        const char* name;
+        Picture picture;
+        bool darkGrey;  // whether the picture has dark grey pixels
+    };
+    const Case cases[] = {
+        {"exact map", exact, false},
+        {"one-pixel gap", gap, false},
+        {"dark grey dots", specks, true},
+        {"JPEG q90", HalvoraTest::ThroughJpeg(exact, 90, JPEG_ACCURATE), true},
+        {"JPEG q75", HalvoraTest::ThroughJpeg(exact, 75, JPEG_ACCURATE), true},
+        {"Voronoi through JPEG q85",
+         HalvoraTest::ThroughJpeg(HalvoraTest::VoronoiPicture(random, 160, 120, 40), 85,
+                                  JPEG_ACCURATE),
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::uint8_t> bits = c.picture.Bits();
+        const std::size_t stride = static_cast<std::size_t>(c.picture.width) * 4;
+        ZoneLabeller labeller;
+        std::uint64_t darkGrey = 12345;
+        DarkLines::Label(labeller, bits.data(), c.picture.width, c.picture.height, stride,
+                         &darkGrey);
+        const CountVerdict whole = CountVerdict::Judge(bits.data(), stride, labeller, Automatic);
+        const CountVerdict quick = CountVerdict::JudgeAutomatic(labeller, darkGrey);
+        EXPECT_EQ(darkGrey != 0, c.darkGrey);
+        EXPECT_EQ(quick.doubts, whole.doubts);
+        EXPECT_EQ(quick.nearBlackPixels, whole.nearBlackPixels);
+        EXPECT_EQ(quick.darkPixels, whole.darkPixels);
+        EXPECT_EQ(quick.lineEnds, whole.lineEnds);
+        EXPECT_EQ(quick.specks, whole.specks);
+        EXPECT_EQ(quick.largestZoneShare, whole.largestZoneShare);
+        EXPECT_EQ(quick.ends, whole.ends);
+    }
+}
+
 // Line ends in drawings: '#' border, anything else open.
 TEST(LineEnds, FindsLinesThatStopInTheOpenOnly) {
     struct Case {
