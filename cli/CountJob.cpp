@@ -30,6 +30,7 @@
 #include "output/SvgWriter.h"
 #include "zones/CountDiagnosis.h"
 #include "zones/CountVerdict.h"
+#include "zones/DarkLineRows.h"
 #include "zones/DarkLines.h"
 #include "zones/DistinctColouring.h"
 #include "zones/GapBridges.h"
@@ -83,14 +84,19 @@ void EndStage(const CountRun& run, const char* stage) {
 // pixels the rule did not take and, for an exact count, the same rows
 // counted and judged under the near-black threshold, to suggest it when it
 // makes the count clean (as the whole path does with a second labelling).
+// Under the automatic rule the judge takes the border rows as they are
+// found, and the dark grey pixels at the end; the diagnosis looks at every
+// near-black pixel as border (as the whole path does).
 class RowsJudged {
 public:
-    RowsJudged(std::int32_t rowWidth, std::uint8_t threshold, bool diagnosed)
+    RowsJudged(std::int32_t rowWidth, Tessel::BorderSetting setting, bool diagnosed)
         : width(rowWidth),
-          rule{threshold},
+          automatic(setting.automatic),
+          rule(setting.automatic ? Tessel::BorderRule{Tessel::DarkLines::DarkLimit}
+                                 : setting.PixelRule()),
           diagnose(diagnosed),
-          judge(rowWidth, Tessel::BorderSetting{threshold, false}) {
-        if (diagnose && threshold == 0) {
+          judge(rowWidth, setting) {
+        if (diagnose && setting.IsExact()) {
             trialLabeller.emplace(rowWidth);
             trialJudge.emplace(rowWidth, TrialSetting);
             trialLabeller->SetAreaSink([this](std::uint64_t area) { trialJudge->AddZone(area); });
@@ -99,8 +105,11 @@ public:
     RowsJudged(const RowsJudged&) = delete;
     RowsJudged& operator=(const RowsJudged&) = delete;
 
+    // A row of pixels as it comes.
     void AddRow(const std::uint8_t* pixels) {
-        judge.AddPixelRow(pixels);
+        if (!automatic) {
+            judge.AddPixelRow(pixels);
+        }
         if (trialLabeller) {
             trialLabeller->AddPixelRow(pixels, TrialSetting.PixelRule());
             trialJudge->AddPixelRow(pixels);
@@ -109,6 +118,10 @@ public:
             nearBlackPixels += Tessel::CountDiagnosis::CountNearBlackPixels(pixels, width, 1, rule);
         }
     }
+    // Under the automatic rule: a row of the border as it is found, and the
+    // dark grey pixels once all rows have come.
+    void AddBorderRow(const std::uint8_t* border) { judge.AddBorderRow(border); }
+    void SetDarkPixels(std::uint64_t darkPixels) { judge.SetDarkPixels(darkPixels); }
     // A zone of the count, once each.
     void AddZone(std::uint64_t area) { judge.AddZone(area); }
     // Once every row and zone has come: the verdict and the suggested
@@ -129,12 +142,18 @@ private:
     static constexpr Tessel::BorderSetting TrialSetting{Tessel::CountDiagnosis::NearBlackLimit,
                                                         false};
     std::int32_t width;
+    bool automatic;
     Tessel::BorderRule rule;
     bool diagnose;
     Tessel::StreamedJudge judge;
     std::optional<Tessel::StreamedLabeller> trialLabeller;
     std::optional<Tessel::StreamedJudge> trialJudge;
 };
+
+// Thrown from a row of a streamed count under the automatic rule when a
+// row's border depends on whether the picture has a dark grey pixel and
+// none has come yet: the count is then made from the whole picture.
+struct RuleUndecided {};
 
 }  // namespace
 
@@ -551,7 +570,8 @@ CountJob::Counting CountJob::CountRows(std::size_t index, const std::string& fil
         height = static_cast<std::int32_t>(h);
         counted.reservation.emplace(run.budget, index, needed);
         labeller.BeginRows(width, height);
-        judged.emplace(width, options.blackThreshold, options.json || options.check);
+        judged.emplace(width, Tessel::BorderSetting{options.blackThreshold, false},
+                       options.json || options.check);
         return Loader::LoadOutcome(Loader::LoadEnding::Loaded);
     };
     receiver.row = [&](const std::uint8_t* pixels) {
@@ -598,9 +618,14 @@ CountJob::Counting CountJob::CountRows(std::size_t index, const std::string& fil
 
 std::optional<CountResult> CountJob::RunStreamed(std::size_t index, const std::string& file,
                                                  const std::string& outputPath, CountRun& run) {
+    const Tessel::BorderSetting setting{options.blackThreshold, options.automaticBorders};
+    if (setting.automatic && !outputPath.empty()) {
+        return std::nullopt;  // a second reading could not find the same borders
+    }
     CountResult result;
     result.file = file;
     result.blackThreshold = options.blackThreshold;
+    result.automaticBorders = options.automaticBorders;
     auto failed = [&] {
         result.failures = shown;
         return result;
@@ -674,8 +699,24 @@ std::optional<CountResult> CountJob::RunStreamed(std::size_t index, const std::s
     };
 
     std::optional<Tessel::StreamedLabeller> labeller;
-    // The verdict gathered as the rows pass (never the automatic rule here).
+    // The verdict gathered as the rows pass.
     std::optional<RowsJudged> judged;
+    // Under the automatic rule: the rows' borders, found some rows later,
+    // and how many of them have gone to the labeller and the judge.
+    std::optional<Tessel::DarkLineRows> darkLines;
+    std::int32_t bordersPassed = 0;
+    const auto passBorders = [&] {
+        for (; bordersPassed < darkLines->GetFinishedRows(); ++bordersPassed) {
+            // A row with pixels the rule may take as border, before any
+            // dark grey pixel: the exact rule may yet be the one.
+            if (!darkLines->IsPlainRow(bordersPassed) && darkLines->GetDarkGreyPixels() == 0) {
+                throw RuleUndecided{};
+            }
+            const std::uint8_t* border = darkLines->GetMaskRow(bordersPassed);
+            labeller->AddStateRow(border);
+            judged->AddBorderRow(border);
+        }
+    };
     std::optional<MemoryBudget::Reservation> reservation;
     std::uint32_t width = 0;
     std::uint32_t height = 0;
@@ -697,7 +738,10 @@ std::optional<CountResult> CountJob::RunStreamed(std::size_t index, const std::s
         if (picture) {
             labeller->KeepBirthZones();
         }
-        judged.emplace(static_cast<std::int32_t>(w), options.blackThreshold, diagnose);
+        judged.emplace(static_cast<std::int32_t>(w), setting, diagnose);
+        if (setting.automatic && w != 0 && h != 0) {
+            darkLines.emplace(static_cast<std::int32_t>(w), static_cast<std::int32_t>(h));
+        }
         labeller->SetAreaSink([&judged](std::uint64_t area) { judged->AddZone(area); });
         return Loader::LoadOutcome(Loader::LoadEnding::Loaded);
     };
@@ -718,16 +762,32 @@ std::optional<CountResult> CountJob::RunStreamed(std::size_t index, const std::s
                 firstBorder.emplace(row, x);
             }
         }
-        labeller->AddPixelRow(pixels, rule);
         judged->AddRow(pixels);
+        if (darkLines) {
+            darkLines->AddPixelRow(pixels);
+            passBorders();
+        } else {
+            labeller->AddPixelRow(pixels, rule);
+        }
         ++row;
     };
 
     auto start = Clock::now();
     Loader::LoadOutcome outcome(Loader::LoadEnding::NotLoaded);
-    Error::RunHandledAction(CountTexts::CaptionProcess,
-                            [&] { outcome = Loader::PictureLoad::LoadRows(file, receiver); });
-    if (outcome.ending == Loader::LoadEnding::NotStreamed && shown.empty()) {
+    bool undecided = false;
+    Error::RunHandledAction(CountTexts::CaptionProcess, [&] {
+        try {
+            outcome = Loader::PictureLoad::LoadRows(file, receiver);
+            if (outcome.IsLoaded() && darkLines) {
+                darkLines->Finish();
+                passBorders();
+                judged->SetDarkPixels(darkLines->GetDarkGreyPixels());
+            }
+        } catch (const RuleUndecided&) {
+            undecided = true;
+        }
+    });
+    if ((undecided || outcome.ending == Loader::LoadEnding::NotStreamed) && shown.empty()) {
         return std::nullopt;
     }
     result.loadMs = MillisecondsSince(start);

@@ -270,11 +270,12 @@ CountOptions::Action CountOptions::Parse(int argc, const char* const* argv, Coun
 }
 
 bool CountOptions::OutputsAllowStreaming() const {
-    // Distinct colours need the zones' adjacency, and the automatic rule each
-    // pixel's neighbours on every side: both need the whole picture. The
-    // processed picture is made from a second reading.
-    return labels.empty() && adjacency.empty() && colours == Colouring::Random &&
-           !automaticBorders && closeGaps == 0 && polygons.empty();
+    // Distinct colours need the zones' adjacency: the whole picture. The
+    // processed picture is made from a second reading, which the automatic
+    // rule (its borders found over a window of rows) does not allow: under
+    // that rule only a count without a picture streams.
+    return labels.empty() && adjacency.empty() && colours == Colouring::Random && closeGaps == 0 &&
+           polygons.empty();
 }
 
 bool CountOptions::RowsSuffice() const {
