@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <stdexcept>
 
 #include "error/WorkProgress.h"
@@ -187,6 +188,33 @@ void MarkPeaks(const std::uint8_t* __restrict up, const std::uint8_t* __restrict
     }
 }
 
+// Clears marks[x] where peaks[x] is 1. Distinct buffers: the loop
+// vectorises.
+void Unmark(std::uint8_t* __restrict marks, const std::uint8_t* __restrict peaks, std::size_t w) {
+    for (std::size_t x = 0; x < w; ++x) {
+        marks[x] = static_cast<std::uint8_t>(marks[x] & (peaks[x] ^ 1));
+    }
+}
+
+// The first x from `from` on whose candidate byte is not 0, or w: eight
+// bytes at a time.
+std::size_t NextCandidate(const std::uint8_t* candidates, std::size_t from, std::size_t w) {
+    std::size_t x = from;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; x + 8 <= w; x += 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, candidates + x, 8);
+            if (word != 0) {
+                return x + static_cast<std::size_t>(std::countr_zero(word)) / 8;
+            }
+        }
+    }
+    while (x < w && candidates[x] == 0) {
+        ++x;
+    }
+    return x;
+}
+
 std::int32_t CheckedSide(std::int32_t side) {
     if (side <= 0) {
         throw std::invalid_argument("dark line rows: a picture without width or height");
@@ -322,8 +350,9 @@ void DarkLineRows::FindValleys(std::int32_t y) {
     }
     // Along a direction from a start pixel: a run of one to MaxWidth pixels,
     // each at most ValleyLimit, clearly and evenly darker than both flanks.
-    for (std::size_t x = 0; x < w; ++x) {
-        if (candidates[x] == 0 || own[x] != 0) {
+    for (std::size_t x = NextCandidate(candidates.data(), 0, w); x < w;
+         x = NextCandidate(candidates.data(), x + 1, w)) {
+        if (own[x] != 0) {
             continue;
         }
         const int start = b[4][x];
@@ -387,10 +416,9 @@ void DarkLineRows::CloseGaps(std::int32_t y) {
     // whatever their candidacy.
     std::size_t closed = 0;
     bool anyClosed = false;
-    for (std::size_t x = 0; x < w; ++x) {
-        if (candidates[x] == 0 && !(anyClosed && x - closed <= 3)) {
-            continue;
-        }
+    const std::uint8_t* candidate = candidates.data();
+    for (std::size_t x = NextCandidate(candidate, 0, w); x < w;
+         x = anyClosed && x + 1 - closed <= 3 ? x + 1 : NextCandidate(candidate, x + 1, w)) {
         if (ownMarks[x] != 0 || row[x] > DarkLines::ValleyLimit) {
             continue;
         }
@@ -459,9 +487,7 @@ void DarkLineRows::FreePeaks(std::int32_t y) {
     MarkPeaks(Brightness(y - 1), Brightness(y), Brightness(y + 1),
               y > 0 ? Marks(y - 1) : allLine.data(), own,
               y + 1 < height ? Marks(y + 1) : allLine.data(), candidates.data(), w);
-    for (std::size_t x = 0; x < w; ++x) {
-        own[x] = static_cast<std::uint8_t>(own[x] & (candidates[x] ^ 1));
-    }
+    Unmark(own, candidates.data(), w);
 }
 
 }  // namespace Orvo::Tessel
