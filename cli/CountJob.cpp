@@ -151,8 +151,9 @@ private:
 };
 
 // Thrown from a row of a streamed count under the automatic rule when a
-// row's border depends on whether the picture has a dark grey pixel and
-// none has come yet: the count is then made from the whole picture.
+// dark grey pixel comes after a row whose border depended on whether the
+// picture has one went on under the exact rule: the count is then made
+// from the whole picture.
 struct RuleUndecided {};
 
 }  // namespace
@@ -705,14 +706,23 @@ std::optional<CountResult> CountJob::RunStreamed(std::size_t index, const std::s
     // and how many of them have gone to the labeller and the judge.
     std::optional<Tessel::DarkLineRows> darkLines;
     std::int32_t bordersPassed = 0;
+    // Whether a row went on under the exact rule before the picture showed
+    // which rule it is counted with.
+    bool exactSoFar = false;
     const auto passBorders = [&] {
+        const bool darkGrey = darkLines->GetDarkGreyPixels() != 0;
+        if (exactSoFar && darkGrey) {
+            throw RuleUndecided{};  // the automatic rule after all
+        }
         for (; bordersPassed < darkLines->GetFinishedRows(); ++bordersPassed) {
-            // A row with pixels the rule may take as border, before any
-            // dark grey pixel: the exact rule may yet be the one.
-            if (!darkLines->IsPlainRow(bordersPassed) && darkLines->GetDarkGreyPixels() == 0) {
-                throw RuleUndecided{};
-            }
             const std::uint8_t* border = darkLines->GetMaskRow(bordersPassed);
+            // A row with pixels the rule may take as border, before any
+            // dark grey pixel: the exact rule, which a picture without one
+            // is counted with.
+            if (!darkLines->IsPlainRow(bordersPassed) && !darkGrey) {
+                border = darkLines->GetBlackRow(bordersPassed);
+                exactSoFar = true;
+            }
             labeller->AddStateRow(border);
             judged->AddBorderRow(border);
         }

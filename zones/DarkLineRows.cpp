@@ -231,6 +231,7 @@ DarkLineRows::DarkLineRows(std::int32_t width_, std::int32_t height_)
       brightness(paddedWidth * Window),
       marks(static_cast<std::size_t>(width_) * Window),
       candidates(static_cast<std::size_t>(width_)),
+      black(static_cast<std::size_t>(width_)),
       noLine(static_cast<std::size_t>(width_), 0),
       allLine(static_cast<std::size_t>(width_), 1) {}
 
@@ -252,6 +253,15 @@ std::uint8_t* DarkLineRows::Marks(std::int32_t y) {
 
 const std::uint8_t* DarkLineRows::Marks(std::int32_t y) const {
     return marks.data() + static_cast<std::size_t>(y % Window) * static_cast<std::size_t>(width);
+}
+
+const std::uint8_t* DarkLineRows::GetBlackRow(std::int32_t y) {
+    const std::uint8_t* __restrict value = Brightness(y);
+    std::uint8_t* __restrict out = black.data();
+    for (std::size_t x = 0; x < black.size(); ++x) {
+        out[x] = value[x] == 0;
+    }
+    return out;
 }
 
 void DarkLineRows::AddPixelRow(const std::uint8_t* bgra) {

@@ -64,6 +64,9 @@ public:
     bool IsPlainRow(std::int32_t y) const {
         return !hasMiddle[static_cast<std::size_t>(y % Window)];
     }
+    // The row of the exact rule for row y, come in and not yet overwritten:
+    // 1 for its black pixels, 0 for the others (valid until the next call).
+    const std::uint8_t* GetBlackRow(std::int32_t y);
     // The pixels come so far with every channel at most DarkLines::DarkLimit
     // and one above 0.
     std::uint64_t GetDarkGreyPixels() const { return darkGreyPixels; }
@@ -92,6 +95,7 @@ private:
     std::vector<std::uint8_t> marks;       // Window rows
     std::array<bool, Window> hasMiddle{};  // a pixel from 1 to ValleyLimit
     std::vector<std::uint8_t> candidates;
+    std::vector<std::uint8_t> black;    // GetBlackRow's row
     std::vector<std::uint8_t> noLine;   // the marks beyond the top and bottom for gaps
     std::vector<std::uint8_t> allLine;  // and for one-pixel zones
 };

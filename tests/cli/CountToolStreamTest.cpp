@@ -166,9 +166,10 @@ TEST_F(CountTool, StreamedAndWholeCountsAgree) {
     }
 }
 
-// Under the automatic rule the count streams its rows unless a row's border
-// depends on a dark grey pixel yet to come; either way it is the count, the
-// verdict and the statistics of the whole picture.
+// Under the automatic rule the count streams its rows (under the exact rule
+// until a dark grey pixel comes), or falls back to the whole picture when a
+// dark grey pixel comes after a row the two rules take differently; either
+// way it is the count, the verdict and the statistics of the whole picture.
 TEST_F(CountTool, AutomaticRuleCountsTheSameStreamedAsWhole) {
     constexpr int Width = 48;
     constexpr int Height = 40;
