@@ -174,8 +174,6 @@ std::uint64_t CountJob::BytesPerPixel(const CountOptions& options) {
     constexpr std::uint64_t ColouringAdjacency = 24;
     constexpr std::uint64_t NarrowingRings = 12;
     constexpr std::uint64_t LabelCopy = 4;
-    // The automatic rule's brightness and border mask, a byte each.
-    constexpr std::uint64_t BrightnessAndMask = 2;
     // Closing gaps copies the runs of the first labelling for the second.
     constexpr std::uint64_t RunsCopy = 4;
     // The outlines: about a vertex (16 bytes) a pixel on a map of 2 x 2
@@ -198,9 +196,8 @@ std::uint64_t CountJob::BytesPerPixel(const CountOptions& options) {
     if (distinct) {
         bytes += ColouringAdjacency + NarrowingRings + (labelled ? LabelCopy : 0);
     }
-    if (options.automaticBorders) {
-        bytes += BrightnessAndMask;
-    }
+    // The automatic rule holds a window of rows (DarkLineRows), nothing
+    // that grows with the picture's height.
     if (options.closeGaps > 0) {
         bytes += RunsCopy;
     }
@@ -733,7 +730,9 @@ std::optional<CountResult> CountJob::RunStreamed(std::size_t index, const std::s
     std::uint32_t row = 0;
     Loader::DecoderClient::RowReceiver receiver;
     receiver.begin = [&](std::uint32_t w, std::uint32_t h) {
-        const std::uint64_t needed = std::uint64_t{w} * StreamedBytesPerColumn;
+        const std::uint64_t needed =
+            std::uint64_t{w} *
+            (StreamedBytesPerColumn + (setting.automatic ? AutomaticBytesPerColumn : 0));
         if (needed > Loader::LoadLimits::EffectiveMemoryLimit()) {
             return RefusedAsTooLarge(w, h, needed);
         }
