@@ -30,6 +30,7 @@
 #include "output/SvgWriter.h"
 #include "zones/CountDiagnosis.h"
 #include "zones/CountVerdict.h"
+#include "zones/DarkLineRows.h"
 #include "zones/DarkLines.h"
 #include "zones/DistinctColouring.h"
 #include "zones/GapBridges.h"
@@ -84,14 +85,19 @@ void EndStage(const CountRun& run, const char* stage) {
 // pixels the rule did not take and, for an exact count, the same rows
 // counted and judged under the near-black threshold, to suggest it when it
 // makes the count clean (as the whole path does with a second labelling).
+// Under the automatic rule the judge takes the border rows as they are
+// found, and the dark grey pixels at the end; the diagnosis looks at every
+// near-black pixel as border (as the whole path does).
 class RowsJudged {
 public:
-    RowsJudged(std::int32_t rowWidth, std::uint8_t threshold, bool diagnosed)
+    RowsJudged(std::int32_t rowWidth, Tessel::BorderSetting setting, bool diagnosed)
         : width(rowWidth),
-          rule{threshold},
+          automatic(setting.automatic),
+          rule(setting.automatic ? Tessel::BorderRule{Tessel::DarkLines::DarkLimit}
+                                 : setting.PixelRule()),
           diagnose(diagnosed),
-          judge(rowWidth, Tessel::BorderSetting{threshold, false}) {
-        if (diagnose && threshold == 0) {
+          judge(rowWidth, setting) {
+        if (diagnose && setting.IsExact()) {
             trialLabeller.emplace(rowWidth);
             trialJudge.emplace(rowWidth, TrialSetting);
             trialLabeller->SetAreaSink([this](std::uint64_t area) { trialJudge->AddZone(area); });
@@ -100,8 +106,11 @@ public:
     RowsJudged(const RowsJudged&) = delete;
     RowsJudged& operator=(const RowsJudged&) = delete;
 
+    // A row of pixels as it comes.
     void AddRow(const std::uint8_t* pixels) {
-        judge.AddPixelRow(pixels);
+        if (!automatic) {
+            judge.AddPixelRow(pixels);
+        }
         if (trialLabeller) {
             trialLabeller->AddPixelRow(pixels, TrialSetting.PixelRule());
             trialJudge->AddPixelRow(pixels);
@@ -110,6 +119,10 @@ public:
             nearBlackPixels += Tessel::CountDiagnosis::CountNearBlackPixels(pixels, width, 1, rule);
         }
     }
+    // Under the automatic rule: a row of the border as it is found, and the
+    // dark grey pixels once all rows have come.
+    void AddBorderRow(const std::uint8_t* border) { judge.AddBorderRow(border); }
+    void SetDarkPixels(std::uint64_t darkPixels) { judge.SetDarkPixels(darkPixels); }
     // A zone of the count, once each.
     void AddZone(std::uint64_t area) { judge.AddZone(area); }
     // Once every row and zone has come: the verdict and the suggested
@@ -130,12 +143,19 @@ private:
     static constexpr Tessel::BorderSetting TrialSetting{Tessel::CountDiagnosis::NearBlackLimit,
                                                         false};
     std::int32_t width;
+    bool automatic;
     Tessel::BorderRule rule;
     bool diagnose;
     Tessel::StreamedJudge judge;
     std::optional<Tessel::StreamedLabeller> trialLabeller;
     std::optional<Tessel::StreamedJudge> trialJudge;
 };
+
+// Thrown from a row of a streamed count under the automatic rule when a
+// dark grey pixel comes after a row whose border depended on whether the
+// picture has one went on under the exact rule: the count is then made
+// from the whole picture.
+struct RuleUndecided {};
 
 }  // namespace
 
@@ -155,8 +175,6 @@ std::uint64_t CountJob::BytesPerPixel(const CountOptions& options) {
     constexpr std::uint64_t ColouringAdjacency = 24;
     constexpr std::uint64_t NarrowingRings = 12;
     constexpr std::uint64_t LabelCopy = 4;
-    // The automatic rule's brightness and border mask, a byte each.
-    constexpr std::uint64_t BrightnessAndMask = 2;
     // Closing gaps copies the runs of the first labelling for the second.
     constexpr std::uint64_t RunsCopy = 4;
     // The outlines: about a vertex (16 bytes) a pixel on a map of 2 x 2
@@ -179,9 +197,8 @@ std::uint64_t CountJob::BytesPerPixel(const CountOptions& options) {
     if (distinct) {
         bytes += ColouringAdjacency + NarrowingRings + (labelled ? LabelCopy : 0);
     }
-    if (options.automaticBorders) {
-        bytes += BrightnessAndMask;
-    }
+    // The automatic rule holds a window of rows (DarkLineRows), nothing
+    // that grows with the picture's height.
     if (options.closeGaps > 0) {
         bytes += RunsCopy;
     }
@@ -469,10 +486,13 @@ CountJob::Counting CountJob::CountWhole(std::size_t index, const std::string& fi
     std::vector<Tessel::GapBridge>& bridges = counted.bridges;
     start = Clock::now();
     Error::RunHandledAction(CountTexts::CaptionProcess, [&] {
+        // The automatic rule counts the dark grey pixels on its way, and
+        // leaves the verdict nothing else to read the pixels for.
+        std::uint64_t darkGreyPixels = 0;
         std::uint32_t zones =
-            setting.automatic
-                ? Tessel::DarkLines::Label(labeller, picture->pixels, width, height, stride)
-                : labeller.LabelPixels(picture->pixels, width, height, stride, rule);
+            setting.automatic ? Tessel::DarkLines::Label(labeller, picture->pixels, width, height,
+                                                         stride, &darkGreyPixels)
+                              : labeller.LabelPixels(picture->pixels, width, height, stride, rule);
         std::uint64_t distantEnds = 0;
         if (options.closeGaps > 0) {
             Tessel::GapBridges::Found found = Tessel::GapBridges::Find(labeller, options.closeGaps);
@@ -486,7 +506,10 @@ CountJob::Counting CountJob::CountWhole(std::size_t index, const std::string& fi
             Fail(CountTexts::TooManyZones + Error::FromUtf8(std::to_string(zones)));
         }
         result.zones = static_cast<std::int32_t>(zones);
-        result.verdict = Tessel::CountVerdict::Judge(picture->pixels, stride, labeller, setting);
+        result.verdict =
+            setting.automatic
+                ? Tessel::CountVerdict::JudgeAutomatic(labeller, darkGreyPixels)
+                : Tessel::CountVerdict::Judge(picture->pixels, stride, labeller, setting);
         result.verdict->AddDistantEnds(distantEnds);
         if (options.json || options.check) {
             // The automatic rule takes every near-black pixel as border.
@@ -546,7 +569,8 @@ CountJob::Counting CountJob::CountRows(std::size_t index, const std::string& fil
         height = static_cast<std::int32_t>(h);
         counted.reservation.emplace(run.budget, index, needed);
         labeller.BeginRows(width, height);
-        judged.emplace(width, options.blackThreshold, options.json || options.check);
+        judged.emplace(width, Tessel::BorderSetting{options.blackThreshold, false},
+                       options.json || options.check);
         return Loader::LoadOutcome(Loader::LoadEnding::Loaded);
     };
     receiver.row = [&](const std::uint8_t* pixels) {
@@ -593,9 +617,14 @@ CountJob::Counting CountJob::CountRows(std::size_t index, const std::string& fil
 
 std::optional<CountResult> CountJob::RunStreamed(std::size_t index, const std::string& file,
                                                  const std::string& outputPath, CountRun& run) {
+    const Tessel::BorderSetting setting{options.blackThreshold, options.automaticBorders};
+    if (setting.automatic && !outputPath.empty()) {
+        return std::nullopt;  // a second reading could not find the same borders
+    }
     CountResult result;
     result.file = file;
     result.blackThreshold = options.blackThreshold;
+    result.automaticBorders = options.automaticBorders;
     auto failed = [&] {
         result.failures = shown;
         return result;
@@ -673,8 +702,33 @@ std::optional<CountResult> CountJob::RunStreamed(std::size_t index, const std::s
     // With --adjacency: the zones' neighbours, gathered as the rows pass.
     std::optional<Tessel::StreamedAdjacency> neighbours;
     Tessel::ZoneAdjacency adjacency;
-    // The verdict gathered as the rows pass (never the automatic rule here).
+    // The verdict gathered as the rows pass.
     std::optional<RowsJudged> judged;
+    // Under the automatic rule: the rows' borders, found some rows later,
+    // and how many of them have gone to the labeller and the judge.
+    std::optional<Tessel::DarkLineRows> darkLines;
+    std::int32_t bordersPassed = 0;
+    // Whether a row went on under the exact rule before the picture showed
+    // which rule it is counted with.
+    bool exactSoFar = false;
+    const auto passBorders = [&] {
+        const bool darkGrey = darkLines->GetDarkGreyPixels() != 0;
+        if (exactSoFar && darkGrey) {
+            throw RuleUndecided{};  // the automatic rule after all
+        }
+        for (; bordersPassed < darkLines->GetFinishedRows(); ++bordersPassed) {
+            const std::uint8_t* border = darkLines->GetMaskRow(bordersPassed);
+            // A row with pixels the rule may take as border, before any
+            // dark grey pixel: the exact rule, which a picture without one
+            // is counted with.
+            if (!darkLines->IsPlainRow(bordersPassed) && !darkGrey) {
+                border = darkLines->GetBlackRow(bordersPassed);
+                exactSoFar = true;
+            }
+            labeller->AddStateRow(border);
+            judged->AddBorderRow(border);
+        }
+    };
     std::optional<MemoryBudget::Reservation> reservation;
     std::uint32_t width = 0;
     std::uint32_t height = 0;
@@ -683,7 +737,8 @@ std::optional<CountResult> CountJob::RunStreamed(std::size_t index, const std::s
     receiver.begin = [&](std::uint32_t w, std::uint32_t h) {
         const std::uint64_t needed =
             std::uint64_t{w} *
-            (StreamedBytesPerColumn + (adjacent ? Tessel::StreamedAdjacency::BytesPerColumn : 0));
+            (StreamedBytesPerColumn + (adjacent ? Tessel::StreamedAdjacency::BytesPerColumn : 0) +
+             (setting.automatic ? AutomaticBytesPerColumn : 0));
         if (needed > Loader::LoadLimits::EffectiveMemoryLimit()) {
             return RefusedAsTooLarge(w, h, needed);
         }
@@ -706,7 +761,10 @@ std::optional<CountResult> CountJob::RunStreamed(std::size_t index, const std::s
                     neighbours->AddRow(runs);
                 });
         }
-        judged.emplace(static_cast<std::int32_t>(w), options.blackThreshold, diagnose);
+        judged.emplace(static_cast<std::int32_t>(w), setting, diagnose);
+        if (setting.automatic && w != 0 && h != 0) {
+            darkLines.emplace(static_cast<std::int32_t>(w), static_cast<std::int32_t>(h));
+        }
         labeller->SetAreaSink([&judged](std::uint64_t area) { judged->AddZone(area); });
         return Loader::LoadOutcome(Loader::LoadEnding::Loaded);
     };
@@ -727,8 +785,13 @@ std::optional<CountResult> CountJob::RunStreamed(std::size_t index, const std::s
                 firstBorder.emplace(row, x);
             }
         }
-        labeller->AddPixelRow(pixels, rule);
         judged->AddRow(pixels);
+        if (darkLines) {
+            darkLines->AddPixelRow(pixels);
+            passBorders();
+        } else {
+            labeller->AddPixelRow(pixels, rule);
+        }
         ++row;
         // What grows with the zones, reserved as it grows: the labeller's
         // waiting zones and kept births, the colours, the records, the pairs.
@@ -740,9 +803,20 @@ std::optional<CountResult> CountJob::RunStreamed(std::size_t index, const std::s
 
     auto start = Clock::now();
     Loader::LoadOutcome outcome(Loader::LoadEnding::NotLoaded);
-    Error::RunHandledAction(CountTexts::CaptionProcess,
-                            [&] { outcome = Loader::PictureLoad::LoadRows(file, receiver); });
-    if (outcome.ending == Loader::LoadEnding::NotStreamed && shown.empty()) {
+    bool undecided = false;
+    Error::RunHandledAction(CountTexts::CaptionProcess, [&] {
+        try {
+            outcome = Loader::PictureLoad::LoadRows(file, receiver);
+            if (outcome.IsLoaded() && darkLines) {
+                darkLines->Finish();
+                passBorders();
+                judged->SetDarkPixels(darkLines->GetDarkGreyPixels());
+            }
+        } catch (const RuleUndecided&) {
+            undecided = true;
+        }
+    });
+    if ((undecided || outcome.ending == Loader::LoadEnding::NotStreamed) && shown.empty()) {
         return std::nullopt;
     }
     result.loadMs = MillisecondsSince(start);

@@ -79,8 +79,8 @@ public:
     // The memory a file holds per pixel once loaded, as the options ask:
     // its pixels (4), the zone runs (up to about 4 on a map of 2 x 2 zones),
     // and, when they are needed, the label per pixel (4), the adjacency
-    // with the colouring's lists (measured up to 25 on that map) and the
-    // automatic border rule's brightness and mask (2).
+    // with the colouring's lists (measured up to 25 on that map); the
+    // automatic border rule holds only a window of rows.
     static std::uint64_t BytesPerPixel(const CountOptions& options);
     // What a streamed count holds per column of the picture: up to 16 rows
     // of pixels in flight (64), two rows of runs, the labels of the zones
@@ -92,6 +92,9 @@ public:
     // reading needs, records, pairs) is added to the file's reservation as
     // it grows.
     static constexpr std::uint64_t RowsInFlightBytesPerColumn = 64;
+    // And under the automatic border rule besides: its window of 16 rows of
+    // brightness and 16 of marks, and four rows of its own (36).
+    static constexpr std::uint64_t AutomaticBytesPerColumn = 36;
     // Above this many pixels, a processed picture that a streamed count can
     // make (random colours, no other output from the runs) is written from
     // a second reading of the file rather than from the zones' runs, which

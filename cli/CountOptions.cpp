@@ -270,12 +270,14 @@ CountOptions::Action CountOptions::Parse(int argc, const char* const* argv, Coun
 }
 
 bool CountOptions::OutputsAllowStreaming() const {
-    // Distinct colours need the adjacency of narrowed lines, and the
-    // automatic rule each pixel's neighbours on every side: both need the
-    // whole picture. The processed picture is made from a second reading,
-    // the adjacency exported from the rows as they pass.
-    return labels.empty() && colours == Colouring::Random && !automaticBorders && closeGaps == 0 &&
-           polygons.empty();
+    // Distinct colours need the adjacency of narrowed lines: the whole
+    // picture. The processed picture is made from a second reading, which
+    // the automatic rule (its borders found over a window of rows) does not
+    // allow: under that rule only a count without a picture or adjacency
+    // streams. Otherwise the adjacency is exported from the rows as they
+    // pass.
+    return labels.empty() && (adjacency.empty() || !automaticBorders) &&
+           colours == Colouring::Random && closeGaps == 0 && polygons.empty();
 }
 
 bool CountOptions::RowsSuffice() const {

@@ -50,7 +50,8 @@ struct CountOptions {
 
     // True when every output asked for can come from a picture read a row
     // at a time: the count, --json, --check, --stats and the processed
-    // picture (read twice), all with random colours.
+    // picture (read twice, not under the automatic rule), all with random
+    // colours.
     bool OutputsAllowStreaming() const;
     // True when the count itself can be made from rows read one at a time
     // into the zones' runs (every other output then comes from the runs):

@@ -84,18 +84,31 @@ CountVerdict CountVerdict::Judge(const std::uint8_t* pixels, std::size_t stride,
         verdict.darkPixels += dark;
         verdict.nearBlackPixels += nearBlack;
     }
+    verdict.JudgeZones(labels);
+    return verdict;
+}
 
+CountVerdict CountVerdict::JudgeAutomatic(const ZoneLabeller& labels, std::uint64_t darkPixels) {
+    CountVerdict verdict;
+    if (labels.GetWidth() <= 0 || labels.GetHeight() <= 0) {
+        return verdict;
+    }
+    verdict.darkPixels = darkPixels;
+    verdict.JudgeZones(labels);
+    return verdict;
+}
+
+void CountVerdict::JudgeZones(const ZoneLabeller& labels) {
     const std::uint32_t zones = labels.GetZoneCount();
     std::uint64_t largest = 0;
     for (std::uint32_t zone = 1; zone <= zones; ++zone) {
         const std::uint64_t area = labels.GetZoneArea(zone);
-        verdict.specks += area <= SpeckCells;
+        specks += area <= SpeckCells;
         largest = std::max(largest, area);
     }
-    verdict.largestZoneShare =
-        static_cast<double>(largest) / (static_cast<double>(width) * static_cast<double>(height));
-    verdict.Conclude(LineEnds::Find(labels, &verdict.ends, EndsKept));
-    return verdict;
+    largestZoneShare = static_cast<double>(largest) / (static_cast<double>(labels.GetWidth()) *
+                                                       static_cast<double>(labels.GetHeight()));
+    Conclude(LineEnds::Find(labels, &ends, EndsKept));
 }
 
 void CountVerdict::Conclude(const LineEnds::Found& found) {

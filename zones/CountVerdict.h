@@ -93,6 +93,13 @@ struct CountVerdict {
     static CountVerdict Judge(const std::uint8_t* pixels, std::size_t stride,
                               const ZoneLabeller& labels, BorderSetting setting);
 
+    // Judges a labelling under the automatic rule (DarkLines::Label) without
+    // its pixels: that rule takes every pixel at most NearBlackLimit as
+    // border, so none is left out, and `darkPixels` (as the labelling
+    // counted them) is the one figure Judge would read the pixels for. The
+    // verdict Judge gives; throws as Judge.
+    static CountVerdict JudgeAutomatic(const ZoneLabeller& labels, std::uint64_t darkPixels);
+
     // Raises the doubts from the figures above (the line ends as found by
     // LineEnds over the border the count took): the last step of Judge and
     // of a judgement made a row at a time (StreamedJudge.h).
@@ -103,6 +110,11 @@ struct CountVerdict {
     // (GapBridges.h): gaps too wide to bridge. On a picture with dark pixels
     // that are not black every end already counts, and nothing is added.
     void AddDistantEnds(std::uint64_t ends);
+
+private:
+    // The figures from the zones' areas and the line ends, then the doubts:
+    // the steps of Judge after the pixels.
+    void JudgeZones(const ZoneLabeller& labels);
 };
 
 }  // namespace Orvo::Tessel

@@ -42,6 +42,7 @@
 // the exact rule, so a map drawn in exact black counts exactly as under the
 // default rule.
 //
+// The rule runs a row at a time over a window of rows (DarkLineRows.h).
 // The searches run where they can hold only: a branch-free pass per row
 // (which the compiler vectorises) marks the pixels where a valley may start
 // along each direction, or a gap may be closed, from necessary conditions
@@ -97,11 +98,14 @@ public:
     static bool HasDarkGrey(const std::uint8_t* pixels, std::size_t stride, std::int32_t width,
                             std::int32_t height);
 
-    // Labels the pixels under the automatic rule (a mask of one byte per
-    // pixel is made for the while, unless the picture has no dark grey
-    // pixel: then the exact rule labels it). Answers the number of zones.
+    // Labels the pixels under the automatic rule (its rows found a window
+    // at a time by DarkLineRows, unless the picture has no dark grey pixel:
+    // then the exact rule labels it). Answers the number of zones;
+    // darkGreyPixels, when given, receives the number of pixels with every
+    // channel at most DarkLimit and one above 0.
     static std::uint32_t Label(ZoneLabeller& labeller, const std::uint8_t* pixels,
-                               std::int32_t width, std::int32_t height, std::size_t stride);
+                               std::int32_t width, std::int32_t height, std::size_t stride,
+                               std::uint64_t* darkGreyPixels = nullptr);
 };
 
 }  // namespace Orvo::Tessel

@@ -3,17 +3,14 @@
 #include "zones/StreamedJudge.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 namespace Orvo::Tessel {
 
 namespace {
 
-std::int32_t CheckedWidth(std::int32_t width, BorderSetting setting) {
-    if (setting.automatic) {
-        throw std::invalid_argument(
-            "streamed judge: the automatic border rule needs the whole picture");
-    }
+std::int32_t CheckedWidth(std::int32_t width) {
     if (width <= 0) {
         throw std::invalid_argument("streamed judge: a picture without width");
     }
@@ -23,13 +20,16 @@ std::int32_t CheckedWidth(std::int32_t width, BorderSetting setting) {
 }  // namespace
 
 StreamedJudge::StreamedJudge(std::int32_t width_, BorderSetting setting_)
-    : width(CheckedWidth(width_, setting_)),
+    : width(CheckedWidth(width_)),
       setting(setting_),
       rule(setting_.PixelRule()),
       darkLimit(CountVerdict::DarkLimit(setting_)),
       ends(width_, &verdict.ends, CountVerdict::EndsKept) {}
 
 void StreamedJudge::AddPixelRow(const std::uint8_t* bgra) {
+    if (setting.automatic) {
+        throw std::logic_error("streamed judge: the automatic rule's rows are border rows");
+    }
     std::uint8_t* __restrict border = ends.NextRow();
     const std::uint8_t* __restrict pixels = bgra;
     const std::int32_t cells = width;
@@ -54,6 +54,22 @@ void StreamedJudge::AddPixelRow(const std::uint8_t* bgra) {
     verdict.nearBlackPixels += nearBlack;
     ends.RowFilled();
     ++rows;
+}
+
+void StreamedJudge::AddBorderRow(const std::uint8_t* border) {
+    if (!setting.automatic) {
+        throw std::logic_error("streamed judge: border rows under the automatic rule only");
+    }
+    std::memcpy(ends.NextRow(), border, static_cast<std::size_t>(width));
+    ends.RowFilled();
+    ++rows;
+}
+
+void StreamedJudge::SetDarkPixels(std::uint64_t darkPixels) {
+    if (!setting.automatic) {
+        throw std::logic_error("streamed judge: dark pixels set under the automatic rule only");
+    }
+    verdict.darkPixels = darkPixels;
 }
 
 void StreamedJudge::AddZone(std::uint64_t area) {

@@ -170,6 +170,99 @@ TEST_F(CountTool, StreamedAndWholeCountsAgree) {
     }
 }
 
+// Under the automatic rule the count streams its rows (under the exact rule
+// until a dark grey pixel comes), or falls back to the whole picture when a
+// dark grey pixel comes after a row the two rules take differently; either
+// way it is the count, the verdict and the statistics of the whole picture.
+TEST_F(CountTool, AutomaticRuleCountsTheSameStreamedAsWhole) {
+    constexpr int Width = 48;
+    constexpr int Height = 40;
+    const auto set = [](Picture& picture, int x, int y, std::uint8_t value) {
+        picture.pixels[std::size_t(y) * Width + x] = Rgb{value, value, value};
+    };
+    // White zones; a vertical line at x = 20 and a horizontal one at y = 30,
+    // drawn in `core` with flanks of `flank` beside them (lighter: a line
+    // blurred on the way).
+    const auto lines = [&set](std::uint8_t core, std::uint8_t flank) {
+        Picture picture;
+        picture.width = Width;
+        picture.height = Height;
+        picture.pixels.assign(std::size_t(Width) * Height, Rgb{255, 255, 255});
+        for (int y = 0; y < Height; ++y) {
+            set(picture, 19, y, flank);
+            set(picture, 21, y, flank);
+        }
+        for (int x = 0; x < Width; ++x) {
+            set(picture, x, 29, flank);
+            set(picture, x, 31, flank);
+        }
+        for (int y = 0; y < Height; ++y) {
+            set(picture, 20, y, core);
+        }
+        for (int x = 0; x < Width; ++x) {
+            set(picture, x, 30, core);
+        }
+        return picture;
+    };
+    // A grey line one pixel wide between white zones at y = 3: a valley, a
+    // border under the automatic rule when the picture has a dark grey
+    // pixel, a zone under the exact rule it falls back to otherwise.
+    Picture greyOnly = lines(0, 255);
+    for (int x = 0; x < Width; ++x) {
+        if (x != 20) {
+            set(greyOnly, x, 3, 140);
+        }
+    }
+    Picture greyLate = greyOnly;
+    set(greyLate, 40, Height - 1, 20);  // a dark grey pixel in the last row
+    struct Case {
+        const char* name;
+        Picture picture;
+        const char* zones;  // in the --json record
+    };
+    const Case cases[] = {
+        {"blurred lines", lines(24, 150), "\"zones\":4,"},
+        {"black and bright only", FromRows(ThreeZones), "\"zones\":3,"},
+        {"a grey line, no dark grey pixel", greyOnly, "\"zones\":4,"},
+        {"a grey line, a dark grey pixel in the last row", greyLate, "\"zones\":6,"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string png = (folder / "map.png").string();
+        const std::string bmp = (folder / "map.bmp").string();
+        WritePicture(png, c.picture);
+        WritePicture(bmp, c.picture);
+        auto run = [&](const std::string& mode) {
+            std::vector<std::string> arguments = {"--black-threshold",
+                                                  "auto",
+                                                  "--json",
+                                                  "--seed",
+                                                  "9",
+                                                  "--stats",
+                                                  (folder / (mode + ".csv")).string()};
+            if (!mode.empty()) {
+                arguments.push_back(mode);
+            }
+            arguments.push_back(png);
+            arguments.push_back(bmp);
+            return Count(arguments);
+        };
+        const ToolRun whole = run("--no-stream");
+        const ToolRun streamed = run("");
+        ASSERT_EQ(whole.status, 0) << whole.err;
+        ASSERT_EQ(streamed.status, 0) << streamed.err;
+        const std::vector<std::string> wholeLines = whole.Lines();
+        const std::vector<std::string> streamedLines = streamed.Lines();
+        ASSERT_EQ(streamedLines.size(), 2u);
+        ASSERT_EQ(wholeLines.size(), 2u);
+        for (std::size_t i = 0; i < wholeLines.size(); ++i) {
+            EXPECT_EQ(WithoutTimes(streamedLines[i]), WithoutTimes(wholeLines[i]));
+            EXPECT_NE(wholeLines[i].find(c.zones), std::string::npos) << wholeLines[i];
+        }
+        EXPECT_EQ(ReadFile(folder / ".csv"), ReadFile(folder / "--no-stream.csv"));
+    }
+}
+
 // A file cut short is refused, streamed as whole, and nothing of it counted.
 TEST_F(CountTool, AStreamedFileThatEndsEarlyIsRefused) {
     const Picture picture = FromRows(GridRows(40, 30));

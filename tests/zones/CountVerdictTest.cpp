@@ -9,6 +9,7 @@
 
 #include "zones/BorderSetting.h"
 #include "zones/CountVerdict.h"
+#include "zones/DarkLineRows.h"
 #include "zones/DarkLines.h"
 #include "zones/LineEnds.h"
 #include "zones/StreamedJudge.h"
@@ -23,6 +24,7 @@ using Orvo::Graphics::Color;
 using Orvo::Tessel::BorderSetting;
 using Orvo::Tessel::CountDoubt;
 using Orvo::Tessel::CountVerdict;
+using Orvo::Tessel::DarkLineRows;
 using Orvo::Tessel::DarkLines;
 using Orvo::Tessel::LineEnds;
 using Orvo::Tessel::StreamedJudge;
@@ -245,8 +247,128 @@ TEST(CountVerdict, CountReadRowByRowIsJudgedAsTheWholePicture) {
             EXPECT_EQ(streamed.ends, whole.ends);
         }
     }
-    // The automatic rule looks at every side of a pixel: never row by row.
-    EXPECT_THROW(StreamedJudge(10, Automatic), std::invalid_argument);
+    // The automatic rule's judge takes the rows of the border it found, not
+    // the pixels; the other rules' judges the pixels only.
+    StreamedJudge automatic(10, Automatic);
+    const std::vector<std::uint8_t> pixels(40, 0);
+    EXPECT_THROW(automatic.AddPixelRow(pixels.data()), std::logic_error);
+    StreamedJudge exactJudge(10, Exact);
+    EXPECT_THROW(exactJudge.AddBorderRow(pixels.data()), std::logic_error);
+}
+
+// A count under the automatic rule read a row at a time: the rows through
+// DarkLineRows, each border row to the streamed labeller and the judge as
+// it is found.
+CountVerdict JudgeAutomaticRowByRow(const Picture& picture, std::uint64_t& zones) {
+    const std::vector<std::uint8_t> bits = picture.Bits();
+    const std::size_t stride = static_cast<std::size_t>(picture.width) * 4;
+    DarkLineRows rows(picture.width, picture.height);
+    StreamedLabeller labeller(picture.width);
+    StreamedJudge judge(picture.width, Automatic);
+    labeller.SetAreaSink([&judge](std::uint64_t area) { judge.AddZone(area); });
+    std::int32_t passed = 0;
+    const auto pass = [&] {
+        for (; passed < rows.GetFinishedRows(); ++passed) {
+            labeller.AddStateRow(rows.GetMaskRow(passed));
+            judge.AddBorderRow(rows.GetMaskRow(passed));
+        }
+    };
+    for (std::int32_t y = 0; y < picture.height; ++y) {
+        rows.AddPixelRow(bits.data() + static_cast<std::size_t>(y) * stride);
+        pass();
+    }
+    rows.Finish();
+    pass();
+    labeller.Finish();
+    zones = labeller.GetZoneCount();
+    judge.SetDarkPixels(rows.GetDarkGreyPixels());
+    return judge.Finish();
+}
+
+TEST(CountVerdict, AutomaticCountReadRowByRowIsJudgedAsTheWholePicture) {
+    const Picture exact = CrossedMap();
+    Picture specks = exact;
+    for (auto [dx, dy] : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}}) {
+        specks.At(8 + dx, 76 + dy) = HalvoraTest::DarkGrey;  // near the bottom
+    }
+    std::mt19937 random(31);
+    struct Case {
+        const char* name;
+        Picture picture;
+    };
+    const Case cases[] = {
+        {"JPEG q90", HalvoraTest::ThroughJpeg(exact, 90, JPEG_ACCURATE)},
+        {"JPEG q75", HalvoraTest::ThroughJpeg(exact, 75, JPEG_ACCURATE)},
+        {"dark grey dots near the bottom", specks},
+        {"Voronoi through JPEG q85",
+         HalvoraTest::ThroughJpeg(HalvoraTest::VoronoiPicture(random, 160, 120, 40), 85,
+                                  JPEG_ACCURATE)},
+        {"Voronoi through JPEG q75, fewer rows than the window",
+         HalvoraTest::ThroughJpeg(HalvoraTest::VoronoiPicture(random, 90, 12, 8), 75,
+                                  JPEG_ACCURATE)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Judged whole = Count(c.picture, Automatic);
+        std::uint64_t zones = 0;
+        const CountVerdict streamed = JudgeAutomaticRowByRow(c.picture, zones);
+        EXPECT_EQ(zones, whole.zones);
+        EXPECT_EQ(streamed.doubts, whole.verdict.doubts);
+        EXPECT_EQ(streamed.darkPixels, whole.verdict.darkPixels);
+        EXPECT_NE(streamed.darkPixels, 0u);
+        EXPECT_EQ(streamed.lineEnds, whole.verdict.lineEnds);
+        EXPECT_EQ(streamed.specks, whole.verdict.specks);
+        EXPECT_EQ(streamed.largestZoneShare, whole.verdict.largestZoneShare);
+        EXPECT_EQ(streamed.ends, whole.verdict.ends);
+    }
+}
+
+// The automatic rule's count judged from its labelling and the dark grey
+// pixels it counted gets the verdict of the whole judgement of its pixels.
+TEST(CountVerdict, AutomaticCountIsJudgedWithoutReadingItsPixelsAgain) {
+    const Picture exact = CrossedMap();
+    Picture gap = exact;
+    gap.At(40, 15) = HalvoraTest::Light;
+    Picture specks = exact;
+    for (auto [dx, dy] : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}}) {
+        specks.At(8 + dx, 60 + dy) = HalvoraTest::DarkGrey;
+    }
+    std::mt19937 random(29);
+    struct Case {
+        const char* name;
+        Picture picture;
+        bool darkGrey;  // whether the picture has dark grey pixels
+    };
+    const Case cases[] = {
+        {"exact map", exact, false},
+        {"one-pixel gap", gap, false},
+        {"dark grey dots", specks, true},
+        {"JPEG q90", HalvoraTest::ThroughJpeg(exact, 90, JPEG_ACCURATE), true},
+        {"JPEG q75", HalvoraTest::ThroughJpeg(exact, 75, JPEG_ACCURATE), true},
+        {"Voronoi through JPEG q85",
+         HalvoraTest::ThroughJpeg(HalvoraTest::VoronoiPicture(random, 160, 120, 40), 85,
+                                  JPEG_ACCURATE),
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::uint8_t> bits = c.picture.Bits();
+        const std::size_t stride = static_cast<std::size_t>(c.picture.width) * 4;
+        ZoneLabeller labeller;
+        std::uint64_t darkGrey = 12345;
+        DarkLines::Label(labeller, bits.data(), c.picture.width, c.picture.height, stride,
+                         &darkGrey);
+        const CountVerdict whole = CountVerdict::Judge(bits.data(), stride, labeller, Automatic);
+        const CountVerdict quick = CountVerdict::JudgeAutomatic(labeller, darkGrey);
+        EXPECT_EQ(darkGrey != 0, c.darkGrey);
+        EXPECT_EQ(quick.doubts, whole.doubts);
+        EXPECT_EQ(quick.nearBlackPixels, whole.nearBlackPixels);
+        EXPECT_EQ(quick.darkPixels, whole.darkPixels);
+        EXPECT_EQ(quick.lineEnds, whole.lineEnds);
+        EXPECT_EQ(quick.specks, whole.specks);
+        EXPECT_EQ(quick.largestZoneShare, whole.largestZoneShare);
+        EXPECT_EQ(quick.ends, whole.ends);
+    }
 }
 
 // Line ends in drawings: '#' border, anything else open.
