@@ -86,10 +86,7 @@ void EndStage(const CountRun& run, const char* stage) {
 class RowsJudged {
 public:
     RowsJudged(std::int32_t rowWidth, std::uint8_t threshold, bool diagnosed)
-        : width(rowWidth),
-          rule{threshold},
-          diagnose(diagnosed),
-          judge(rowWidth, Tessel::BorderSetting{threshold, false}) {
+        : diagnose(diagnosed), judge(rowWidth, Tessel::BorderSetting{threshold, false}) {
         if (diagnose && threshold == 0) {
             trialLabeller.emplace(rowWidth);
             trialJudge.emplace(rowWidth, TrialSetting);
@@ -105,10 +102,10 @@ public:
             trialLabeller->AddPixelRow(pixels, TrialSetting.PixelRule());
             trialJudge->AddPixelRow(pixels);
         }
-        if (diagnose) {
-            nearBlackPixels += Tessel::CountDiagnosis::CountNearBlackPixels(pixels, width, 1, rule);
-        }
     }
+    // The labelling of the count's rule counts the diagnosis's near-black
+    // pixels as it cuts each row into runs (nearBlackPixels, when diagnosed).
+    bool Diagnosed() const { return diagnose; }
     // A zone of the count, once each.
     void AddZone(std::uint64_t area) { judge.AddZone(area); }
     // Once every row and zone has come: the verdict and the suggested
@@ -128,8 +125,6 @@ public:
 private:
     static constexpr Tessel::BorderSetting TrialSetting{Tessel::CountDiagnosis::NearBlackLimit,
                                                         false};
-    std::int32_t width;
-    Tessel::BorderRule rule;
     bool diagnose;
     Tessel::StreamedJudge judge;
     std::optional<Tessel::StreamedLabeller> trialLabeller;
@@ -468,10 +463,18 @@ CountJob::Counting CountJob::CountWhole(std::size_t index, const std::string& fi
     std::vector<Tessel::GapBridge>& bridges = counted.bridges;
     start = Clock::now();
     Error::RunHandledAction(CountTexts::CaptionProcess, [&] {
+        const bool diagnosed = options.json || options.check;
+        // The near-black pixels of the diagnosis, counted by the labelling
+        // as it reads the pixels (the automatic rule takes them all as
+        // border: none).
+        static_assert(Tessel::DarkLines::DarkLimit >= Tessel::CountDiagnosis::NearBlackLimit);
+        std::uint64_t nearBlack = 0;
         std::uint32_t zones =
             setting.automatic
                 ? Tessel::DarkLines::Label(labeller, picture->pixels, width, height, stride)
-                : labeller.LabelPixels(picture->pixels, width, height, stride, rule);
+            : diagnosed ? labeller.LabelPixels(picture->pixels, width, height, stride, rule,
+                                               Tessel::CountDiagnosis::NearBlackLimit, nearBlack)
+                        : labeller.LabelPixels(picture->pixels, width, height, stride, rule);
         std::uint64_t distantEnds = 0;
         if (options.closeGaps > 0) {
             Tessel::GapBridges::Found found = Tessel::GapBridges::Find(labeller, options.closeGaps);
@@ -487,12 +490,8 @@ CountJob::Counting CountJob::CountWhole(std::size_t index, const std::string& fi
         result.zones = static_cast<std::int32_t>(zones);
         result.verdict = Tessel::CountVerdict::Judge(picture->pixels, stride, labeller, setting);
         result.verdict->AddDistantEnds(distantEnds);
-        if (options.json || options.check) {
-            // The automatic rule takes every near-black pixel as border.
-            const Tessel::BorderRule diagnosed =
-                setting.automatic ? Tessel::BorderRule{Tessel::DarkLines::DarkLimit} : rule;
-            result.diagnosis =
-                Tessel::CountDiagnosis::Diagnose(picture->pixels, stride, labeller, diagnosed);
+        if (diagnosed) {
+            result.diagnosis = Tessel::CountDiagnosis::Diagnose(nearBlack, labeller);
             // A threshold is suggested only when it makes the count clean.
             if (setting.IsExact() && result.verdict->IsDoubtful() &&
                 result.diagnosis->nearBlackPixels != 0) {
@@ -549,7 +548,12 @@ CountJob::Counting CountJob::CountRows(std::size_t index, const std::string& fil
         return Loader::LoadOutcome(Loader::LoadEnding::Loaded);
     };
     receiver.row = [&](const std::uint8_t* pixels) {
-        labeller.AddPixelRow(pixels, rule);
+        if (judged->Diagnosed()) {
+            labeller.AddPixelRow(pixels, rule, Tessel::CountDiagnosis::NearBlackLimit,
+                                 judged->nearBlackPixels);
+        } else {
+            labeller.AddPixelRow(pixels, rule);
+        }
         judged->AddRow(pixels);
     };
 
@@ -712,7 +716,12 @@ std::optional<CountResult> CountJob::RunStreamed(std::size_t index, const std::s
                 firstBorder.emplace(row, x);
             }
         }
-        labeller->AddPixelRow(pixels, rule);
+        if (diagnose) {
+            labeller->AddPixelRow(pixels, rule, Tessel::CountDiagnosis::NearBlackLimit,
+                                  judged->nearBlackPixels);
+        } else {
+            labeller->AddPixelRow(pixels, rule);
+        }
         judged->AddRow(pixels);
         ++row;
     };

@@ -91,6 +91,16 @@ std::uint32_t ZoneLabeller::LabelPixels(const std::uint8_t* pixels, std::int32_t
     });
 }
 
+std::uint32_t ZoneLabeller::LabelPixels(const std::uint8_t* pixels, std::int32_t newWidth,
+                                        std::int32_t newHeight, std::size_t stride, BorderRule rule,
+                                        std::uint8_t darkLimit, std::uint64_t& darkPixels) {
+    const auto n = static_cast<std::uint32_t>(std::max(newWidth, 0));
+    return Label(newWidth, newHeight, [&](std::int32_t y, auto&& emit) {
+        darkPixels += FindPixelRunsCountingDark(pixels + static_cast<std::size_t>(y) * stride, n,
+                                                rule, darkLimit, emit);
+    });
+}
+
 void ZoneLabeller::BeginRows(std::int32_t newWidth, std::int32_t newHeight) {
     StartLabelling(newWidth, newHeight);
 }
@@ -101,6 +111,17 @@ void ZoneLabeller::AddPixelRow(const std::uint8_t* bgra, BorderRule rule) {
     }
     FindPixelRuns(bgra, static_cast<std::uint32_t>(labellingWidth), rule,
                   [this](std::uint32_t start, std::uint32_t end) { JoinRun(start, end); });
+    EndRow();
+}
+
+void ZoneLabeller::AddPixelRow(const std::uint8_t* bgra, BorderRule rule, std::uint8_t darkLimit,
+                               std::uint64_t& darkPixels) {
+    if (rowsDone >= labellingHeight) {
+        throw std::logic_error("zone labeller: a row beyond the grid's height");
+    }
+    darkPixels += FindPixelRunsCountingDark(
+        bgra, static_cast<std::uint32_t>(labellingWidth), rule, darkLimit,
+        [this](std::uint32_t start, std::uint32_t end) { JoinRun(start, end); });
     EndRow();
 }
 

@@ -141,6 +141,12 @@ public:
     // all 0). Answers the number of zones.
     std::uint32_t LabelPixels(const std::uint8_t* pixels, std::int32_t width, std::int32_t height,
                               std::size_t stride, BorderRule rule = BorderRule());
+    // The same, adding to darkPixels on the way the zone pixels whose red,
+    // green and blue are all at most darkLimit (FindPixelRunsCountingDark):
+    // the pixels are read once for both.
+    std::uint32_t LabelPixels(const std::uint8_t* pixels, std::int32_t width, std::int32_t height,
+                              std::size_t stride, BorderRule rule, std::uint8_t darkLimit,
+                              std::uint64_t& darkPixels);
 
     // Labels any grid: findRuns(y, emit) calls emit(start, end) for every run
     // of open cells of row y, left to right, end exclusive.
@@ -155,6 +161,10 @@ public:
     // the height or FinishRows before the last row, std::bad_alloc.
     void BeginRows(std::int32_t width, std::int32_t height);
     void AddPixelRow(const std::uint8_t* bgra, BorderRule rule = BorderRule());
+    // AddPixelRow, adding the row's dark zone pixels to darkPixels as
+    // LabelPixels does.
+    void AddPixelRow(const std::uint8_t* bgra, BorderRule rule, std::uint8_t darkLimit,
+                     std::uint64_t& darkPixels);
     std::uint32_t FinishRows();
 
     // The result of the last labelling.
