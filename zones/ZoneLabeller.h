@@ -45,6 +45,7 @@
 #include <iterator>
 #include <limits>
 #include <new>
+#include <unordered_map>
 #include <vector>
 
 #include "error/WorkProgress.h"
@@ -259,10 +260,14 @@ private:
     // Row y's entries are entries[rowStarts[y]] to entries[rowStarts[y + 1]]
     // (excluded).
     std::vector<std::size_t> rowStarts;
-    // areas[zone], index 0 unused: 32 bits while a grid holds fewer cells
-    // than that counts, else 64 (wideAreas).
-    std::vector<std::uint32_t> areas;
-    std::vector<std::uint64_t> wideAreas;
+    // The zones' areas in a byte each, index 0 unused (a map of many zones
+    // has mostly small ones): a zone of
+    // Overflowed cells or more has that value there and its area in
+    // largeAreas, one entry per such zone (at most one per Overflowed
+    // cells).
+    static constexpr std::uint8_t Overflowed = 255;
+    std::vector<std::uint8_t> smallAreas;
+    std::unordered_map<std::uint32_t, std::uint64_t> largeAreas;
     // While labelling: the size being labelled, the rows done, the runs of
     // the row above and of the current one, and the first run above that a
     // later run of the current row can still touch.
