@@ -83,28 +83,56 @@ void EndStage(const CountRun& run, const char* stage) {
 // pixels the rule did not take and, for an exact count, the same rows
 // counted and judged under the near-black threshold, to suggest it when it
 // makes the count clean (as the whole path does with a second labelling).
+//
+// The rows of that trial labelling are the count's own until a row has
+// near-black pixels. When the count keeps its runs (a ZoneLabeller given),
+// the trial labelling starts only at such a row, after the runs of the rows
+// before it: a map without near-black pixels is labelled once.
 class RowsJudged {
 public:
-    RowsJudged(std::int32_t rowWidth, std::uint8_t threshold, bool diagnosed)
-        : diagnose(diagnosed), judge(rowWidth, Tessel::BorderSetting{threshold, false}) {
+    RowsJudged(std::int32_t rowWidth, std::uint8_t threshold, bool diagnosed,
+               const Tessel::ZoneLabeller* keptRuns = nullptr)
+        : width(rowWidth),
+          diagnose(diagnosed),
+          counted(keptRuns),
+          judge(rowWidth, Tessel::BorderSetting{threshold, false}) {
         if (diagnose && threshold == 0) {
-            trialLabeller.emplace(rowWidth);
             trialJudge.emplace(rowWidth, TrialSetting);
-            trialLabeller->SetAreaSink([this](std::uint64_t area) { trialJudge->AddZone(area); });
+            if (counted == nullptr) {
+                StartTrial();
+            }
         }
     }
     RowsJudged(const RowsJudged&) = delete;
     RowsJudged& operator=(const RowsJudged&) = delete;
 
+    // The next row, after the labelling of the count has taken it and
+    // counted its near-black pixels into nearBlackPixels.
     void AddRow(const std::uint8_t* pixels) {
         judge.AddPixelRow(pixels);
-        if (trialLabeller) {
-            trialLabeller->AddPixelRow(pixels, TrialSetting.PixelRule());
+        if (trialJudge) {
+            if (!trialLabeller && nearBlackPixels != 0) {
+                // The first row with near-black pixels: the trial takes the
+                // count's runs of the rows before it.
+                StartTrial();
+                const std::int32_t before = counted->GetRowsAdded() - 1;
+                std::vector<Tessel::StreamedLabeller::Span> spans;
+                for (std::int32_t y = 0; y < before; ++y) {
+                    spans.clear();
+                    for (const auto run : counted->RunsAdded(y)) {
+                        spans.push_back({run.start, run.end});
+                    }
+                    trialLabeller->AddRuns(spans);
+                }
+            }
+            if (trialLabeller) {
+                trialLabeller->AddPixelRow(pixels, TrialSetting.PixelRule());
+            }
             trialJudge->AddPixelRow(pixels);
         }
     }
-    // The labelling of the count's rule counts the diagnosis's near-black
-    // pixels as it cuts each row into runs (nearBlackPixels, when diagnosed).
+    // The labelling of the count counts the diagnosis's near-black pixels
+    // as it cuts each row into runs.
     bool Diagnosed() const { return diagnose; }
     // A zone of the count, once each.
     void AddZone(std::uint64_t area) { judge.AddZone(area); }
@@ -125,7 +153,14 @@ public:
 private:
     static constexpr Tessel::BorderSetting TrialSetting{Tessel::CountDiagnosis::NearBlackLimit,
                                                         false};
+    void StartTrial() {
+        trialLabeller.emplace(width);
+        trialLabeller->SetAreaSink([this](std::uint64_t area) { trialJudge->AddZone(area); });
+    }
+
+    std::int32_t width;
     bool diagnose;
+    const Tessel::ZoneLabeller* counted;
     Tessel::StreamedJudge judge;
     std::optional<Tessel::StreamedLabeller> trialLabeller;
     std::optional<Tessel::StreamedJudge> trialJudge;
@@ -544,7 +579,7 @@ CountJob::Counting CountJob::CountRows(std::size_t index, const std::string& fil
         height = static_cast<std::int32_t>(h);
         counted.reservation.emplace(run.budget, index, needed);
         labeller.BeginRows(width, height);
-        judged.emplace(width, options.blackThreshold, options.json || options.check);
+        judged.emplace(width, options.blackThreshold, options.json || options.check, &labeller);
         return Loader::LoadOutcome(Loader::LoadEnding::Loaded);
     };
     receiver.row = [&](const std::uint8_t* pixels) {

@@ -194,6 +194,16 @@ public:
         RunIterator end() const { return last; }
     };
     RowRuns Runs(std::int32_t y) const { return {RowBegin(y), RowEnd(y)}; }
+    // Between BeginRows and FinishRows: the runs of row y, one of the rows
+    // added so far (their zones are not yet known: each Run's zone is
+    // meaningless there).
+    RowRuns RunsAdded(std::int32_t y) const {
+        const auto w = static_cast<std::uint32_t>(labellingWidth);
+        const Entry* first = entries + rowStarts[static_cast<std::size_t>(y)];
+        const Entry* last = entries + rowStarts[static_cast<std::size_t>(y) + 1];
+        return {RunIterator(first, last, w), RunIterator(last, last, w)};
+    }
+    std::int32_t GetRowsAdded() const { return rowsDone; }
     // The runs of row y from the first that ends after column x (a binary
     // search).
     RunIterator RowFrom(std::int32_t y, std::uint32_t x) const;
