@@ -87,17 +87,59 @@ void EndStage(const CountRun& run, const char* stage) {
 // The rows of that trial labelling are the count's own until a row has
 // near-black pixels. When the count keeps its runs (a ZoneLabeller given),
 // the trial labelling starts only at such a row, after the runs of the rows
-// before it: a map without near-black pixels is labelled once.
+// before it: a map without near-black pixels is labelled once. A count that
+// keeps nothing may leave the trial to a second reading of the file
+// (trialLater), made only when the count asks for a suggestion
+// (WantsTrialLater, SecondReadingIsClean).
+// The rule of the trial labelling of an exact count with near-black pixels:
+// the near-black threshold.
+constexpr Tessel::BorderSetting NearBlackTrial{Tessel::CountDiagnosis::NearBlackLimit, false};
+
+// Whether the rows of `file`, read again, make a clean count under the
+// near-black threshold; false when the file cannot be read again as it was
+// (another size, changed since `stamp`, a failed reading: boxes it showed
+// are the caller's to drop).
+bool SecondReadingIsClean(const std::string& file, const StreamedMapWriter::FileStamp& stamp,
+                          std::uint32_t width, std::uint32_t height) {
+    std::optional<Tessel::StreamedLabeller> labeller;
+    std::optional<Tessel::StreamedJudge> judge;
+    Loader::DecoderClient::RowReceiver receiver;
+    receiver.begin = [&](std::uint32_t w, std::uint32_t h) {
+        if (w != width || h != height) {
+            return Loader::LoadOutcome(Loader::LoadEnding::NotStreamed);
+        }
+        labeller.emplace(static_cast<std::int32_t>(w));
+        judge.emplace(static_cast<std::int32_t>(w), NearBlackTrial);
+        labeller->SetAreaSink([&judge](std::uint64_t area) { judge->AddZone(area); });
+        return Loader::LoadOutcome(Loader::LoadEnding::Loaded);
+    };
+    receiver.row = [&](const std::uint8_t* pixels) {
+        labeller->AddPixelRow(pixels, NearBlackTrial.PixelRule());
+        judge->AddPixelRow(pixels);
+    };
+    if (!Loader::PictureLoad::LoadRows(file, receiver).IsLoaded() || !labeller) {
+        return false;
+    }
+    const std::optional<StreamedMapWriter::FileStamp> after =
+        StreamedMapWriter::FileStamp::Of(file);
+    if (!after || !after->IsSame(stamp)) {
+        return false;
+    }
+    labeller->Finish();
+    return !judge->Finish().IsDoubtful();
+}
+
 class RowsJudged {
 public:
     RowsJudged(std::int32_t rowWidth, std::uint8_t threshold, bool diagnosed,
-               const Tessel::ZoneLabeller* keptRuns = nullptr)
+               const Tessel::ZoneLabeller* keptRuns = nullptr, bool trialLater = false)
         : width(rowWidth),
           diagnose(diagnosed),
+          later(diagnosed && threshold == 0 && trialLater),
           counted(keptRuns),
           judge(rowWidth, Tessel::BorderSetting{threshold, false}) {
-        if (diagnose && threshold == 0) {
-            trialJudge.emplace(rowWidth, TrialSetting);
+        if (diagnose && threshold == 0 && !later) {
+            trialJudge.emplace(rowWidth, NearBlackTrial);
             if (counted == nullptr) {
                 StartTrial();
             }
@@ -126,7 +168,7 @@ public:
                 }
             }
             if (trialLabeller) {
-                trialLabeller->AddPixelRow(pixels, TrialSetting.PixelRule());
+                trialLabeller->AddPixelRow(pixels, NearBlackTrial.PixelRule());
             }
             trialJudge->AddPixelRow(pixels);
         }
@@ -143,16 +185,20 @@ public:
         if (trialLabeller && result.verdict->IsDoubtful() && nearBlackPixels != 0) {
             trialLabeller->Finish();
             if (!trialJudge->Finish().IsDoubtful()) {
-                result.suggestedThreshold = TrialSetting.threshold;
+                result.suggestedThreshold = NearBlackTrial.threshold;
             }
         }
+    }
+
+    // After Finish: whether the trial left to a second reading is needed (a
+    // doubtful count with near-black pixels).
+    bool WantsTrialLater(const CountResult& result) const {
+        return later && result.verdict && result.verdict->IsDoubtful() && nearBlackPixels != 0;
     }
 
     std::uint64_t nearBlackPixels = 0;
 
 private:
-    static constexpr Tessel::BorderSetting TrialSetting{Tessel::CountDiagnosis::NearBlackLimit,
-                                                        false};
     void StartTrial() {
         trialLabeller.emplace(width);
         trialLabeller->SetAreaSink([this](std::uint64_t area) { trialJudge->AddZone(area); });
@@ -160,6 +206,7 @@ private:
 
     std::int32_t width;
     bool diagnose;
+    bool later;
     const Tessel::ZoneLabeller* counted;
     Tessel::StreamedJudge judge;
     std::optional<Tessel::StreamedLabeller> trialLabeller;
@@ -706,6 +753,13 @@ std::optional<CountResult> CountJob::RunStreamed(std::size_t index, const std::s
         }
     };
 
+    // An exact count with the diagnosis leaves its trial under the
+    // near-black threshold to a second reading, made only when a threshold
+    // may be suggested: the file as it is now, to find it unchanged then.
+    std::optional<StreamedMapWriter::FileStamp> trialStamp;
+    if (diagnose && options.blackThreshold == 0) {
+        trialStamp = StreamedMapWriter::FileStamp::Of(file);
+    }
     std::optional<Tessel::StreamedLabeller> labeller;
     // The verdict gathered as the rows pass (never the automatic rule here).
     std::optional<RowsJudged> judged;
@@ -730,7 +784,8 @@ std::optional<CountResult> CountJob::RunStreamed(std::size_t index, const std::s
         if (picture) {
             labeller->KeepBirthZones();
         }
-        judged.emplace(static_cast<std::int32_t>(w), options.blackThreshold, diagnose);
+        judged.emplace(static_cast<std::int32_t>(w), options.blackThreshold, diagnose, nullptr,
+                       trialStamp.has_value());
         labeller->SetAreaSink([&judged](std::uint64_t area) { judged->AddZone(area); });
         return Loader::LoadOutcome(Loader::LoadEnding::Loaded);
     };
@@ -784,6 +839,18 @@ std::optional<CountResult> CountJob::RunStreamed(std::size_t index, const std::s
         judged->Finish(result);
         diagnosis.nearBlackPixels = judged->nearBlackPixels;
     });
+    if (shown.empty() && judged && judged->WantsTrialLater(result)) {
+        // The boxes of a second reading that fails are not the count's: it
+        // then suggests nothing.
+        bool clean = false;
+        Error::RunHandledAction(CountTexts::CaptionProcess, [&] {
+            clean = SecondReadingIsClean(file, *trialStamp, width, height);
+        });
+        if (clean && shown.empty()) {
+            result.suggestedThreshold = NearBlackTrial.threshold;
+        }
+        shown.clear();
+    }
     result.width = static_cast<std::int32_t>(width);
     result.height = static_cast<std::int32_t>(height);
     if (diagnose) {
