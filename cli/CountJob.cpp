@@ -86,43 +86,108 @@ void EndStage(const CountRun& run, const char* stage) {
 // counted and judged under the near-black threshold, to suggest it when it
 // makes the count clean (as the whole path does with a second labelling).
 // Under the automatic rule the judge takes the border rows as they are
-// found, and the dark grey pixels at the end; the diagnosis looks at every
-// near-black pixel as border (as the whole path does).
+// found, and the dark grey pixels at the end; the rule takes every
+// near-black pixel as border, so the diagnosis finds none.
+//
+// The rows of that trial labelling are the count's own until a row has
+// near-black pixels. When the count keeps its runs (a ZoneLabeller given),
+// the trial labelling starts only at such a row, after the runs of the rows
+// before it: a map without near-black pixels is labelled once. A count that
+// keeps nothing may leave the trial to a second reading of the file
+// (trialLater), made only when the count asks for a suggestion
+// (WantsTrialLater, SecondReadingIsClean).
+// The rule of the trial labelling of an exact count with near-black pixels:
+// the near-black threshold.
+constexpr Tessel::BorderSetting NearBlackTrial{Tessel::CountDiagnosis::NearBlackLimit, false};
+
+// Whether the rows of `file`, read again, make a clean count under the
+// near-black threshold; false when the file cannot be read again as it was
+// (another size, changed since `stamp`, a failed reading: boxes it showed
+// are the caller's to drop).
+bool SecondReadingIsClean(const std::string& file, const StreamedMapWriter::FileStamp& stamp,
+                          std::uint32_t width, std::uint32_t height) {
+    std::optional<Tessel::StreamedLabeller> labeller;
+    std::optional<Tessel::StreamedJudge> judge;
+    Loader::DecoderClient::RowReceiver receiver;
+    receiver.begin = [&](std::uint32_t w, std::uint32_t h) {
+        if (w != width || h != height) {
+            return Loader::LoadOutcome(Loader::LoadEnding::NotStreamed);
+        }
+        labeller.emplace(static_cast<std::int32_t>(w));
+        judge.emplace(static_cast<std::int32_t>(w), NearBlackTrial);
+        labeller->SetAreaSink([&judge](std::uint64_t area) { judge->AddZone(area); });
+        return Loader::LoadOutcome(Loader::LoadEnding::Loaded);
+    };
+    receiver.row = [&](const std::uint8_t* pixels) {
+        labeller->AddPixelRow(pixels, NearBlackTrial.PixelRule());
+        judge->AddPixelRow(pixels);
+    };
+    if (!Loader::PictureLoad::LoadRows(file, receiver).IsLoaded() || !labeller) {
+        return false;
+    }
+    const std::optional<StreamedMapWriter::FileStamp> after =
+        StreamedMapWriter::FileStamp::Of(file);
+    if (!after || !after->IsSame(stamp)) {
+        return false;
+    }
+    labeller->Finish();
+    return !judge->Finish().IsDoubtful();
+}
+
 class RowsJudged {
 public:
-    RowsJudged(std::int32_t rowWidth, Tessel::BorderSetting setting, bool diagnosed)
+    RowsJudged(std::int32_t rowWidth, Tessel::BorderSetting setting, bool diagnosed,
+               const Tessel::ZoneLabeller* keptRuns = nullptr, bool trialLater = false)
         : width(rowWidth),
           automatic(setting.automatic),
-          rule(setting.automatic ? Tessel::BorderRule{Tessel::DarkLines::DarkLimit}
-                                 : setting.PixelRule()),
           diagnose(diagnosed),
+          later(diagnosed && setting.IsExact() && trialLater),
+          counted(keptRuns),
           judge(rowWidth, setting) {
-        if (diagnose && setting.IsExact()) {
-            trialLabeller.emplace(rowWidth);
-            trialJudge.emplace(rowWidth, TrialSetting);
-            trialLabeller->SetAreaSink([this](std::uint64_t area) { trialJudge->AddZone(area); });
+        if (diagnose && setting.IsExact() && !later) {
+            trialJudge.emplace(rowWidth, NearBlackTrial);
+            if (counted == nullptr) {
+                StartTrial();
+            }
         }
     }
     RowsJudged(const RowsJudged&) = delete;
     RowsJudged& operator=(const RowsJudged&) = delete;
 
-    // A row of pixels as it comes.
+    // The next row, after the labelling of the count has taken it and
+    // counted its near-black pixels into nearBlackPixels.
     void AddRow(const std::uint8_t* pixels) {
         if (!automatic) {
             judge.AddPixelRow(pixels);
         }
-        if (trialLabeller) {
-            trialLabeller->AddPixelRow(pixels, TrialSetting.PixelRule());
+        if (trialJudge) {
+            if (!trialLabeller && nearBlackPixels != 0) {
+                // The first row with near-black pixels: the trial takes the
+                // count's runs of the rows before it.
+                StartTrial();
+                const std::int32_t before = counted->GetRowsAdded() - 1;
+                std::vector<Tessel::StreamedLabeller::Span> spans;
+                for (std::int32_t y = 0; y < before; ++y) {
+                    spans.clear();
+                    for (const auto run : counted->RunsAdded(y)) {
+                        spans.push_back({run.start, run.end});
+                    }
+                    trialLabeller->AddRuns(spans);
+                }
+            }
+            if (trialLabeller) {
+                trialLabeller->AddPixelRow(pixels, NearBlackTrial.PixelRule());
+            }
             trialJudge->AddPixelRow(pixels);
-        }
-        if (diagnose) {
-            nearBlackPixels += Tessel::CountDiagnosis::CountNearBlackPixels(pixels, width, 1, rule);
         }
     }
     // Under the automatic rule: a row of the border as it is found, and the
     // dark grey pixels once all rows have come.
     void AddBorderRow(const std::uint8_t* border) { judge.AddBorderRow(border); }
     void SetDarkPixels(std::uint64_t darkPixels) { judge.SetDarkPixels(darkPixels); }
+    // The labelling of the count counts the diagnosis's near-black pixels
+    // as it cuts each row into runs.
+    bool Diagnosed() const { return diagnose; }
     // A zone of the count, once each.
     void AddZone(std::uint64_t area) { judge.AddZone(area); }
     // Once every row and zone has come: the verdict and the suggested
@@ -132,20 +197,30 @@ public:
         if (trialLabeller && result.verdict->IsDoubtful() && nearBlackPixels != 0) {
             trialLabeller->Finish();
             if (!trialJudge->Finish().IsDoubtful()) {
-                result.suggestedThreshold = TrialSetting.threshold;
+                result.suggestedThreshold = NearBlackTrial.threshold;
             }
         }
+    }
+
+    // After Finish: whether the trial left to a second reading is needed (a
+    // doubtful count with near-black pixels).
+    bool WantsTrialLater(const CountResult& result) const {
+        return later && result.verdict && result.verdict->IsDoubtful() && nearBlackPixels != 0;
     }
 
     std::uint64_t nearBlackPixels = 0;
 
 private:
-    static constexpr Tessel::BorderSetting TrialSetting{Tessel::CountDiagnosis::NearBlackLimit,
-                                                        false};
+    void StartTrial() {
+        trialLabeller.emplace(width);
+        trialLabeller->SetAreaSink([this](std::uint64_t area) { trialJudge->AddZone(area); });
+    }
+
     std::int32_t width;
     bool automatic;
-    Tessel::BorderRule rule;
     bool diagnose;
+    bool later;
+    const Tessel::ZoneLabeller* counted;
     Tessel::StreamedJudge judge;
     std::optional<Tessel::StreamedLabeller> trialLabeller;
     std::optional<Tessel::StreamedJudge> trialJudge;
@@ -486,12 +561,20 @@ CountJob::Counting CountJob::CountWhole(std::size_t index, const std::string& fi
     std::vector<Tessel::GapBridge>& bridges = counted.bridges;
     start = Clock::now();
     Error::RunHandledAction(CountTexts::CaptionProcess, [&] {
-        // The automatic rule counts the dark grey pixels on its way, and
-        // leaves the verdict nothing else to read the pixels for.
+        const bool diagnosed = options.json || options.check;
+        // The near-black pixels of the diagnosis, counted by the labelling
+        // as it reads the pixels (the automatic rule takes them all as
+        // border: none), and under the automatic rule the dark grey pixels,
+        // counted on its way: the verdict has nothing else to read the
+        // pixels for.
+        static_assert(Tessel::DarkLines::DarkLimit >= Tessel::CountDiagnosis::NearBlackLimit);
+        std::uint64_t nearBlack = 0;
         std::uint64_t darkGreyPixels = 0;
         std::uint32_t zones =
             setting.automatic ? Tessel::DarkLines::Label(labeller, picture->pixels, width, height,
                                                          stride, &darkGreyPixels)
+            : diagnosed       ? labeller.LabelPixels(picture->pixels, width, height, stride, rule,
+                                                     Tessel::CountDiagnosis::NearBlackLimit, nearBlack)
                               : labeller.LabelPixels(picture->pixels, width, height, stride, rule);
         std::uint64_t distantEnds = 0;
         if (options.closeGaps > 0) {
@@ -511,12 +594,8 @@ CountJob::Counting CountJob::CountWhole(std::size_t index, const std::string& fi
                 ? Tessel::CountVerdict::JudgeAutomatic(labeller, darkGreyPixels)
                 : Tessel::CountVerdict::Judge(picture->pixels, stride, labeller, setting);
         result.verdict->AddDistantEnds(distantEnds);
-        if (options.json || options.check) {
-            // The automatic rule takes every near-black pixel as border.
-            const Tessel::BorderRule diagnosed =
-                setting.automatic ? Tessel::BorderRule{Tessel::DarkLines::DarkLimit} : rule;
-            result.diagnosis =
-                Tessel::CountDiagnosis::Diagnose(picture->pixels, stride, labeller, diagnosed);
+        if (diagnosed) {
+            result.diagnosis = Tessel::CountDiagnosis::Diagnose(nearBlack, labeller);
             // A threshold is suggested only when it makes the count clean.
             if (setting.IsExact() && result.verdict->IsDoubtful() &&
                 result.diagnosis->nearBlackPixels != 0) {
@@ -570,11 +649,16 @@ CountJob::Counting CountJob::CountRows(std::size_t index, const std::string& fil
         counted.reservation.emplace(run.budget, index, needed);
         labeller.BeginRows(width, height);
         judged.emplace(width, Tessel::BorderSetting{options.blackThreshold, false},
-                       options.json || options.check);
+                       options.json || options.check, &labeller);
         return Loader::LoadOutcome(Loader::LoadEnding::Loaded);
     };
     receiver.row = [&](const std::uint8_t* pixels) {
-        labeller.AddPixelRow(pixels, rule);
+        if (judged->Diagnosed()) {
+            labeller.AddPixelRow(pixels, rule, Tessel::CountDiagnosis::NearBlackLimit,
+                                 judged->nearBlackPixels);
+        } else {
+            labeller.AddPixelRow(pixels, rule);
+        }
         judged->AddRow(pixels);
     };
 
@@ -698,6 +782,13 @@ std::optional<CountResult> CountJob::RunStreamed(std::size_t index, const std::s
         }
     };
 
+    // An exact count with the diagnosis leaves its trial under the
+    // near-black threshold to a second reading, made only when a threshold
+    // may be suggested: the file as it is now, to find it unchanged then.
+    std::optional<StreamedMapWriter::FileStamp> trialStamp;
+    if (diagnose && setting.IsExact()) {
+        trialStamp = StreamedMapWriter::FileStamp::Of(file);
+    }
     std::optional<Tessel::StreamedLabeller> labeller;
     // With --adjacency: the zones' neighbours, gathered as the rows pass.
     std::optional<Tessel::StreamedAdjacency> neighbours;
@@ -761,7 +852,8 @@ std::optional<CountResult> CountJob::RunStreamed(std::size_t index, const std::s
                     neighbours->AddRow(runs);
                 });
         }
-        judged.emplace(static_cast<std::int32_t>(w), setting, diagnose);
+        judged.emplace(static_cast<std::int32_t>(w), setting, diagnose, nullptr,
+                       trialStamp.has_value());
         if (setting.automatic && w != 0 && h != 0) {
             darkLines.emplace(static_cast<std::int32_t>(w), static_cast<std::int32_t>(h));
         }
@@ -785,12 +877,20 @@ std::optional<CountResult> CountJob::RunStreamed(std::size_t index, const std::s
                 firstBorder.emplace(row, x);
             }
         }
-        judged->AddRow(pixels);
         if (darkLines) {
+            judged->AddRow(pixels);
             darkLines->AddPixelRow(pixels);
             passBorders();
         } else {
-            labeller->AddPixelRow(pixels, rule);
+            // The labelling first: it counts the row's near-black pixels,
+            // which the judge's trial looks at.
+            if (diagnose) {
+                labeller->AddPixelRow(pixels, rule, Tessel::CountDiagnosis::NearBlackLimit,
+                                      judged->nearBlackPixels);
+            } else {
+                labeller->AddPixelRow(pixels, rule);
+            }
+            judged->AddRow(pixels);
         }
         ++row;
         // What grows with the zones, reserved as it grows: the labeller's
@@ -835,6 +935,18 @@ std::optional<CountResult> CountJob::RunStreamed(std::size_t index, const std::s
         judged->Finish(result);
         diagnosis.nearBlackPixels = judged->nearBlackPixels;
     });
+    if (shown.empty() && judged && judged->WantsTrialLater(result)) {
+        // The boxes of a second reading that fails are not the count's: it
+        // then suggests nothing.
+        bool clean = false;
+        Error::RunHandledAction(CountTexts::CaptionProcess, [&] {
+            clean = SecondReadingIsClean(file, *trialStamp, width, height);
+        });
+        if (clean && shown.empty()) {
+            result.suggestedThreshold = NearBlackTrial.threshold;
+        }
+        shown.clear();
+    }
     result.width = static_cast<std::int32_t>(width);
     result.height = static_cast<std::int32_t>(height);
     if (diagnose) {

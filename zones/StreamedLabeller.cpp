@@ -34,6 +34,17 @@ void StreamedLabeller::AddPixelRow(const std::uint8_t* bgra, BorderRule rule) {
     JoinRow();
 }
 
+void StreamedLabeller::AddPixelRow(const std::uint8_t* bgra, BorderRule rule,
+                                   std::uint8_t darkLimit, std::uint64_t& darkPixels) {
+    spans.clear();
+    darkPixels +=
+        FindPixelRunsCountingDark(bgra, static_cast<std::uint32_t>(width), rule, darkLimit,
+                                  [this](std::uint32_t start, std::uint32_t end) {
+                                      spans.push_back({start, end});
+                                  });
+    JoinRow();
+}
+
 void StreamedLabeller::AddStateRow(const std::uint8_t* states) {
     spans.clear();
     const auto n = static_cast<std::uint32_t>(width);

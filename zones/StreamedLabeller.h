@@ -111,6 +111,10 @@ public:
     // The next row from the top: width pixels of four bytes (blue, green,
     // red, alpha), open unless the rule takes them as a border.
     void AddPixelRow(const std::uint8_t* bgra, BorderRule rule = BorderRule());
+    // The same, adding to darkPixels the row's zone pixels whose red, green
+    // and blue are all at most darkLimit (FindPixelRunsCountingDark).
+    void AddPixelRow(const std::uint8_t* bgra, BorderRule rule, std::uint8_t darkLimit,
+                     std::uint64_t& darkPixels);
     // The next row as state bytes: a cell is open when its byte is 0.
     void AddStateRow(const std::uint8_t* states);
     // The next row as its runs of open cells, left to right, apart from each

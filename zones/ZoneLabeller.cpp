@@ -14,6 +14,10 @@ namespace Orvo::Tessel {
 
 namespace {
 
+// What a zone of the large areas' map takes: its key and area, and about as
+// much again for the map's node and bucket.
+constexpr std::size_t LargeAreaBytes = 32;
+
 constexpr std::uint64_t Ones = 0x0101010101010101ull;
 constexpr std::uint64_t Highs = 0x8080808080808080ull;
 
@@ -91,6 +95,16 @@ std::uint32_t ZoneLabeller::LabelPixels(const std::uint8_t* pixels, std::int32_t
     });
 }
 
+std::uint32_t ZoneLabeller::LabelPixels(const std::uint8_t* pixels, std::int32_t newWidth,
+                                        std::int32_t newHeight, std::size_t stride, BorderRule rule,
+                                        std::uint8_t darkLimit, std::uint64_t& darkPixels) {
+    const auto n = static_cast<std::uint32_t>(std::max(newWidth, 0));
+    return Label(newWidth, newHeight, [&](std::int32_t y, auto&& emit) {
+        darkPixels += FindPixelRunsCountingDark(pixels + static_cast<std::size_t>(y) * stride, n,
+                                                rule, darkLimit, emit);
+    });
+}
+
 void ZoneLabeller::BeginRows(std::int32_t newWidth, std::int32_t newHeight) {
     StartLabelling(newWidth, newHeight);
 }
@@ -101,6 +115,17 @@ void ZoneLabeller::AddPixelRow(const std::uint8_t* bgra, BorderRule rule) {
     }
     FindPixelRuns(bgra, static_cast<std::uint32_t>(labellingWidth), rule,
                   [this](std::uint32_t start, std::uint32_t end) { JoinRun(start, end); });
+    EndRow();
+}
+
+void ZoneLabeller::AddPixelRow(const std::uint8_t* bgra, BorderRule rule, std::uint8_t darkLimit,
+                               std::uint64_t& darkPixels) {
+    if (rowsDone >= labellingHeight) {
+        throw std::logic_error("zone labeller: a row beyond the grid's height");
+    }
+    darkPixels += FindPixelRunsCountingDark(
+        bgra, static_cast<std::uint32_t>(labellingWidth), rule, darkLimit,
+        [this](std::uint32_t start, std::uint32_t end) { JoinRun(start, end); });
     EndRow();
 }
 
@@ -118,8 +143,8 @@ void ZoneLabeller::StartLabelling(std::int32_t newWidth, std::int32_t newHeight)
     zoneCount = 0;
     entryCount = 0;
     rowStarts.clear();
-    areas.clear();
-    wideAreas.clear();
+    smallAreas.clear();
+    largeAreas.clear();
     aboveRuns.clear();
     rowRuns.clear();
     touching = 0;
@@ -204,16 +229,34 @@ void ZoneLabeller::EndLabelling() {
 // a new zone; any other run's parent comes before it and already has its
 // zone.
 void ZoneLabeller::NumberZones() {
-    const bool wide = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) >
-                      std::numeric_limits<std::uint32_t>::max();
     // At most one zone per run: no copies while the areas grow.
-    if (wide) {
-        wideAreas.reserve(entryCount + 1);
-        wideAreas.assign(1, 0);
-    } else {
-        areas.reserve(entryCount + 1);
-        areas.assign(1, 0);
-    }
+    smallAreas.reserve(entryCount + 1);
+    smallAreas.assign(1, 0);
+    largeAreas.clear();
+    // The large zone last added to (a map of one large zone adds to it run
+    // after run); the map's entries stay where they are as it grows.
+    std::uint32_t lastLarge = 0;
+    std::uint64_t* lastLargeArea = nullptr;
+    auto add = [&](std::uint32_t zone, std::uint32_t length) {
+        std::uint8_t& small = smallAreas[zone];
+        if (small != Overflowed) {
+            const std::uint32_t sum = small + length;
+            if (sum < Overflowed) {
+                small = static_cast<std::uint8_t>(sum);
+                return;
+            }
+            small = Overflowed;
+            lastLarge = zone;
+            lastLargeArea = &largeAreas[zone];
+            *lastLargeArea = sum;
+            return;
+        }
+        if (zone != lastLarge) {
+            lastLarge = zone;
+            lastLargeArea = &largeAreas[zone];
+        }
+        *lastLargeArea += length;
+    };
     std::uint32_t zones = 0;
     const auto w = static_cast<std::uint32_t>(width);
     for (std::int32_t y = 0; y < height; ++y) {
@@ -228,19 +271,11 @@ void ZoneLabeller::NumberZones() {
                 next - (entry.start >> GapShift) - (entry.start & StartMask);
             if (entry.zone == i) {
                 entry.zone = ++zones;
-                if (wide) {
-                    wideAreas.push_back(0);
-                } else {
-                    areas.push_back(0);
-                }
+                smallAreas.push_back(0);
             } else {
                 entry.zone = entries[entry.zone].zone;
             }
-            if (wide) {
-                wideAreas[entry.zone] += length;
-            } else {
-                areas[entry.zone] += length;
-            }
+            add(entry.zone, length);
         }
     }
     zoneCount = zones;
@@ -289,7 +324,8 @@ std::uint64_t ZoneLabeller::GetZoneArea(std::uint32_t zone) const {
     if (zone < 1 || zone > zoneCount) {
         return 0;
     }
-    return wideAreas.empty() ? areas[zone] : wideAreas[zone];
+    const std::uint8_t small = smallAreas[zone];
+    return small != Overflowed ? small : largeAreas.find(zone)->second;
 }
 
 void ZoneLabeller::WriteLabels(std::uint32_t* labels, std::size_t rowLength) const {
@@ -309,8 +345,8 @@ void ZoneLabeller::WriteLabels(std::uint32_t* labels, std::size_t rowLength) con
 }
 
 std::size_t ZoneLabeller::GetMemoryBytes() const {
-    return entryCount * sizeof(Entry) + rowStarts.size() * sizeof(std::size_t) +
-           areas.size() * sizeof(std::uint32_t) + wideAreas.size() * sizeof(std::uint64_t);
+    return entryCount * sizeof(Entry) + rowStarts.size() * sizeof(std::size_t) + smallAreas.size() +
+           largeAreas.size() * LargeAreaBytes;
 }
 
 void ZoneLabeller::Clear() {
@@ -322,8 +358,8 @@ void ZoneLabeller::Clear() {
     entryCount = 0;
     entryBytes = 0;
     std::vector<std::size_t>().swap(rowStarts);
-    std::vector<std::uint32_t>().swap(areas);
-    std::vector<std::uint64_t>().swap(wideAreas);
+    std::vector<std::uint8_t>().swap(smallAreas);
+    std::unordered_map<std::uint32_t, std::uint64_t>().swap(largeAreas);
     std::vector<Span>().swap(aboveRuns);
     std::vector<Span>().swap(rowRuns);
 }

@@ -45,6 +45,7 @@
 #include <iterator>
 #include <limits>
 #include <new>
+#include <unordered_map>
 #include <vector>
 
 #include "error/WorkProgress.h"
@@ -141,6 +142,12 @@ public:
     // all 0). Answers the number of zones.
     std::uint32_t LabelPixels(const std::uint8_t* pixels, std::int32_t width, std::int32_t height,
                               std::size_t stride, BorderRule rule = BorderRule());
+    // The same, adding to darkPixels on the way the zone pixels whose red,
+    // green and blue are all at most darkLimit (FindPixelRunsCountingDark):
+    // the pixels are read once for both.
+    std::uint32_t LabelPixels(const std::uint8_t* pixels, std::int32_t width, std::int32_t height,
+                              std::size_t stride, BorderRule rule, std::uint8_t darkLimit,
+                              std::uint64_t& darkPixels);
 
     // Labels any grid: findRuns(y, emit) calls emit(start, end) for every run
     // of open cells of row y, left to right, end exclusive.
@@ -155,6 +162,10 @@ public:
     // the height or FinishRows before the last row, std::bad_alloc.
     void BeginRows(std::int32_t width, std::int32_t height);
     void AddPixelRow(const std::uint8_t* bgra, BorderRule rule = BorderRule());
+    // AddPixelRow, adding the row's dark zone pixels to darkPixels as
+    // LabelPixels does.
+    void AddPixelRow(const std::uint8_t* bgra, BorderRule rule, std::uint8_t darkLimit,
+                     std::uint64_t& darkPixels);
     std::uint32_t FinishRows();
 
     // The result of the last labelling.
@@ -183,6 +194,16 @@ public:
         RunIterator end() const { return last; }
     };
     RowRuns Runs(std::int32_t y) const { return {RowBegin(y), RowEnd(y)}; }
+    // Between BeginRows and FinishRows: the runs of row y, one of the rows
+    // added so far (their zones are not yet known: each Run's zone is
+    // meaningless there).
+    RowRuns RunsAdded(std::int32_t y) const {
+        const auto w = static_cast<std::uint32_t>(labellingWidth);
+        const Entry* first = entries + rowStarts[static_cast<std::size_t>(y)];
+        const Entry* last = entries + rowStarts[static_cast<std::size_t>(y) + 1];
+        return {RunIterator(first, last, w), RunIterator(last, last, w)};
+    }
+    std::int32_t GetRowsAdded() const { return rowsDone; }
     // The runs of row y from the first that ends after column x (a binary
     // search).
     RunIterator RowFrom(std::int32_t y, std::uint32_t x) const;
@@ -249,10 +270,14 @@ private:
     // Row y's entries are entries[rowStarts[y]] to entries[rowStarts[y + 1]]
     // (excluded).
     std::vector<std::size_t> rowStarts;
-    // areas[zone], index 0 unused: 32 bits while a grid holds fewer cells
-    // than that counts, else 64 (wideAreas).
-    std::vector<std::uint32_t> areas;
-    std::vector<std::uint64_t> wideAreas;
+    // The zones' areas in a byte each, index 0 unused (a map of many zones
+    // has mostly small ones): a zone of
+    // Overflowed cells or more has that value there and its area in
+    // largeAreas, one entry per such zone (at most one per Overflowed
+    // cells).
+    static constexpr std::uint8_t Overflowed = 255;
+    std::vector<std::uint8_t> smallAreas;
+    std::unordered_map<std::uint32_t, std::uint64_t> largeAreas;
     // While labelling: the size being labelled, the rows done, the runs of
     // the row above and of the current one, and the first run above that a
     // later run of the current row can still touch.

@@ -263,6 +263,39 @@ TEST_F(CountTool, AutomaticRuleCountsTheSameStreamedAsWhole) {
     }
 }
 
+// A count whose rows go into runs kept for a picture judges as the whole
+// path does, the threshold suggested included, also when the rows have
+// near-black pixels only from some row on: the trial under the near-black
+// threshold then takes the runs of the rows before it. Here two boxes meet
+// at a near-black wall in their last row; without their upper rows each box
+// would be a speck and no threshold would be suggested.
+TEST_F(CountTool, RowsKeptForAPictureSuggestTheThresholdAsAWholeCount) {
+    const std::vector<std::vector<std::string>> maps = {
+        {"#######", "#..#..#", "#..#..#", "#..d..#", "#######"},
+        {".......", ".#####.", ".#.#.#.", ".#.#.#.", ".#.d.#.", ".#####.", "......."},
+        // Near-black pixels in the first row already.
+        {"#..d..#", "#..#..#", "#######"},
+    };
+    int index = 0;
+    for (const auto& rows : maps) {
+        SCOPED_TRACE("map " + std::to_string(index));
+        const std::string stem = (folder / ("kept" + std::to_string(index++))).string();
+        WritePicture(stem + ".png", FromRows(rows));
+        WritePicture(stem + ".bmp", FromRows(rows));
+        for (const std::string& file : {stem + ".png", stem + ".bmp"}) {
+            const ToolRun kept = Count({"--json", "--output", file + ".kept.png", file});
+            const ToolRun whole =
+                Count({"--no-stream", "--json", "--output", file + ".whole.png", file});
+            ASSERT_EQ(whole.status, 0) << whole.err;
+            ASSERT_EQ(kept.status, 0) << kept.err;
+            EXPECT_EQ(WithoutTimes(kept.out), WithoutTimes(whole.out));
+        }
+    }
+    const ToolRun first = Count(
+        {"--json", "--output", (folder / "first.png").string(), (folder / "kept0.png").string()});
+    EXPECT_NE(first.out.find("\"suggested_black_threshold\":32"), std::string::npos) << first.out;
+}
+
 // A file cut short is refused, streamed as whole, and nothing of it counted.
 TEST_F(CountTool, AStreamedFileThatEndsEarlyIsRefused) {
     const Picture picture = FromRows(GridRows(40, 30));

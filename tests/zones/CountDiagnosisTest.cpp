@@ -10,6 +10,7 @@
 
 #include "zones/BorderRule.h"
 #include "zones/CountDiagnosis.h"
+#include "zones/StreamedLabeller.h"
 #include "zones/ZoneGraphPictures.h"
 #include "zones/ZoneLabeller.h"
 
@@ -74,6 +75,37 @@ CountDiagnosis DiagnoseRuns(const Picture& picture, BorderRule rule, std::uint32
     return CountDiagnosis::Diagnose(bits.data(), stride, labeller, rule);
 }
 
+// The diagnosis whose near-black pixels the labelling counted as it read
+// the pixels: the picture whole, or a row at a time (the zone labeller's
+// rows and the streamed labeller's).
+struct FoldedDiagnoses {
+    CountDiagnosis whole;
+    CountDiagnosis rows;
+    std::uint64_t streamedNearBlack = 0;
+};
+
+FoldedDiagnoses DiagnoseFolded(const Picture& picture, BorderRule rule) {
+    const std::vector<std::uint8_t> bits = picture.Bits();
+    const std::size_t stride = static_cast<std::size_t>(picture.width) * 4;
+    FoldedDiagnoses folded;
+    Orvo::Tessel::ZoneLabeller labeller;
+    std::uint64_t nearBlack = 0;
+    labeller.LabelPixels(bits.data(), picture.width, picture.height, stride, rule,
+                         CountDiagnosis::NearBlackLimit, nearBlack);
+    folded.whole = CountDiagnosis::Diagnose(nearBlack, labeller);
+    nearBlack = 0;
+    Orvo::Tessel::StreamedLabeller streamed(picture.width);
+    labeller.BeginRows(picture.width, picture.height);
+    for (std::int32_t y = 0; y < picture.height; ++y) {
+        const std::uint8_t* row = bits.data() + static_cast<std::size_t>(y) * stride;
+        labeller.AddPixelRow(row, rule, CountDiagnosis::NearBlackLimit, nearBlack);
+        streamed.AddPixelRow(row, rule, CountDiagnosis::NearBlackLimit, folded.streamedNearBlack);
+    }
+    labeller.FinishRows();
+    folded.rows = CountDiagnosis::Diagnose(nearBlack, labeller);
+    return folded;
+}
+
 TEST_P(DrawnDiagnosis, CountsWhatACarefulUserChecks) {
     const DiagnosisCase& drawn = GetParam();
     for (auto diagnose : {Diagnose, DiagnoseRuns}) {
@@ -127,6 +159,7 @@ TEST(CountDiagnosis, RunsAndLabelsAgreeOnRandomMaps) {
     std::mt19937 random(12);
     std::uint64_t edgeZones = 0;
     std::uint64_t oneCellZones = 0;
+    std::uint64_t nearBlack = 0;
     for (int round = 0; round < 40; ++round) {
         const std::int32_t width = 2 + static_cast<std::int32_t>(random() % 60);
         const std::int32_t height = 2 + static_cast<std::int32_t>(random() % 40);
@@ -144,19 +177,69 @@ TEST(CountDiagnosis, RunsAndLabelsAgreeOnRandomMaps) {
                          static_cast<std::uint8_t>(random())};
             }
         }
-        for (std::uint8_t threshold : {0, 16, 32}) {
+        for (std::uint8_t threshold : {0, 16, 31, 32, 40}) {
             std::uint32_t zones = 0;
             std::uint32_t runZones = 0;
             const CountDiagnosis expected = Diagnose(picture, {threshold}, zones);
             ASSERT_EQ(DiagnoseRuns(picture, {threshold}, runZones), expected)
                 << "round " << round << ", threshold " << int(threshold);
             ASSERT_EQ(runZones, zones);
+            const FoldedDiagnoses folded = DiagnoseFolded(picture, {threshold});
+            ASSERT_EQ(folded.whole, expected)
+                << "round " << round << ", threshold " << int(threshold);
+            ASSERT_EQ(folded.rows, expected)
+                << "round " << round << ", threshold " << int(threshold);
+            ASSERT_EQ(folded.streamedNearBlack, expected.nearBlackPixels);
+            nearBlack += expected.nearBlackPixels;
             edgeZones += expected.edgeZones;
             oneCellZones += expected.oneCellZones;
         }
     }
     EXPECT_GT(edgeZones, 100u);
     EXPECT_GT(oneCellZones, 10u);
+    EXPECT_GT(nearBlack, 1000u);
+}
+
+// The labelling's count of dark zone pixels for any limit, against the
+// pixels' channels tested one by one: limits on either side of the bytes'
+// high bit (two ways of testing), at and below the rule's threshold (none).
+TEST(CountDiagnosis, LabellingCountsDarkZonePixelsForAnyLimit) {
+    std::mt19937 random(5);
+    const std::int32_t width = 37;
+    const std::int32_t height = 23;
+    std::vector<std::uint8_t> bits(static_cast<std::size_t>(width) * height * 4);
+    const std::uint8_t levels[] = {0, 1, 20, 31, 32, 33, 95, 96, 126, 127, 128, 129, 160, 200, 255};
+    for (std::uint8_t& byte : bits) {
+        byte = random() % 3 == 0 ? 0 : levels[random() % std::size(levels)];
+    }
+    struct Case {
+        std::uint8_t threshold;
+        std::uint8_t limit;
+    };
+    const Case cases[] = {{0, 32},  {0, 1},    {0, 126}, {0, 127}, {0, 128},   {0, 200},  {0, 255},
+                          {20, 32}, {20, 160}, {32, 32}, {40, 32}, {127, 128}, {200, 255}};
+    const std::size_t stride = static_cast<std::size_t>(width) * 4;
+    for (const Case& c : cases) {
+        const BorderRule rule{c.threshold};
+        std::uint64_t expected = 0;
+        for (std::size_t at = 0; at < bits.size(); at += 4) {
+            const std::uint8_t brightest = std::max({bits[at], bits[at + 1], bits[at + 2]});
+            expected += !rule.IsBorder(&bits[at]) && brightest <= c.limit;
+        }
+        Orvo::Tessel::ZoneLabeller counting;
+        Orvo::Tessel::ZoneLabeller plain;
+        std::uint64_t dark = 0;
+        const std::uint32_t zones =
+            counting.LabelPixels(bits.data(), width, height, stride, rule, c.limit, dark);
+        EXPECT_EQ(dark, expected) << "threshold " << int(c.threshold) << ", limit " << int(c.limit);
+        // The runs are those of the labelling that counts nothing.
+        ASSERT_EQ(plain.LabelPixels(bits.data(), width, height, stride, rule), zones);
+        for (std::int32_t y = 0; y < height; ++y) {
+            for (std::int32_t x = 0; x < width; ++x) {
+                ASSERT_EQ(counting.GetZoneAt(x, y), plain.GetZoneAt(x, y));
+            }
+        }
+    }
 }
 
 TEST(CountDiagnosis, RefusesLabelsAboveTheZoneCount) {

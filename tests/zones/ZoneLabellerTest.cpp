@@ -178,6 +178,35 @@ TEST(ZoneLabellerTest, MatchesAPlainLabellingOnRandomMaps) {
     EXPECT_GT(zonesSeen, 5000u);
 }
 
+// Zones whose areas reach the largest a byte holds in one run or over many
+// runs, side by side so that each row adds to several large zones in turn:
+// vertical strips of the given widths, one border column apart.
+TEST(ZoneLabellerTest, AreasOnEitherSideOfAByteAndFarAbove) {
+    const std::vector<std::int32_t> strips = {1, 254, 255, 256, 3, 700, 2};
+    std::int32_t width = -1;
+    for (std::int32_t strip : strips) {
+        width += strip + 1;
+    }
+    ZoneLabeller labeller;
+    for (std::int32_t height : {1, 2, 85, 300}) {
+        std::vector<std::uint8_t> states(static_cast<std::size_t>(width) * height, 0);
+        for (std::int32_t y = 0; y < height; ++y) {
+            std::int32_t x = 0;
+            for (std::size_t k = 0; k + 1 < strips.size(); ++k) {
+                x += strips[k];
+                states[static_cast<std::size_t>(y) * width + x] = 1;
+                ++x;
+            }
+        }
+        ASSERT_EQ(labeller.LabelStates(states.data(), width, height), strips.size());
+        for (std::size_t k = 0; k < strips.size(); ++k) {
+            EXPECT_EQ(labeller.GetZoneArea(static_cast<std::uint32_t>(k + 1)),
+                      static_cast<std::uint64_t>(strips[k]) * height)
+                << "strip " << k << ", height " << height;
+        }
+    }
+}
+
 // With a border threshold, a pixel whose red, green and blue are all at most
 // the threshold is a border, whatever its alpha; the zones are those of the
 // plain labelling under the same rule, whether the picture is given whole or
