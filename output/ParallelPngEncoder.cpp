@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <future>
 #include <memory>
@@ -69,8 +70,7 @@ void CompressWithZlib(Segment& segment, int level, int strategy, bool last) {
 void CompressFast(Segment& segment, bool last) {
     try {
         if (!segment.fast) {
-            // Left uninitialised: isal_deflate_init sets the stream up, and
-            // the level buffer is the deflater's to fill.
+            // Left uninitialised: cleared below, before each segment.
             segment.fast.reset(new FastWork);
         }
         // Incompressible data is stored: 5 bytes per 64 KiB block, plus the
@@ -81,6 +81,12 @@ void CompressFast(Segment& segment, bool last) {
         return;
     }
     isal_zstream& stream = segment.fast->stream;
+    // What the stream and the level buffer held before (another segment's
+    // work, or whatever the memory held) changes the deflater's choices now
+    // and then (isal_deflate_init leaves parts of them as they were):
+    // cleared, the same picture always gives the same bytes.
+    std::memset(&stream, 0, sizeof stream);
+    std::memset(segment.fast->levelBuffer, 0, sizeof segment.fast->levelBuffer);
     isal_deflate_init(&stream);
     stream.level = 1;
     stream.level_buf = segment.fast->levelBuffer;
